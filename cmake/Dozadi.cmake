@@ -1,0 +1,43 @@
+# Build helpers shared by every folder of the suite.
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+# dozadi_add_tests(<name> LABEL <folder> SOURCES ... [LIBS ...] [QT])
+# One GoogleTest executable, run by CTest under the folder's label, headless,
+# each run with its own temporary prefix unless the test sets one itself.
+function(dozadi_add_tests name)
+  cmake_parse_arguments(T "QT" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  if(T_QT)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets Qt6::Test)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${T_LABEL}"
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DOZADI_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data;DOZADI_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# Subfolders that hold a CMakeLists.txt are added in name order.
+function(dozadi_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt
+       AND NOT child STREQUAL "tests")
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/DozadiVersion.cmake OPTIONAL)
+if(NOT COMMAND dozadi_version_block)
+  # Stamps the version block (file and product version, description) into a
+  # target; the real implementation lives in DozadiVersion.cmake.
+  function(dozadi_version_block target)
+  endfunction()
+endif()
