@@ -1,0 +1,31 @@
+// The runtime's Format function for numbers and dates.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dz::rt {
+
+// Formats a number with a pattern of digit placeholders: "0" (digit or 0),
+// "#" (digit or nothing), "." (decimal point), "," between digits (thousands
+// separator), "%" (percent: value x 100), "E+0"/"E-0" (exponent), literal
+// text ("\x", quoted "..."), and up to three ';'-separated sections
+// (positive;negative;zero). Named formats: "General Number", "Fixed",
+// "Standard", "Percent", "Scientific", "Currency", "Yes/No", "True/False",
+// "On/Off". An empty pattern gives the number as CStr prints it.
+// Rounds half away from zero as the runtime's Format does.
+std::string Format(double value, std::string_view pattern);
+
+// Formats an OLE date: d dd ddd dddd (day, 2-digit day, short and full day
+// name), m mm mmm mmmm (month, or minute right after h/hh), yy yyyy, h hh
+// (hour), n nn (minute), s ss (second), AM/PM am/pm A/P a/p (12-hour clock),
+// w (weekday), q (quarter), y (day of the year), "/" ":" and other literal
+// characters, "\x" and "..." literals. Named formats: "General Date",
+// "Long Date", "Medium Date", "Short Date", "Long Time", "Medium Time",
+// "Short Time". An empty pattern gives the general date.
+std::string FormatDate(double oleDate, std::string_view pattern);
+
+// The runtime's general date text: "dd/mm/yyyy", "hh:nn:ss", or both.
+std::string generalDate(double oleDate);
+
+} // namespace dz::rt
