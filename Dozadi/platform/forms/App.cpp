@@ -1,0 +1,47 @@
+#include "platform/forms/App.h"
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+namespace dz::forms {
+namespace {
+std::mutex gMutex;
+std::string gTitle;
+bool gTitleSet = false;
+std::string gHelpFile;
+
+std::string executableName() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "Dozadi";
+    return exe.stem().string();
+}
+} // namespace
+
+std::string appTitle() {
+    std::lock_guard lock(gMutex);
+    if (!gTitleSet) {
+        gTitle = executableName();
+        gTitleSet = true;
+    }
+    return gTitle;
+}
+
+void setAppTitle(std::string_view title) {
+    std::lock_guard lock(gMutex);
+    gTitle = std::string(title);
+    gTitleSet = true;
+}
+
+std::string appHelpFile() {
+    std::lock_guard lock(gMutex);
+    return gHelpFile;
+}
+
+void setAppHelpFile(std::string_view path) {
+    std::lock_guard lock(gMutex);
+    gHelpFile = std::string(path);
+}
+
+} // namespace dz::forms

@@ -1,0 +1,20 @@
+// Application-wide values the windows read: the title that message boxes
+// take when the caller gives none, and the help file of the program.
+// Free of Qt so that logic code may include it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dz::forms {
+
+// The application's title (the default title of message and input boxes).
+// Until a program sets it, it is the name of the running executable.
+std::string appTitle();
+void setAppTitle(std::string_view title);
+
+// The program's help file (a Windows path such as "C:\...\Tallyhall.hlp").
+std::string appHelpFile();
+void setAppHelpFile(std::string_view path);
+
+} // namespace dz::forms

@@ -1,0 +1,96 @@
+#include "platform/forms/Help.h"
+
+#include "platform/forms/App.h"
+#include "platform/forms/HostPath.h"
+#include "platform/forms/Responder.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QUrl>
+
+#include <cctype>
+
+namespace dz::forms {
+namespace {
+
+// Folder part (with its trailing separator) and base name without extension.
+void splitHelpFile(std::string_view file, std::string& folder, std::string& base) {
+    auto slash = file.find_last_of("\\/");
+    folder = slash == std::string_view::npos ? std::string() : std::string(file.substr(0, slash + 1));
+    std::string name(slash == std::string_view::npos ? file : file.substr(slash + 1));
+    auto dot = name.find_last_of('.');
+    base = dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string anchorOf(std::string_view keyword) {
+    std::string out;
+    for (unsigned char c : keyword) {
+        if (std::isalnum(c)) out += static_cast<char>(std::tolower(c));
+        else if (!out.empty() && out.back() != '-') out += '-';
+    }
+    while (!out.empty() && out.back() == '-') out.pop_back();
+    return out;
+}
+
+} // namespace
+
+std::string helpPageFor(std::string_view helpFile, int command, long topic, std::string_view keyword) {
+    std::string file = helpFile.empty() ? appHelpFile() : std::string(helpFile);
+    std::string folder, base;
+    splitHelpFile(file, folder, base);
+    if (folder.empty()) {
+        std::string appFolder, appBase;
+        splitHelpFile(appHelpFile(), appFolder, appBase);
+        folder = appFolder;
+    }
+    std::string page;
+    switch (command) {
+    case cdlHelpContext:
+    case cdlHelpContextPopup: page = "topic_" + std::to_string(topic) + ".html"; break;
+    case cdlHelpKey:
+    case cdlHelpPartialKey: {
+        std::string a = anchorOf(keyword);
+        page = a.empty() ? "keywords.html" : "keywords.html#" + a;
+        break;
+    }
+    default: page = "index.html"; break;
+    }
+    return folder + base + "\\" + page;
+}
+
+namespace {
+void request(std::string_view helpFile, int command, long topic, std::string_view keyword) {
+    HelpRequest r;
+    r.helpFile = helpFile.empty() ? appHelpFile() : std::string(helpFile);
+    r.command = command;
+    r.topic = topic;
+    r.keyword = std::string(keyword);
+    r.page = helpPageFor(r.helpFile, command, topic, keyword);
+    if (Responder* resp = responder()) {
+        resp->help(r);
+        return;
+    }
+    if (command == cdlHelpQuit) return;
+    std::string anchor;
+    std::string path = r.page;
+    if (auto hash = path.find('#'); hash != std::string::npos) {
+        anchor = path.substr(hash + 1);
+        path.erase(hash);
+    }
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(hostPathOf(path)));
+    if (!anchor.empty()) url.setFragment(QString::fromStdString(anchor));
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QDesktopServices::openUrl(url);
+    else
+        QProcess::startDetached("xdg-open", {url.toString()});
+}
+} // namespace
+
+void showHelp(std::string_view helpFile, int command, long topic) { request(helpFile, command, topic, ""); }
+
+void showHelpKeyword(std::string_view helpFile, std::string_view keyword) {
+    request(helpFile, cdlHelpKey, 0, keyword);
+}
+
+} // namespace dz::forms

@@ -1,0 +1,129 @@
+#include "platform/forms/MsgBox.h"
+
+#include "platform/base/Error.h"
+#include "platform/forms/App.h"
+#include "platform/forms/Responder.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <vector>
+
+namespace dz::forms {
+namespace {
+
+std::vector<int> answersOf(int set) {
+    switch (set) {
+    case vbOKCancel: return {vbOK, vbCancel};
+    case vbAbortRetryIgnore: return {vbAbort, vbRetry, vbIgnore};
+    case vbYesNoCancel: return {vbYes, vbNo, vbCancel};
+    case vbYesNo: return {vbYes, vbNo};
+    case vbRetryCancel: return {vbRetry, vbCancel};
+    default: return {vbOK};
+    }
+}
+
+QMessageBox::StandardButton qtButton(int answer) {
+    switch (answer) {
+    case vbOK: return QMessageBox::Ok;
+    case vbCancel: return QMessageBox::Cancel;
+    case vbAbort: return QMessageBox::Abort;
+    case vbRetry: return QMessageBox::Retry;
+    case vbIgnore: return QMessageBox::Ignore;
+    case vbYes: return QMessageBox::Yes;
+    case vbNo: return QMessageBox::No;
+    default: return QMessageBox::NoButton;
+    }
+}
+
+bool haveWindows() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+[[noreturn]] void noWindows(std::string_view what, std::string_view title, std::string_view prompt) {
+    throw dz::com::Error(dz::com::vbObjectError, std::string(what),
+                         std::string(what) + " cannot be shown without a running application: \"" +
+                             std::string(title) + "\": " + std::string(prompt));
+}
+
+} // namespace
+
+int msgBoxButtonSet(int buttons) {
+    int set = buttons & 0x0F;
+    return set <= vbRetryCancel ? set : vbOKOnly;
+}
+
+int msgBoxIcon(int buttons) { return buttons & 0x70; }
+
+int msgBoxDefaultIndex(int buttons) {
+    int n = static_cast<int>(answersOf(msgBoxButtonSet(buttons)).size());
+    int index = (buttons & 0x300) >> 8;
+    return index < n ? index : 0;
+}
+
+int msgBoxEscapeAnswer(int buttons) {
+    switch (msgBoxButtonSet(buttons)) {
+    case vbOKOnly: return vbOK;
+    case vbYesNo: return vbNo; // this box has no Cancel; Escape does nothing on Windows
+    case vbAbortRetryIgnore: return vbAbort;
+    default: return vbCancel;
+    }
+}
+
+std::string_view msgBoxAnswerName(int answer) {
+    switch (answer) {
+    case vbOK: return "vbOK";
+    case vbCancel: return "vbCancel";
+    case vbAbort: return "vbAbort";
+    case vbRetry: return "vbRetry";
+    case vbIgnore: return "vbIgnore";
+    case vbYes: return "vbYes";
+    case vbNo: return "vbNo";
+    default: return "(no answer)";
+    }
+}
+
+int MsgBox(std::string_view prompt, int buttons, std::string_view title) {
+    BoxRequest box{title.empty() ? appTitle() : std::string(title), std::string(prompt), buttons};
+    if (Responder* r = responder()) return r->messageBox(box);
+    if (!haveWindows()) noWindows("MsgBox", box.title, box.prompt);
+
+    QMessageBox mb(QApplication::activeWindow());
+    mb.setWindowTitle(q(box.title));
+    mb.setText(q(box.prompt));
+    mb.setTextFormat(Qt::PlainText);
+    switch (msgBoxIcon(buttons)) {
+    case vbCritical: mb.setIcon(QMessageBox::Critical); break;
+    case vbQuestion: mb.setIcon(QMessageBox::Question); break;
+    case vbExclamation: mb.setIcon(QMessageBox::Warning); break;
+    case vbInformation: mb.setIcon(QMessageBox::Information); break;
+    default: mb.setIcon(QMessageBox::NoIcon); break;
+    }
+    const auto answers = answersOf(msgBoxButtonSet(buttons));
+    std::vector<QAbstractButton*> made;
+    for (int a : answers) made.push_back(mb.addButton(qtButton(a)));
+    mb.setDefaultButton(static_cast<QPushButton*>(made[msgBoxDefaultIndex(buttons)]));
+    int escape = msgBoxEscapeAnswer(buttons);
+    for (size_t i = 0; i < answers.size(); ++i)
+        if (answers[i] == escape) mb.setEscapeButton(made[i]);
+    mb.exec();
+    QAbstractButton* clicked = mb.clickedButton();
+    for (size_t i = 0; i < answers.size(); ++i)
+        if (made[i] == clicked) return answers[i];
+    return escape;
+}
+
+std::string InputBox(std::string_view prompt, std::string_view title, std::string_view defaultText) {
+    InputRequest box{title.empty() ? appTitle() : std::string(title), std::string(prompt),
+                     std::string(defaultText)};
+    if (Responder* r = responder()) return r->inputBox(box).value_or(std::string());
+    if (!haveWindows()) noWindows("InputBox", box.title, box.prompt);
+    bool ok = false;
+    QString text = QInputDialog::getText(QApplication::activeWindow(), q(box.title), q(box.prompt),
+                                         QLineEdit::Normal, q(box.defaultText), &ok);
+    return ok ? text.toStdString() : std::string();
+}
+
+} // namespace dz::forms

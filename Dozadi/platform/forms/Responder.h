@@ -1,0 +1,47 @@
+// The point where the forms layer hands user interaction to a responder
+// instead of a window: message and input boxes, modal forms, help requests
+// and the common dialogs. Tests install a scripted responder; a program
+// installs none and gets real windows. Free of Qt.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace dz::forms {
+
+class Form;
+
+struct BoxRequest {
+    std::string title;   // the effective title (the application's when none was given)
+    std::string prompt;
+    int buttons = 0;     // the full value: button set, icon and default button
+};
+
+struct InputRequest {
+    std::string title;
+    std::string prompt;
+    std::string defaultText;
+};
+
+struct HelpRequest;
+
+class Responder {
+public:
+    virtual ~Responder() = default;
+    // Returns one of the answer codes of the box's button set.
+    virtual int messageBox(const BoxRequest& box) = 0;
+    // Returns the text entered, or nothing for Cancel.
+    virtual std::optional<std::string> inputBox(const InputRequest& box) = 0;
+    // Called while the form is shown modally; when it returns, the modal
+    // show is over (the form should have hidden itself by then).
+    virtual void showModal(Form& form) = 0;
+    // A help request that would open a page.
+    virtual void help(const HelpRequest& request) = 0;
+};
+
+// The installed responder, or null.
+Responder* responder();
+// Installs a responder (null to remove it) and returns the one before.
+Responder* installResponder(Responder* r);
+
+} // namespace dz::forms

@@ -1,0 +1,269 @@
+// Forms: load and unload events, the loaded-forms list, controls by name,
+// modal shows answered by the test, and message boxes with a real window.
+#include "platform/base/Error.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/MsgBox.h"
+#include "platform/forms/Screen.h"
+#include "platform/forms/testing/ScriptedResponder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+using namespace dz::forms;
+using dz::forms::testing::ScriptedResponder;
+
+namespace {
+
+class frmProbe : public Form {
+public:
+    explicit frmProbe(std::string_view name = "frmProbe") : Form(name) {
+        addControl<QLineEdit>("txtName");
+        addControl<QPushButton>("cmdOK", nullptr, QString("OK"));
+        for (int i = 0; i < 3; ++i) addControl<QCheckBox>("chkDay(" + std::to_string(i) + ")");
+    }
+    std::vector<std::string> events;
+    int cancelQuery = 0;
+    int cancelUnload = 0;
+    int lastUnloadMode = -1;
+    std::function<void()> onLoad;
+
+protected:
+    void Form_Load() override {
+        events.push_back("Load");
+        if (onLoad) onLoad();
+    }
+    void Form_Activate() override { events.push_back("Activate"); }
+    void Form_QueryUnload(int& cancel, int mode) override {
+        events.push_back("QueryUnload");
+        lastUnloadMode = mode;
+        cancel = cancelQuery;
+    }
+    void Form_Unload(int& cancel) override {
+        events.push_back("Unload");
+        cancel = cancelUnload;
+    }
+    void Form_Resize() override { events.push_back("Resize"); }
+};
+
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override { dz::forms::testing::ensureApplication(); }
+    void TearDown() override { unloadAll(); }
+};
+
+TEST_F(FormTest, LoadOnceAndListOfLoadedForms) {
+    frmProbe a("frmMemberList"), b("frmMember");
+    EXPECT_TRUE(forms().empty());
+    a.Load();
+    a.Load();
+    b.Show();
+    EXPECT_EQ(a.events, (std::vector<std::string>{"Load"}));
+    EXPECT_EQ(b.events.front(), "Load");
+    EXPECT_TRUE(b.isVisible());
+    EXPECT_EQ(forms(), (std::vector<Form*>{&a, &b}));
+    EXPECT_EQ(findForm("FRMMEMBER"), &b);
+    EXPECT_EQ(findForm("frmNone"), nullptr);
+    EXPECT_TRUE(a.Unload());
+    EXPECT_FALSE(a.isLoaded());
+    EXPECT_EQ(forms(), (std::vector<Form*>{&b}));
+    // Loading again raises Load again, as a fresh load does.
+    a.Load();
+    EXPECT_EQ(std::count(a.events.begin(), a.events.end(), "Load"), 2);
+}
+
+TEST_F(FormTest, UnloadCanBeCancelledByEitherHandler) {
+    frmProbe f;
+    f.Show();
+    f.cancelQuery = 1;
+    EXPECT_FALSE(f.Unload());
+    EXPECT_TRUE(f.isLoaded());
+    EXPECT_TRUE(f.isVisible());
+    f.cancelQuery = 0;
+    f.cancelUnload = 1;
+    EXPECT_FALSE(f.Unload());
+    EXPECT_TRUE(f.isLoaded());
+    f.cancelUnload = 0;
+    f.events.clear();
+    EXPECT_TRUE(f.Unload());
+    EXPECT_EQ(f.events, (std::vector<std::string>{"QueryUnload", "Unload"}));
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.lastUnloadMode, vbFormCode);
+    EXPECT_TRUE(forms().empty());
+}
+
+TEST_F(FormTest, ClosingTheWindowUnloadsUnlessCancelled) {
+    frmProbe f;
+    f.Show();
+    f.cancelUnload = 1;
+    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(f.isLoaded());
+    EXPECT_EQ(f.lastUnloadMode, vbFormControlMenu);
+    f.cancelUnload = 0;
+    EXPECT_TRUE(f.close());
+    EXPECT_FALSE(f.isLoaded());
+    EXPECT_TRUE(forms().empty());
+}
+
+TEST_F(FormTest, UnloadAllGoesLatestFirstAndReportsARefusal) {
+    std::vector<std::string> order;
+    frmProbe a("frmA"), b("frmB"), c("frmC");
+    for (auto* f : {&a, &b, &c}) f->Load();
+    b.cancelQuery = 1;
+    EXPECT_FALSE(unloadAll());
+    EXPECT_EQ(forms(), (std::vector<Form*>{&b}));
+    b.cancelQuery = 0;
+    EXPECT_TRUE(unloadAll());
+    EXPECT_TRUE(forms().empty());
+}
+
+TEST_F(FormTest, UnloadInsideLoadLeavesTheFormUnloaded) {
+    frmProbe f;
+    f.onLoad = [&] { f.Unload(); };
+    f.Show();
+    EXPECT_FALSE(f.isLoaded());
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(forms().empty());
+}
+
+TEST_F(FormTest, ControlsByDesignedNameAndArrays) {
+    frmProbe f("frmMember");
+    f.control<QLineEdit>("txtName")->setText("Smith");
+    EXPECT_EQ(f.control<QLineEdit>("txtName")->text(), "Smith");
+    EXPECT_EQ(f.control<QCheckBox>("chkDay", 2)->objectName(), "chkDay(2)");
+    EXPECT_EQ(f.findControl<QLineEdit>("cmdOK"), nullptr); // wrong type
+    try {
+        f.control<QLineEdit>("txtMissing");
+        FAIL() << "no error";
+    } catch (const dz::com::Error& e) {
+        EXPECT_EQ(e.number(), 730);
+        EXPECT_EQ(e.source(), "frmMember");
+        EXPECT_NE(e.description().find("txtMissing"), std::string::npos);
+    }
+    EXPECT_THROW(f.control<QCheckBox>("chkDay", 3), dz::com::Error);
+}
+
+TEST_F(FormTest, ResizeRaisesFormResizeOnceLoaded) {
+    frmProbe f;
+    f.resize(300, 200);
+    f.Show();
+    f.events.clear();
+    f.resize(400, 250);
+    QApplication::processEvents();
+    EXPECT_NE(std::find(f.events.begin(), f.events.end(), "Resize"), f.events.end());
+}
+
+TEST_F(FormTest, ModalShowRunsTheTestCallbackWhileShown) {
+    frmProbe dlg("frmMember");
+    ScriptedResponder script;
+    bool ran = false;
+    script.onShowModal("frmMember", [&](Form& f) {
+        ran = true;
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(f.isShownModal());
+        f.control<QLineEdit>("txtName")->setText("Jones");
+        f.Hide();
+    });
+    dlg.Show(vbModal);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(dlg.isLoaded()); // hidden, not unloaded
+    EXPECT_EQ(dlg.control<QLineEdit>("txtName")->text(), "Jones");
+    EXPECT_EQ(script.modalForms(), (std::vector<std::string>{"frmMember"}));
+}
+
+TEST_F(FormTest, NestedModalShowsAndMessageBoxesInsideCallbacks) {
+    frmProbe outer("frmOuter"), inner("frmInner");
+    ScriptedResponder script;
+    script.expect("Sure?", vbYes);
+    script.onShowModal("frmOuter", [&](Form& f) {
+        inner.Show(vbModal);
+        if (MsgBox("Sure?", vbYesNo) == vbYes) f.Hide();
+    });
+    script.onShowModal("frmInner", [](Form& f) { f.Unload(); });
+    outer.Show(vbModal);
+    EXPECT_EQ(script.modalForms(), (std::vector<std::string>{"frmOuter", "frmInner"}));
+    EXPECT_FALSE(inner.isLoaded());
+}
+
+void modalWithoutCallback() {
+    frmProbe dlg("frmLost");
+    ScriptedResponder script;
+    dlg.Show(vbModal);
+}
+void modalLeftShown() {
+    frmProbe dlg("frmStuck");
+    ScriptedResponder script;
+    script.onShowModal("frmStuck", [](Form&) {});
+    dlg.Show(vbModal);
+}
+void modalNeverShown() {
+    ScriptedResponder script;
+    script.onShowModal("frmNever", [](Form& f) { f.Hide(); });
+}
+
+TEST_F(FormTest, ModalShowWithoutCallbackOrLeftShownFailsTheTest) {
+    EXPECT_NONFATAL_FAILURE(modalWithoutCallback(), "Form frmLost was shown modally and the script has no callback for it");
+    EXPECT_NONFATAL_FAILURE(modalLeftShown(), "Form frmStuck is still shown after its modal callback returned");
+    EXPECT_NONFATAL_FAILURE(modalNeverShown(), "Form frmNever was expected to be shown modally 1 more time(s)");
+}
+
+TEST_F(FormTest, EveryShowCallbackServesRepeatedShows) {
+    frmProbe dlg("frmCalendar");
+    ScriptedResponder script;
+    int count = 0;
+    script.onEveryShowModal("frmCalendar", [&](Form& f) {
+        ++count;
+        f.Hide();
+    });
+    dlg.Show(vbModal);
+    dlg.Show(vbModal);
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(FormTest, RealModalShowEndsWhenTheFormHides) {
+    frmProbe dlg("frmReal");
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(dlg.isShownModal());
+        dlg.control<QLineEdit>("txtName")->setText("typed");
+        dlg.Hide();
+    });
+    dlg.Show(vbModal);
+    EXPECT_FALSE(dlg.isShownModal());
+    EXPECT_EQ(dlg.control<QLineEdit>("txtName")->text(), "typed");
+}
+
+TEST_F(FormTest, RealMessageBoxHonoursDefaultAndEscape) {
+    auto press = [](int key) {
+        QTimer::singleShot(0, [key] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QTest::keyClick(box, static_cast<Qt::Key>(key));
+        });
+    };
+    press(Qt::Key_Return);
+    EXPECT_EQ(MsgBox("Delete?", vbYesNo + vbQuestion + vbDefaultButton2, "Members"), vbNo);
+    press(Qt::Key_Return);
+    EXPECT_EQ(MsgBox("Retry?", vbAbortRetryIgnore + vbDefaultButton2, "Members"), vbRetry);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(MsgBox("Save?", vbYesNoCancel, "Members"), vbCancel);
+}
+
+TEST_F(FormTest, HourglassSetsTheApplicationCursor) {
+    {
+        Hourglass h;
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Screen::MousePointer(), vbDefault);
+}
+
+} // namespace
