@@ -1,0 +1,199 @@
+// Text, name and number helpers of the shared utility module.
+#include "shared/BridgeShares.h"
+
+#include <algorithm>
+
+#include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/Win1252.h"
+#include "shared/src/Utf8.h"
+
+using namespace dz_shared_detail;
+
+namespace BridgeShares {
+
+namespace {
+
+bool isAsciiLetter(char32_t c) {
+    char32_t u = asciiUpper(c);
+    return u >= U'A' && u <= U'Z';
+}
+
+
+std::u32string collapse(std::u32string s, bool trimIt) {
+    std::u32string out;
+    out.reserve(s.size());
+    for (char32_t c : s) {
+        if (c == U'\t') c = U' ';
+        if (c == U' ' && !out.empty() && out.back() == U' ') continue;
+        out.push_back(c);
+    }
+    if (trimIt) {
+        std::size_t b = out.find_first_not_of(U' ');
+        if (b == std::u32string::npos) return {};
+        std::size_t e = out.find_last_not_of(U' ');
+        out = out.substr(b, e - b + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+bool IsLetter(std::string_view text) {
+    if (text.empty()) return false;
+    return isAsciiLetter(static_cast<unsigned char>(text[0]));
+}
+
+bool StartsWithDigit(std::string_view text) {
+    return !text.empty() && text[0] >= '0' && text[0] <= '9';
+}
+
+std::string CollapseWhitespace(std::string_view text, bool trimIt) {
+    return toUtf8(collapse(toU32(text), trimIt));
+}
+
+std::string CapitaliseName(std::string_view text) {
+    std::u32string in = toU32(text);
+    std::u32string out;
+    out.reserve(in.size());
+    bool inWord = false;
+    for (char32_t c : in) {
+        if (isAsciiLetter(c)) {
+            out.push_back(inWord ? asciiLower(c) : asciiUpper(c));
+            inWord = true;
+            std::size_t n = out.size();
+            if (n >= 2 && out[n - 2] == U'M' && out[n - 1] == U'c') inWord = false;
+        } else {
+            out.push_back(c);
+            inWord = false;
+        }
+    }
+    return toUtf8(out);
+}
+
+NameParts SplitName(std::string_view fullName) {
+    NameParts parts;
+    std::u32string s = collapse(toU32(fullName), true);
+    if (s.empty()) return parts;
+    std::size_t first = s.find(U' ');
+    if (first == std::u32string::npos) {
+        parts.FirstName = toUtf8(s);
+        return parts;
+    }
+    std::size_t last = s.rfind(U' ');
+    parts.FirstName = toUtf8(s.substr(0, first));
+    parts.LastName = toUtf8(s.substr(last + 1));
+    if (last > first) {
+        std::u32string middle = s.substr(first + 1, last - first - 1);
+        middle.erase(std::remove(middle.begin(), middle.end(), U' '), middle.end());
+        parts.MiddleInitials = toUtf8(middle);
+    }
+    return parts;
+}
+
+std::string JoinNameParts(std::string_view first, std::string_view initials, std::string_view last) {
+    std::string joined;
+    joined.append(first).append(" ").append(initials).append(" ").append(last);
+    return CollapseWhitespace(joined, true);
+}
+
+std::string FullNameOfParts(const NameParts& parts) {
+    return JoinNameParts(parts.FirstName, parts.MiddleInitials, parts.LastName);
+}
+
+void ClearNameParts(NameParts& parts) {
+    parts.FirstName.clear();
+    parts.MiddleInitials.clear();
+    parts.LastName.clear();
+}
+
+void TidyNameBox(TextBox& box) {
+    const std::string original = box.Text();
+    int s = box.SelStart() + 1;
+    int e = s + box.SelLength();
+    if (original.empty()) return;
+
+    std::u32string work = toU32(original);
+    std::size_t blanks = work.find_first_not_of(U' ');
+    if (blanks == std::u32string::npos) blanks = work.size();
+    work.erase(0, blanks);
+    s -= static_cast<int>(blanks);
+    e -= static_cast<int>(blanks);
+
+    // " and " found without regard to case, p counted from 1
+    for (std::size_t i = 0; i + 5 <= work.size(); ++i) {
+        if (work[i] == U' ' && asciiLower(work[i + 1]) == U'a' && asciiLower(work[i + 2]) == U'n' &&
+            asciiLower(work[i + 3]) == U'd' && work[i + 4] == U' ') {
+            int p = static_cast<int>(i) + 1;
+            for (int* c : {&s, &e}) {
+                if (*c >= p + 5) *c -= 2;
+                else if (*c > p) *c = p;
+            }
+            work.replace(i, 5, U" & ");
+            break;
+        }
+    }
+    if (work.find(U'&') == std::u32string::npos) {
+        std::size_t plus = work.find(U'+');
+        if (plus != std::u32string::npos) work[plus] = U'&';
+    }
+    if (work.find(U'&') == std::u32string::npos) {
+        std::size_t seven = work.find(U'7');
+        if (seven != std::u32string::npos) work[seven] = U'&';
+    }
+
+    std::string tidy = CapitaliseName(toUtf8(work));
+    if (tidy == original) return;
+    box.SetText(tidy);
+    int len = static_cast<int>(toU32(tidy).size());
+    if (e > len + 1) e = len + 1;
+    box.SetSelStart(s <= 0 ? 0 : s - 1);
+    box.SetSelLength(std::max(0, e - s));
+}
+
+std::string HtmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string OrdinalSuffix(std::int16_t n, bool withNumber) {
+    const char* suffix;
+    int lastTwo = n % 100;  // keeps the sign, as the runtime's Mod does
+    if ((n >= 4 && n <= 20) || (lastTwo >= 11 && lastTwo <= 13)) {
+        suffix = "th";
+    } else {
+        switch (n % 10) {
+        case 1: suffix = "st"; break;
+        case 2: suffix = "nd"; break;
+        case 3: suffix = "rd"; break;
+        default: suffix = "th";
+        }
+    }
+    return withNumber ? std::to_string(n) + suffix : std::string(suffix);
+}
+
+std::string SectionLetter(std::int16_t n) {
+    int code = 'A' + n - 1;
+    if (code < 0 || code > 255) return {};
+    return dz::rt::fromWin1252(std::string(1, static_cast<char>(code)));
+}
+
+std::int16_t CombineMatchCodes(std::int16_t firstNameCode, std::int16_t initialsCode,
+                               std::int16_t surnameCode) {
+    long v = static_cast<long>(surnameCode) * 100 + static_cast<long>(firstNameCode) * 10 + initialsCode;
+    if (v < -32768 || v > 32767) dz::rt::raiseRuntime(dz::rt::errOverflow);
+    return static_cast<std::int16_t>(v);
+}
+
+void CheckBoxFromBoolean(CheckBox& box, bool value) { box.SetValue(value ? 1 : 0); }
+
+} // namespace BridgeShares
