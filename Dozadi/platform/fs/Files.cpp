@@ -1,38 +1,626 @@
+// File operations on Windows paths.
 #include "platform/fs/Files.h"
+
 #include "platform/base/Error.h"
+#include "platform/fs/Internal.h"
+#include "platform/fs/Paths.h"
+#include "platform/fs/Prefix.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+
 namespace dz::fs {
-bool exists(std::string_view) { return false; }
-bool fileExists(std::string_view) { return false; }
-bool folderExists(std::string_view) { return false; }
-std::uint32_t attributes(std::string_view) { return INVALID_FILE_ATTRIBUTES; }
-bool setAttributes(std::string_view, std::uint32_t, std::error_code*) { return false; }
-bool makeFolder(std::string_view, std::error_code*) { return false; }
-bool makeFolders(std::string_view, std::error_code*) { return false; }
-bool removeFolder(std::string_view, std::error_code*) { return false; }
-bool removeFolderTree(std::string_view, std::error_code*) { return false; }
-bool copyFile(std::string_view, std::string_view, bool, std::error_code*) { return false; }
-bool moveFile(std::string_view, std::string_view, std::error_code*) { return false; }
-bool moveFileReplace(std::string_view, std::string_view, std::error_code*) { return false; }
-bool deleteFile(std::string_view, std::error_code*) { return false; }
-std::vector<DirEntry> list(std::string_view) { return {}; }
-std::vector<std::string> listNames(std::string_view) { return {}; }
-std::optional<std::uint64_t> fileSize(std::string_view) { return {}; }
-std::optional<double> modifiedTime(std::string_view) { return {}; }
-bool setModifiedTime(std::string_view, double, std::error_code*) { return false; }
-std::optional<std::uint64_t> freeSpace(std::string_view) { return {}; }
-std::optional<std::string> readFile(std::string_view, std::error_code*) { return {}; }
-bool writeFile(std::string_view, std::string_view, std::error_code*) { return false; }
-bool appendFile(std::string_view, std::string_view, std::error_code*) { return false; }
-std::string tempFolder() { return {}; }
-std::int32_t vbErrorNumber(const std::error_code&, bool) { return vbErrPathFileAccess; }
-void raiseFileError(const std::error_code&, std::string_view source, bool) { throw dz::com::Error(75, std::string(source), "Path/File access error"); }
-void fileCopy(std::string_view, std::string_view) {}
-void kill(std::string_view) {}
-void mkDir(std::string_view) {}
-void rmDir(std::string_view) {}
-void nameAs(std::string_view, std::string_view) {}
-std::uint64_t fileLen(std::string_view) { return 0; }
-double fileDateTime(std::string_view) { return 0; }
-std::uint32_t getAttr(std::string_view) { return 0; }
-void setAttr(std::string_view, std::uint32_t) {}
+
+namespace sfs = std::filesystem;
+
+namespace {
+
+bool fail(std::error_code* out, std::errc e) {
+    if (out) *out = std::make_error_code(e);
+    return false;
 }
+bool fail(std::error_code* out, const std::error_code& e) {
+    if (out) *out = e;
+    return false;
+}
+bool ok(std::error_code* out) {
+    if (out) out->clear();
+    return true;
+}
+std::error_code lastErrno() { return std::error_code(errno, std::generic_category()); }
+
+// The host path of an existing entry, or empty.
+sfs::path existing(std::string_view winPath, sfs::file_status* st = nullptr) {
+    sfs::path h = hostPath(winPath);
+    if (h.empty()) return {};
+    std::error_code ec;
+    sfs::file_status s = sfs::status(h, ec);
+    if (ec || !sfs::exists(s)) return {};
+    if (st) *st = s;
+    return h;
+}
+
+// Split a Windows path into its folder part and its last name, keeping
+// the root's separator ("C:\x" -> "C:\", "x").
+std::pair<std::string, std::string> splitLast(std::string_view winPath) {
+    std::string s(winPath);
+    std::replace(s.begin(), s.end(), '/', '\\');
+    size_t pos = s.find_last_of('\\');
+    size_t colon = (s.size() >= 2 && s[1] == ':') ? 1 : std::string::npos;
+    if (pos == std::string::npos) {
+        if (colon != std::string::npos) return {s.substr(0, 2), s.substr(2)};
+        return {std::string(), s};
+    }
+    std::string folder = s.substr(0, pos);
+    if (folder.empty() || (folder.size() == 2 && folder[1] == ':')) folder += '\\';
+    return {folder, s.substr(pos + 1)};
+}
+
+bool parentExists(std::string_view winPath) {
+    std::string full = fullPath(winPath);
+    auto [folder, name] = splitLast(full);
+    if (folder.empty()) folder = currentFolder();
+    sfs::path h = hostPath(folder);
+    std::error_code ec;
+    return !h.empty() && sfs::is_directory(h, ec);
+}
+
+bool isReadOnly(const sfs::file_status& s) {
+    return (s.permissions() & sfs::perms::owner_write) == sfs::perms::none;
+}
+
+std::uint32_t attributesOf(const sfs::path& host, const sfs::file_status& s) {
+    std::uint32_t a = 0;
+    if (sfs::is_directory(s)) a |= FILE_ATTRIBUTE_DIRECTORY;
+    else a |= FILE_ATTRIBUTE_ARCHIVE;
+    if (isReadOnly(s)) a |= FILE_ATTRIBUTE_READONLY;
+    std::string name = host.filename().string();
+    if (!name.empty() && name[0] == '.') a |= FILE_ATTRIBUTE_HIDDEN;
+    return a;
+}
+
+// Days from the civil date (proleptic Gregorian) to 1970-01-01.
+long long daysFromCivil(long long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+constexpr long long kOleEpochFromUnix = -25569; // 1899-12-30 in days since 1970-01-01
+
+// A unique name beside the target for writing before the rename.
+sfs::path tempBeside(const sfs::path& target, int& fd) {
+    std::string templ = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    fd = mkstemp(templ.data());
+    return fd < 0 ? sfs::path() : sfs::path(templ);
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// rename() that refuses to replace an existing target.
+bool renameNoReplace(const sfs::path& from, const sfs::path& to, std::error_code& ec) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        ec.clear();
+        return true;
+    }
+    if (errno == EINVAL || errno == ENOSYS) { // file system without the flag
+        std::error_code e2;
+        if (sfs::exists(sfs::symlink_status(to, e2))) {
+            ec = std::make_error_code(std::errc::file_exists);
+            return false;
+        }
+        sfs::rename(from, to, ec);
+        return !ec;
+    }
+    ec = lastErrno();
+    return false;
+}
+
+// Copies a regular file's bytes, permissions and time to a temporary file
+// beside `to`, then renames it into place.
+bool copyInto(const sfs::path& from, const sfs::path& to, bool failIfExists, std::error_code& ec) {
+    int fd = -1;
+    sfs::path tmp = tempBeside(to, fd);
+    if (tmp.empty()) {
+        ec = lastErrno();
+        return false;
+    }
+    ::close(fd);
+    sfs::copy_file(from, tmp, sfs::copy_options::overwrite_existing, ec);
+    if (!ec) {
+        std::error_code e2;
+        auto t = sfs::last_write_time(from, e2);
+        if (!e2) sfs::last_write_time(tmp, t, e2);
+    }
+    if (!ec) {
+        if (failIfExists) renameNoReplace(tmp, to, ec);
+        else sfs::rename(tmp, to, ec);
+    }
+    if (ec) {
+        std::error_code e2;
+        sfs::remove(tmp, e2);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+double oleDateFromTime(sfs::file_time_type t) {
+    const auto sys = std::chrono::file_clock::to_sys(t);
+    const auto secs = std::chrono::floor<std::chrono::seconds>(sys);
+    const double frac = std::chrono::duration<double>(sys - secs).count();
+    std::time_t tt = std::chrono::system_clock::to_time_t(std::chrono::system_clock::time_point(secs));
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    const long long days = daysFromCivil(tm.tm_year + 1900LL, static_cast<unsigned>(tm.tm_mon + 1),
+                                         static_cast<unsigned>(tm.tm_mday)) - kOleEpochFromUnix;
+    const double secOfDay = tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + frac;
+    return static_cast<double>(days) + secOfDay / 86400.0;
+}
+
+sfs::file_time_type timeFromOleDate(double oleDate) {
+    const double dayPart = std::floor(oleDate);
+    double secOfDay = std::round((oleDate - dayPart) * 86400.0 * 1000.0) / 1000.0;
+    long long days = static_cast<long long>(dayPart) + kOleEpochFromUnix; // days since 1970-01-01
+    // civil from days
+    long long z = days + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long long y = static_cast<long long>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+    std::tm tm{};
+    tm.tm_year = static_cast<int>(y - 1900);
+    tm.tm_mon = static_cast<int>(m) - 1;
+    tm.tm_mday = static_cast<int>(d);
+    const int whole = static_cast<int>(std::floor(secOfDay));
+    tm.tm_hour = whole / 3600;
+    tm.tm_min = (whole / 60) % 60;
+    tm.tm_sec = whole % 60;
+    tm.tm_isdst = -1;
+    std::time_t tt = std::mktime(&tm);
+    auto sys = std::chrono::system_clock::from_time_t(tt) +
+               std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                   std::chrono::duration<double>(secOfDay - whole));
+    return std::chrono::file_clock::from_sys(sys);
+}
+
+bool exists(std::string_view winPath) { return !existing(winPath).empty(); }
+
+bool fileExists(std::string_view winPath) {
+    sfs::file_status s;
+    return !existing(winPath, &s).empty() && !sfs::is_directory(s);
+}
+
+bool folderExists(std::string_view winPath) {
+    sfs::file_status s;
+    return !existing(winPath, &s).empty() && sfs::is_directory(s);
+}
+
+std::uint32_t attributes(std::string_view winPath) {
+    sfs::file_status s;
+    sfs::path h = existing(winPath, &s);
+    return h.empty() ? INVALID_FILE_ATTRIBUTES : attributesOf(h, s);
+}
+
+bool setAttributes(std::string_view winPath, std::uint32_t attrs, std::error_code* ec) {
+    sfs::file_status s;
+    sfs::path h = existing(winPath, &s);
+    if (h.empty()) return fail(ec, std::errc::no_such_file_or_directory);
+    std::error_code e;
+    if (attrs & FILE_ATTRIBUTE_READONLY)
+        sfs::permissions(h, sfs::perms::owner_write | sfs::perms::group_write | sfs::perms::others_write,
+                         sfs::perm_options::remove, e);
+    else
+        sfs::permissions(h, sfs::perms::owner_write, sfs::perm_options::add, e);
+    return e ? fail(ec, e) : ok(ec);
+}
+
+bool makeFolder(std::string_view winPath, std::error_code* ec) {
+    sfs::path h = hostPath(winPath);
+    if (h.empty()) return fail(ec, std::errc::no_such_file_or_directory);
+    std::error_code e;
+    if (sfs::exists(sfs::symlink_status(h, e))) return fail(ec, std::errc::file_exists);
+    if (::mkdir(h.c_str(), 0777) != 0) return fail(ec, lastErrno());
+    return ok(ec);
+}
+
+bool makeFolders(std::string_view winPath, std::error_code* ec) {
+    sfs::path h = hostPath(winPath);
+    if (h.empty()) return fail(ec, std::errc::no_such_file_or_directory);
+    std::error_code e;
+    sfs::create_directories(h, e);
+    if (sfs::is_directory(h, e)) return ok(ec);
+    return fail(ec, e ? e : std::make_error_code(std::errc::not_a_directory));
+}
+
+bool removeFolder(std::string_view winPath, std::error_code* ec) {
+    sfs::file_status s;
+    sfs::path h = existing(winPath, &s);
+    if (h.empty()) return fail(ec, std::errc::no_such_file_or_directory);
+    if (!sfs::is_directory(s)) return fail(ec, std::errc::not_a_directory);
+    if (::rmdir(h.c_str()) != 0) return fail(ec, lastErrno());
+    return ok(ec);
+}
+
+bool removeFolderTree(std::string_view winPath, std::error_code* ec) {
+    sfs::path h = hostPath(winPath);
+    std::error_code e;
+    if (h.empty() || !sfs::is_directory(sfs::symlink_status(h, e))) return fail(ec, std::errc::no_such_file_or_directory);
+    sfs::remove_all(h, e);
+    return e ? fail(ec, e) : ok(ec);
+}
+
+bool copyFile(std::string_view from, std::string_view to, bool failIfExists, std::error_code* ec) {
+    sfs::file_status s;
+    sfs::path src = existing(from, &s);
+    if (src.empty()) return fail(ec, std::errc::no_such_file_or_directory);
+    if (sfs::is_directory(s)) return fail(ec, std::errc::is_a_directory);
+    sfs::path dst = hostPath(to);
+    std::error_code e;
+    if (dst.empty() || !sfs::is_directory(dst.parent_path(), e)) return fail(ec, std::errc::no_such_file_or_directory);
+    sfs::file_status ds = sfs::status(dst, e);
+    if (sfs::exists(ds)) {
+        if (failIfExists) return fail(ec, std::errc::file_exists);
+        if (sfs::is_directory(ds)) return fail(ec, std::errc::is_a_directory);
+        if (isReadOnly(ds)) return fail(ec, std::errc::permission_denied);
+        if (sfs::equivalent(src, dst, e)) return fail(ec, std::errc::device_or_resource_busy);
+    }
+    if (!copyInto(src, dst, failIfExists, e)) return fail(ec, e);
+    return ok(ec);
+}
+
+namespace {
+bool moveImpl(std::string_view from, std::string_view to, bool replace, std::error_code* ec) {
+    sfs::file_status s;
+    sfs::path src = existing(from, &s);
+    if (src.empty()) return fail(ec, std::errc::no_such_file_or_directory);
+    sfs::path dst = hostPath(to);
+    std::error_code e;
+    if (dst.empty() || !sfs::is_directory(dst.parent_path(), e)) return fail(ec, std::errc::no_such_file_or_directory);
+    sfs::file_status ds = sfs::symlink_status(dst, e);
+    // A rename that changes only the case of the name is the same entry.
+    const bool sameEntry = sfs::exists(ds) && sfs::equivalent(src, dst, e);
+    if (sfs::exists(ds) && !sameEntry) {
+        if (!replace || sfs::is_directory(ds) || sfs::is_directory(s)) return fail(ec, std::errc::file_exists);
+        if (isReadOnly(ds)) return fail(ec, std::errc::permission_denied);
+    }
+    if (sameEntry) {
+        // hostPath found the existing entry; rename to the name as given.
+        dst = dst.parent_path() / splitLast(fullPath(to)).second;
+        if (dst == src) return ok(ec);
+        sfs::rename(src, dst, e);
+        return e ? fail(ec, e) : ok(ec);
+    }
+    if (replace) sfs::rename(src, dst, e);
+    else renameNoReplace(src, dst, e);
+    if (e == std::errc::cross_device_link) {
+        e.clear();
+        if (sfs::is_directory(s)) {
+            sfs::copy(src, dst, sfs::copy_options::recursive | sfs::copy_options::copy_symlinks, e);
+            if (!e) sfs::remove_all(src, e);
+        } else if (copyInto(src, dst, !replace, e)) {
+            sfs::remove(src, e);
+        }
+    }
+    return e ? fail(ec, e) : ok(ec);
+}
+} // namespace
+
+bool moveFile(std::string_view from, std::string_view to, std::error_code* ec) { return moveImpl(from, to, false, ec); }
+bool moveFileReplace(std::string_view from, std::string_view to, std::error_code* ec) {
+    return moveImpl(from, to, true, ec);
+}
+
+bool deleteFile(std::string_view winPath, std::error_code* ec) {
+    sfs::path h = hostPath(winPath);
+    std::error_code e;
+    sfs::file_status s = h.empty() ? sfs::file_status() : sfs::symlink_status(h, e);
+    if (h.empty() || !sfs::exists(s)) return fail(ec, std::errc::no_such_file_or_directory);
+    if (sfs::is_directory(s)) return fail(ec, std::errc::is_a_directory);
+    if (!sfs::is_symlink(s) && isReadOnly(s)) return fail(ec, std::errc::permission_denied);
+    if (::unlink(h.c_str()) != 0) return fail(ec, lastErrno());
+    return ok(ec);
+}
+
+std::vector<DirEntry> list(std::string_view pattern) {
+    std::vector<DirEntry> out;
+    if (pattern.empty() || pattern.back() == '\\' || pattern.back() == '/') return out;
+    auto [folder, name] = splitLast(pattern);
+    if (name.empty()) return out;
+    if (folder.empty()) folder = currentFolder();
+    sfs::path dir = hostPath(folder);
+    std::error_code ec;
+    if (dir.empty() || !sfs::is_directory(dir, ec)) return out;
+    const bool wild = name.find_first_of("*?") != std::string::npos;
+    auto add = [&](const sfs::path& p) {
+        std::error_code e;
+        sfs::file_status st = sfs::status(p, e);
+        if (e) return;
+        DirEntry d;
+        d.name = p.filename().string();
+        d.attributes = attributesOf(p, st);
+        if (sfs::is_regular_file(st)) d.size = sfs::file_size(p, e);
+        auto t = sfs::last_write_time(p, e);
+        if (!e) d.modified = oleDateFromTime(t);
+        out.push_back(std::move(d));
+    };
+    if (!wild) {
+        sfs::path p = hostPath(folder + (folder.back() == '\\' ? "" : "\\") + name);
+        if (!p.empty() && sfs::exists(sfs::status(p, ec))) add(p);
+        return out;
+    }
+    sfs::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string n = it->path().filename().string();
+        if (n == "." || n == "..") continue;
+        if (matchesPattern(name, n)) add(it->path());
+    }
+    std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) {
+        std::string x = a.name, y = b.name;
+        std::transform(x.begin(), x.end(), x.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(y.begin(), y.end(), y.begin(), [](unsigned char c) { return std::tolower(c); });
+        return x != y ? x < y : a.name < b.name;
+    });
+    return out;
+}
+
+std::vector<std::string> listNames(std::string_view pattern) {
+    std::vector<std::string> names;
+    for (auto& d : list(pattern)) names.push_back(std::move(d.name));
+    return names;
+}
+
+std::optional<std::uint64_t> fileSize(std::string_view winPath) {
+    sfs::file_status s;
+    sfs::path h = existing(winPath, &s);
+    if (h.empty() || !sfs::is_regular_file(s)) return std::nullopt;
+    std::error_code e;
+    auto n = sfs::file_size(h, e);
+    if (e) return std::nullopt;
+    return n;
+}
+
+std::optional<double> modifiedTime(std::string_view winPath) {
+    sfs::path h = existing(winPath);
+    if (h.empty()) return std::nullopt;
+    std::error_code e;
+    auto t = sfs::last_write_time(h, e);
+    if (e) return std::nullopt;
+    return oleDateFromTime(t);
+}
+
+bool setModifiedTime(std::string_view winPath, double oleDate, std::error_code* ec) {
+    sfs::path h = existing(winPath);
+    if (h.empty()) return fail(ec, std::errc::no_such_file_or_directory);
+    std::error_code e;
+    sfs::last_write_time(h, timeFromOleDate(oleDate), e);
+    return e ? fail(ec, e) : ok(ec);
+}
+
+std::optional<std::uint64_t> freeSpace(std::string_view winPath) {
+    sfs::path h = hostPath(winPath);
+    std::error_code e;
+    while (!h.empty() && !sfs::exists(h, e) && h != h.parent_path()) h = h.parent_path();
+    if (h.empty()) return std::nullopt;
+    auto info = sfs::space(h, e);
+    if (e) return std::nullopt;
+    return info.available;
+}
+
+std::optional<std::string> readFile(std::string_view winPath, std::error_code* ec) {
+    sfs::file_status s;
+    sfs::path h = existing(winPath, &s);
+    if (h.empty()) {
+        fail(ec, std::errc::no_such_file_or_directory);
+        return std::nullopt;
+    }
+    if (sfs::is_directory(s)) {
+        fail(ec, std::errc::is_a_directory);
+        return std::nullopt;
+    }
+    int fd = ::open(h.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        fail(ec, lastErrno());
+        return std::nullopt;
+    }
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            std::error_code e = lastErrno();
+            ::close(fd);
+            fail(ec, e);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    ok(ec);
+    return out;
+}
+
+bool writeFile(std::string_view winPath, std::string_view bytes, std::error_code* ec) {
+    sfs::path h = hostPath(winPath);
+    std::error_code e;
+    if (h.empty() || !sfs::is_directory(h.parent_path(), e)) return fail(ec, std::errc::no_such_file_or_directory);
+    sfs::file_status ds = sfs::status(h, e);
+    mode_t mode = 0666;
+    if (sfs::exists(ds)) {
+        if (sfs::is_directory(ds)) return fail(ec, std::errc::is_a_directory);
+        if (isReadOnly(ds)) return fail(ec, std::errc::permission_denied);
+        mode = static_cast<mode_t>(ds.permissions()) & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    int fd = -1;
+    sfs::path tmp = tempBeside(h, fd);
+    if (tmp.empty()) return fail(ec, lastErrno());
+    bool good = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fdatasync(fd) == 0;
+    std::error_code werr = good ? std::error_code() : lastErrno();
+    ::close(fd);
+    if (good) {
+        sfs::rename(tmp, h, e);
+        if (!e) return ok(ec);
+        werr = e;
+    }
+    sfs::remove(tmp, e);
+    return fail(ec, werr);
+}
+
+bool appendFile(std::string_view winPath, std::string_view bytes, std::error_code* ec) {
+    sfs::path h = hostPath(winPath);
+    if (h.empty()) return fail(ec, std::errc::no_such_file_or_directory);
+    int fd = ::open(h.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(ec, lastErrno());
+    bool good = writeAll(fd, bytes);
+    std::error_code e = good ? std::error_code() : lastErrno();
+    ::close(fd);
+    return good ? ok(ec) : fail(ec, e);
+}
+
+std::string tempFolder() {
+    std::string t = "C:\\users\\" + userName() + "\\AppData\\Local\\Temp";
+    makeFolders(t);
+    return t;
+}
+
+// ---- Runtime-statement style ----
+
+std::int32_t vbErrorNumber(const std::error_code& ec, bool pathIsFolder) {
+    if (ec == std::errc::no_such_file_or_directory) return pathIsFolder ? vbErrPathNotFound : vbErrFileNotFound;
+    if (ec == std::errc::file_exists) return vbErrFileAlreadyExists;
+    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
+        ec == std::errc::read_only_file_system)
+        return vbErrPermissionDenied;
+    if (ec == std::errc::no_space_on_device) return 61;
+    return vbErrPathFileAccess;
+}
+
+namespace {
+std::string vbErrorText(std::int32_t n) {
+    switch (n) {
+    case 53: return "File not found";
+    case 58: return "File already exists";
+    case 61: return "Disk full";
+    case 70: return "Permission denied";
+    case 71: return "Disk not ready";
+    case 76: return "Path not found";
+    default: return "Path/File access error";
+    }
+}
+[[noreturn]] void raiseNumber(std::int32_t n, std::string_view source) {
+    throw dz::com::Error(n, std::string(source), vbErrorText(n));
+}
+// 53 when the folder of the path exists, 76 when it does not.
+[[noreturn]] void raiseMissing(std::string_view winPath, std::string_view source) {
+    raiseNumber(parentExists(winPath) ? vbErrFileNotFound : vbErrPathNotFound, source);
+}
+} // namespace
+
+void raiseFileError(const std::error_code& ec, std::string_view source, bool pathIsFolder) {
+    raiseNumber(vbErrorNumber(ec, pathIsFolder), source);
+}
+
+void fileCopy(std::string_view from, std::string_view to) {
+    if (!fileExists(from)) raiseMissing(from, "FileCopy");
+    if (!parentExists(to)) raiseNumber(vbErrPathNotFound, "FileCopy");
+    std::error_code ec;
+    if (!copyFile(from, to, false, &ec)) raiseFileError(ec, "FileCopy");
+}
+
+void kill(std::string_view pattern) {
+    auto [folder, name] = splitLast(pattern);
+    std::vector<DirEntry> entries = list(pattern);
+    bool any = false;
+    for (const DirEntry& d : entries) {
+        if (d.attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        any = true;
+        std::string path = folder.empty() ? d.name : folder + (folder.back() == '\\' ? "" : "\\") + d.name;
+        std::error_code ec;
+        if (!deleteFile(path, &ec)) raiseNumber(ec == std::errc::no_such_file_or_directory ? vbErrFileNotFound : vbErrPathFileAccess, "Kill");
+    }
+    if (!any) raiseMissing(pattern, "Kill");
+}
+
+void mkDir(std::string_view winPath) {
+    std::error_code ec;
+    if (makeFolder(winPath, &ec)) return;
+    if (ec == std::errc::no_such_file_or_directory) raiseNumber(vbErrPathNotFound, "MkDir");
+    if (ec == std::errc::file_exists) raiseNumber(vbErrPathFileAccess, "MkDir");
+    raiseFileError(ec, "MkDir", true);
+}
+
+void rmDir(std::string_view winPath) {
+    std::error_code ec;
+    if (removeFolder(winPath, &ec)) return;
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+        raiseNumber(vbErrPathNotFound, "RmDir");
+    raiseNumber(ec == std::errc::permission_denied ? vbErrPermissionDenied : vbErrPathFileAccess, "RmDir");
+}
+
+void nameAs(std::string_view from, std::string_view to) {
+    if (!exists(from)) raiseMissing(from, "Name");
+    if (!parentExists(to)) raiseNumber(vbErrPathNotFound, "Name");
+    std::error_code ec;
+    if (!moveFile(from, to, &ec)) raiseFileError(ec, "Name");
+}
+
+std::uint64_t fileLen(std::string_view winPath) {
+    if (auto n = fileSize(winPath)) return *n;
+    if (folderExists(winPath)) return 0;
+    raiseMissing(winPath, "FileLen");
+}
+
+double fileDateTime(std::string_view winPath) {
+    if (auto t = modifiedTime(winPath)) return *t;
+    raiseMissing(winPath, "FileDateTime");
+}
+
+std::uint32_t getAttr(std::string_view winPath) {
+    std::uint32_t a = attributes(winPath);
+    if (a == INVALID_FILE_ATTRIBUTES) raiseMissing(winPath, "GetAttr");
+    return a & ~FILE_ATTRIBUTE_NORMAL;
+}
+
+void setAttr(std::string_view winPath, std::uint32_t attrs) {
+    std::error_code ec;
+    if (setAttributes(winPath, attrs, &ec)) return;
+    if (ec == std::errc::no_such_file_or_directory) raiseMissing(winPath, "SetAttr");
+    raiseFileError(ec, "SetAttr");
+}
+
+} // namespace dz::fs

@@ -124,7 +124,7 @@ void rmDir(std::string_view winPath);                          // 76 when missin
 void nameAs(std::string_view from, std::string_view to);      // 53 when missing, 58 when the target exists
 std::uint64_t fileLen(std::string_view winPath);               // 53 when missing
 double fileDateTime(std::string_view winPath);                 // 53 when missing
-std::uint32_t getAttr(std::string_view winPath);               // 53 when missing; 0 (vbNormal) for a plain file without other bits
+std::uint32_t getAttr(std::string_view winPath);               // attributes() bits; 53 when missing
 void setAttr(std::string_view winPath, std::uint32_t attributes); // 53 when missing
 
 } // namespace dz::fs
