@@ -1,0 +1,165 @@
+#include "platform/com/Creation.h"
+
+#include "platform/com/Server.h"
+#include "platform/fs/Paths.h"
+#include "platform/registry/Registry.h"
+#include "platform/runtime/RuntimeError.h"
+
+#include <dlfcn.h>
+
+#include <map>
+#include <mutex>
+#include <system_error>
+
+namespace dz::com {
+
+namespace {
+
+using reg::HKEY_CLASSES_ROOT;
+
+[[noreturn]] void cannotCreate(const std::string& why) {
+    throw Error(429, "", rt::errorDescription(429) + " (" + why + ")");
+}
+
+std::mutex& libraryMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, void*>& loadedLibraries() {
+    static auto* libs = new std::map<std::string, void*>();
+    return *libs;
+}
+
+bool looksLikeWindowsPath(std::string_view p) {
+    return (p.size() >= 2 && p[1] == ':' &&
+            ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) ||
+           p.starts_with("\\\\");
+}
+
+} // namespace
+
+std::filesystem::path libraryHostPath(std::string_view registeredPath) {
+    if (looksLikeWindowsPath(registeredPath)) return fs::hostPath(registeredPath);
+    return std::filesystem::path(std::string(registeredPath));
+}
+
+void* loadLibrary(const std::filesystem::path& hostPath, std::string* message) {
+    std::error_code ec;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(hostPath, ec);
+    if (ec) canonical = hostPath;
+    const std::string key = canonical.string();
+    std::lock_guard lock(libraryMutex());
+    auto& libs = loadedLibraries();
+    if (auto it = libs.find(key); it != libs.end()) return it->second;
+    if (!std::filesystem::exists(canonical, ec)) {
+        if (message) *message = "file not found: " + hostPath.string();
+        return nullptr;
+    }
+    void* h = dlopen(key.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        if (message) {
+            const char* e = dlerror();
+            *message = e ? e : ("cannot load " + key);
+        }
+        return nullptr;
+    }
+    libs.emplace(key, h);
+    return h;
+}
+
+Guid clsidFromProgId(std::string_view progId) {
+    std::string name(progId);
+    for (int hops = 0; hops < 4 && !name.empty(); ++hops) {
+        if (auto text = reg::getString(HKEY_CLASSES_ROOT, name + "\\CLSID", "")) {
+            if (auto g = Guid::parse(*text)) return *g;
+            return {};
+        }
+        // A version-independent ProgID names its current version.
+        auto cur = reg::getString(HKEY_CLASSES_ROOT, name + "\\CurVer", "");
+        if (!cur) break;
+        name = *cur;
+    }
+    return {};
+}
+
+std::string progIdFromClsid(const Guid& clsid) {
+    return reg::getString(HKEY_CLASSES_ROOT, "CLSID\\" + clsid.toString() + "\\ProgID", "").value_or("");
+}
+
+Object createObjectByClsid(const Guid& clsid) {
+    auto server = reg::getString(HKEY_CLASSES_ROOT, "CLSID\\" + clsid.toString() + "\\InprocServer32", "");
+    if (!server || server->empty()) cannotCreate("class " + clsid.toString() + " is not registered");
+    std::string message;
+    void* lib = loadLibrary(libraryHostPath(*server), &message);
+    if (!lib) cannotCreate(*server + ": " + message);
+    auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(dlsym(lib, "DllGetClassObject"));
+    if (!getClassObject) cannotCreate(*server + " has no DllGetClassObject");
+    void* out = nullptr;
+    HRESULT r = getClassObject(&clsid, &IID_IClassFactory, &out);
+    if (FAILED(r) || !out) cannotCreate("the library does not serve class " + clsid.toString());
+    Ref<IClassFactory> factory = Ref<IClassFactory>::adopt(static_cast<IClassFactory*>(out));
+    out = nullptr;
+    r = factory->CreateInstance(nullptr, IID_IDispatch, &out);
+    if (FAILED(r) || !out) cannotCreate("the class factory refused to create the object");
+    return Object(DispatchRef::adopt(static_cast<IDispatch*>(out)));
+}
+
+Object CreateObject(std::string_view progId) {
+    Guid clsid = clsidFromProgId(progId);
+    if (clsid.isNull()) cannotCreate(std::string(progId) + " is not registered");
+    return createObjectByClsid(clsid);
+}
+
+RegistrationResult registerLibrary(std::string_view path, bool unregister) {
+    RegistrationResult result;
+    const std::string shown(path);
+    std::string message;
+    void* lib = loadLibrary(libraryHostPath(path), &message);
+    if (!lib) {
+        result.exitCode = 3;
+        result.message = "The module \"" + shown + "\" failed to load.\n\n" + message;
+        return result;
+    }
+    const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+    auto fn = reinterpret_cast<DllRegisterServerFn>(dlsym(lib, entry));
+    if (!fn) {
+        result.exitCode = 4;
+        result.message = "The module \"" + shown + "\" was loaded but the entry-point " + entry +
+                         " was not found.";
+        return result;
+    }
+    HRESULT r = fn();
+    if (FAILED(r)) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(r));
+        result.exitCode = 5;
+        result.message = "The module \"" + shown + "\" was loaded but the call to " + entry +
+                         " failed with error code " + code + ".";
+        return result;
+    }
+    result.message = std::string(entry) + " in " + shown + " succeeded.";
+    return result;
+}
+
+std::filesystem::path registrationProgramInPrefix() {
+    return fs::hostPath("C:\\windows\\system32\\regsvr32.exe");
+}
+
+bool installRegistrationProgram(const std::filesystem::path& program) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(program, ec);
+    if (ec || !std::filesystem::exists(target, ec)) return false;
+    const std::filesystem::path link = registrationProgramInPrefix();
+    if (link.empty()) return false;
+    std::filesystem::create_directories(link.parent_path(), ec);
+    if (ec) return false;
+    if (std::filesystem::is_symlink(link, ec)) {
+        if (std::filesystem::read_symlink(link, ec) == target) return true;
+    }
+    std::filesystem::remove(link, ec);
+    std::filesystem::create_symlink(target, link, ec);
+    return !ec;
+}
+
+} // namespace dz::com

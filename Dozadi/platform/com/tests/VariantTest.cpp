@@ -1,0 +1,178 @@
+#include "platform/com/Dispatch.h"
+#include "platform/com/Variant.h"
+#include "platform/base/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace dz::com;
+
+namespace {
+
+int errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(Variant, TypesOfTheAutomationValues) {
+    EXPECT_EQ(Variant().vt(), VT_EMPTY);
+    EXPECT_EQ(Variant::null().vt(), VT_NULL);
+    EXPECT_EQ(Variant(std::int16_t{3}).vt(), VT_I2);
+    EXPECT_EQ(Variant(3).vt(), VT_I4);
+    EXPECT_EQ(Variant(1.5f).vt(), VT_R4);
+    EXPECT_EQ(Variant(1.5).vt(), VT_R8);
+    EXPECT_EQ(Variant(Currency{15000}).vt(), VT_CY);
+    EXPECT_EQ(Variant(Date(2.0)).vt(), VT_DATE);
+    EXPECT_EQ(Variant("x").vt(), VT_BSTR);
+    EXPECT_EQ(Variant(true).vt(), VT_BOOL);
+    EXPECT_EQ(Variant(DispatchRef()).vt(), VT_DISPATCH);
+    EXPECT_EQ(Variant::error(5).vt(), VT_ERROR);
+    EXPECT_EQ(Variant(SafeArray::vector(VT_I2, 1, 4)).vt(), VT_ARRAY | VT_I2);
+    EXPECT_TRUE(Variant::missing().isMissing());
+}
+
+TEST(Variant, TrueIsMinusOne) {
+    EXPECT_EQ(Variant(true).toInt16(), -1);
+    EXPECT_EQ(Variant(false).toInt32(), 0);
+    EXPECT_EQ(Variant(true).toDouble(), -1.0);
+    EXPECT_TRUE(Variant(std::int16_t{2}).toBool());
+    EXPECT_FALSE(Variant(0.0).toBool());
+}
+
+TEST(Variant, IntegersRoundHalfToEvenAndOverflow) {
+    struct Case { double in; int expect16; int err16; };
+    const Case cases[] = {
+        {2.5, 2, 0}, {3.5, 4, 0}, {-2.5, -2, 0}, {-3.5, -4, 0}, {2.4999, 2, 0}, {2.5001, 3, 0},
+        {32767.0, 32767, 0}, {32767.4, 32767, 0}, {32767.5, 0, 6}, {-32768.0, -32768, 0}, {-32768.6, 0, 6},
+        {1e10, 0, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        if (c.err16) {
+            EXPECT_EQ(errorOf([&] { Variant(c.in).toInt16(); }), c.err16);
+        } else {
+            EXPECT_EQ(Variant(c.in).toInt16(), c.expect16);
+        }
+    }
+    EXPECT_EQ(errorOf([] { Variant(40000).toInt16(); }), 6);
+    EXPECT_EQ(Variant(40000).toInt32(), 40000);
+    EXPECT_EQ(errorOf([] { Variant(3e9).toInt32(); }), 6);
+    EXPECT_EQ(errorOf([] { Variant(300).toByte(); }), 6);
+}
+
+TEST(Variant, WrongKindsAreTypeMismatchAndNullIsInvalidUse) {
+    EXPECT_EQ(errorOf([] { Variant(DispatchRef()).toInt16(); }), 13);
+    EXPECT_EQ(errorOf([] { Variant(SafeArray::vector(VT_I2, 0, 1)).toDouble(); }), 13);
+    EXPECT_EQ(errorOf([] { Variant::error(5).toInt32(); }), 13);
+    EXPECT_EQ(errorOf([] { Variant::null().toInt16(); }), 94);
+    EXPECT_EQ(errorOf([] { Variant::null().toString(); }), 94);
+    EXPECT_EQ(errorOf([] { Variant(5).toObject(); }), 424);
+    EXPECT_EQ(errorOf([] { Variant(5).array(); }), 13);
+}
+
+TEST(Variant, EmptyConvertsToZeroAndEmptyText) {
+    EXPECT_EQ(Variant().toInt16(), 0);
+    EXPECT_EQ(Variant().toDouble(), 0.0);
+    EXPECT_EQ(Variant().toString(), "");
+    EXPECT_FALSE(Variant().toBool());
+}
+
+TEST(Variant, TextConversions) {
+    EXPECT_EQ(Variant("12").toInt16(), 12);
+    EXPECT_EQ(Variant(" 2.5 ").toInt16(), 2);
+    EXPECT_EQ(Variant("1.5").toDouble(), 1.5);
+    EXPECT_TRUE(Variant("True").toBool());
+    EXPECT_TRUE(Variant("true").toBool());
+    EXPECT_FALSE(Variant("False").toBool());
+    EXPECT_TRUE(Variant("-1").toBool());
+    EXPECT_EQ(errorOf([] { Variant("abc").toInt16(); }), 13);
+    EXPECT_EQ(errorOf([] { Variant("abc").toBool(); }), 13);
+    EXPECT_EQ(errorOf([] { Variant("40000").toInt16(); }), 6);
+    EXPECT_EQ(Variant(std::int16_t{-7}).toString(), "-7");
+    EXPECT_EQ(Variant(true).toString(), "True");
+    EXPECT_EQ(Variant(2.5).toString(), "2.5");
+    EXPECT_EQ(Variant(0.1f).toString(), "0.1");
+    EXPECT_EQ(Variant(Currency{15000}).toString(), "1.5");
+}
+
+TEST(Variant, DatesAndCurrency) {
+    EXPECT_EQ(Variant(Date(36526.0)).toDouble(), 36526.0);
+    EXPECT_EQ(Variant(36526).toDate(), Date(36526.0));
+    EXPECT_EQ(errorOf([] { Variant(1e10).toDate(); }), 6);
+    EXPECT_EQ(Variant(1.23456).toCurrency().scaled, 12346);
+    EXPECT_EQ(Variant(-2.5).toCurrency().scaled, -25000);
+}
+
+TEST(Variant, ByReferenceWritesBack) {
+    Variant target(std::int16_t{1});
+    Variant ref = Variant::byRef(target);
+    EXPECT_TRUE(ref.isByRef());
+    EXPECT_EQ(ref.vt(), VT_BYREF | VT_I2);
+    EXPECT_EQ(ref.toInt16(), 1);
+    ref.assign(Variant("two"));
+    EXPECT_EQ(target.toString(), "two");
+    // A reference to a reference refers to the value itself.
+    Variant ref2 = Variant::byRef(ref);
+    ref2.assign(Variant(3.0));
+    EXPECT_EQ(target.vt(), VT_R8);
+    // Assigning to a plain value changes only the copy.
+    Variant copy = target;
+    copy.assign(Variant(9));
+    EXPECT_EQ(target.toDouble(), 3.0);
+}
+
+TEST(SafeArray, BoundsAndIndexing) {
+    SafeArray a = SafeArray::vector(VT_I2, 1, 4);
+    EXPECT_EQ(a.dimensions(), 1);
+    EXPECT_EQ(a.lbound(), 1);
+    EXPECT_EQ(a.ubound(), 4);
+    a.set(4, Variant(7.5)); // stored converted to the element type
+    EXPECT_EQ(a.at(4).vt(), VT_I2);
+    EXPECT_EQ(a.at(4).toInt16(), 8);
+    EXPECT_EQ(a.at(1).toInt16(), 0);
+    EXPECT_EQ(errorOf([&] { a.at(0); }), 9);
+    EXPECT_EQ(errorOf([&] { a.at(5); }), 9);
+    EXPECT_EQ(errorOf([&] { a.at(1, 1); }), 9);
+    EXPECT_EQ(errorOf([&] { a.lbound(2); }), 9);
+    EXPECT_EQ(errorOf([&] { a.set(2, Variant("x")); }), 13);
+
+    SafeArray m = SafeArray::matrix(VT_VARIANT, -1, 1, 5, 6);
+    EXPECT_EQ(m.dimensions(), 2);
+    EXPECT_EQ(m.lbound(1), -1);
+    EXPECT_EQ(m.ubound(2), 6);
+    EXPECT_EQ(m.size(), 6u);
+    m.set(0, 6, Variant("mid"));
+    m.set(-1, 5, Variant(1));
+    EXPECT_EQ(m.at(0, 6).toString(), "mid");
+    EXPECT_EQ(m.at(-1, 5).vt(), VT_I4);
+    EXPECT_TRUE(m.at(1, 5).isEmpty());
+    EXPECT_EQ(errorOf([&] { m.at(2, 5); }), 9);
+
+    SafeArray e = SafeArray::vector(VT_BSTR, 0, -1);
+    EXPECT_EQ(e.size(), 0u);
+    EXPECT_EQ(e.ubound(), -1);
+}
+
+TEST(SafeArray, CopiesAreIndependent) {
+    Variant a(SafeArray::of(VT_I4, 1, {Variant(1), Variant(2)}));
+    Variant b = a;
+    b.array().set(1, Variant(10));
+    EXPECT_EQ(a.array().at(1).toInt32(), 1);
+    EXPECT_EQ(b.array().at(1).toInt32(), 10);
+    EXPECT_EQ(typeName(a), "Long()");
+}
+
+TEST(Variant, TypeNames) {
+    EXPECT_EQ(typeName(Variant(std::int16_t{1})), "Integer");
+    EXPECT_EQ(typeName(Variant("s")), "String");
+    EXPECT_EQ(typeName(Variant(true)), "Boolean");
+    EXPECT_EQ(typeName(Variant(DispatchRef())), "Nothing");
+    EXPECT_EQ(typeName(Variant()), "Empty");
+}
