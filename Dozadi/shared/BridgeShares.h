@@ -125,9 +125,8 @@ inline constexpr const char* DiagnosticsLog = "C:\\Diagnostics\\Brannock.txt";
 // Appends "HH:mm:ss: text" (CR LF) to the log; never fails, never reports.
 void LogDiagnostic(std::string_view text);
 
-// The membership server writes its lines without the time; it turns this on
-// once when it loads.
-void SetDiagnosticsWithoutTime(bool withoutTime);
+// The membership server's form: the text alone, without the time and ": ".
+void LogDiagnosticText(std::string_view text);
 
 // ---- User Knowledge ----------------------------------------------------------
 

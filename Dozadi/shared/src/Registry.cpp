@@ -1,0 +1,435 @@
+// The settings store with its settings file: machine-wide values mirrored in
+// "Quillmere\Settings.xml" under the common application data folder.
+#include "shared/Registry.h"
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include <pugixml.hpp>
+
+#include "platform/base/Error.h"
+#include "platform/fs/Files.h"
+#include "platform/fs/Paths.h"
+#include "platform/runtime/Text.h"
+#include "platform/runtime/Win1252.h"
+#include "shared/BridgeShares.h"
+#include "shared/ShellInterfaces.h"
+#include "shared/src/RegistrySteps.h"
+#include "shared/src/Utf8.h"
+
+using namespace dz_shared_detail;
+
+namespace Registry {
+
+namespace {
+
+// The skeleton written when the file is missing.
+constexpr const char* kSkeleton =
+    "<settings>\r\n"
+    "  <hkey_local_machine>\r\n"
+    "    <software>\r\n"
+    "      <hobbleton>\r\n"
+    "      </hobbleton>\r\n"
+    "    </software>\r\n"
+    "  </hkey_local_machine>\r\n"
+    "</settings>\r\n";
+
+// The file side's failures; every caller catches them and goes on with the
+// registry alone.
+[[noreturn]] void fileFailure(const std::string& what) { dz::com::raise("Registry", what); }
+
+// The state of one thread (apartment): the loaded document, the open count and
+// the changed flag, plus the lock that keeps other processes from saving
+// between this thread's load and save.
+struct SettingsFileState {
+    std::unique_ptr<pugi::xml_document> document;
+    std::int16_t openCount = 0;
+    bool changed = false;
+    std::string path;
+    int lockFd = -1;
+};
+
+thread_local SettingsFileState t_file;
+
+void unlockFolder() {
+    if (t_file.lockFd >= 0) {
+        flock(t_file.lockFd, LOCK_UN);
+        close(t_file.lockFd);
+        t_file.lockFd = -1;
+    }
+}
+
+// Each top-level call loads, changes and saves the whole file; another program
+// doing the same in between would have its value overwritten by our save, so
+// the folder is locked from the outermost open to the matching close.
+void lockFolder(const std::string& folder) {
+    const std::filesystem::path host = dz::fs::hostPath(folder);
+    if (host.empty()) return;
+    int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (flock(fd, LOCK_EX) != 0) {
+        close(fd);
+        return;
+    }
+    t_file.lockFd = fd;
+}
+
+void SaveSettingsFile() {
+    if (t_file.changed && t_file.document && !t_file.path.empty()) {
+        t_file.changed = false;
+        std::ostringstream out;
+        t_file.document->save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
+        if (!dz::fs::writeFile(t_file.path, dz::rt::toCrLf(out.str()))) fileFailure("Cannot save " + t_file.path);
+    }
+    t_file.changed = false;
+}
+
+void OpenSettingsFile() {
+    if (++t_file.openCount > 1) return;
+    t_file.changed = false;
+    t_file.document = std::make_unique<pugi::xml_document>();
+    std::string folder = ShellInterfaces::GetSpecialFolder(ShellInterfaces::CSIDL_COMMON_APPDATA, true);
+    if (folder.empty()) {
+        t_file.path.clear();
+        return;  // no file: the document stays empty and nothing is saved
+    }
+    folder += "\\Quillmere";
+    dz::fs::makeFolder(folder);  // fails harmlessly when it exists
+    lockFolder(folder);
+    t_file.path = folder + "\\Settings.xml";
+    if (!BridgeShares::FileExists(t_file.path)) dz::fs::writeFile(t_file.path, kSkeleton);
+    auto bytes = dz::fs::readFile(t_file.path);
+    if (bytes) {
+        pugi::xml_parse_result ok = t_file.document->load_buffer(bytes->data(), bytes->size());
+        if (!ok) t_file.document->reset();  // a file that cannot be parsed is read as empty
+    }
+}
+
+void CloseSettingsFile(bool force = false) {
+    if (force) {
+        t_file.openCount = 0;
+    } else if (t_file.openCount > 0) {
+        if (--t_file.openCount > 0) return;
+    }
+    struct Release {
+        ~Release() {
+            t_file.document.reset();
+            unlockFolder();
+        }
+    } release;
+    SaveSettingsFile();
+}
+
+// Opens the file for the length of one call and closes it on every way out.
+class FileScope {
+public:
+    FileScope() {
+        try {
+            OpenSettingsFile();
+        } catch (...) {
+            CloseSettingsFile(false);
+            throw;
+        }
+    }
+    ~FileScope() {
+        if (!closed_) {
+            try {
+                CloseSettingsFile();
+            } catch (...) {
+            }
+        }
+    }
+    FileScope(const FileScope&) = delete;
+    FileScope& operator=(const FileScope&) = delete;
+    // Closes now; a save that fails reaches the caller.
+    void close() {
+        closed_ = true;
+        CloseSettingsFile();
+    }
+
+private:
+    bool closed_ = false;
+};
+
+bool isNameStart(char32_t c) {
+    return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || c == U'_' || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameChar(char32_t c) {
+    return isNameStart(c) || c == U'-' || c == U'.' || (c >= U'0' && c <= U'9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// Key segments and value names become element names; one that is no valid XML
+// name (empty, starting with a digit, holding "&" ...) would make the file
+// unreadable for every later load, so the file side refuses it and the
+// registry alone serves that value.
+std::string elementName(std::string_view name) {
+    std::u32string n = toU32(name);
+    bool ok = !n.empty() && isNameStart(n[0]);
+    for (std::size_t i = 1; ok && i < n.size(); ++i) ok = isNameChar(n[i]);
+    if (!ok) fileFailure("Not a name the settings file can hold: " + std::string(name));
+    return std::string(name);
+}
+
+std::string blanksToUnderscores(std::string_view text) {
+    std::string s(text);
+    for (char& c : s)
+        if (c == ' ') c = '_';
+    return s;
+}
+
+// The element chain of a key path: lower case, "/" as "\", blanks as "_",
+// split at "\".
+std::vector<std::string> keySegments(std::string_view key) {
+    std::string k = dz::rt::LCase(key);
+    for (char& c : k) {
+        if (c == '/') c = '\\';
+        if (c == ' ') c = '_';
+    }
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t at = k.find('\\', start);
+        segments.push_back(elementName(k.substr(start, at == std::string::npos ? std::string::npos : at - start)));
+        if (at == std::string::npos) break;
+        start = at + 1;
+    }
+    return segments;
+}
+
+pugi::xml_node childElement(pugi::xml_node parent, const std::string& name, bool create) {
+    pugi::xml_node child = parent.child(name.c_str());
+    if (!child && create) child = parent.append_child(name.c_str());
+    return child;
+}
+
+// The element of a key, created with its chain when missing. Elements made
+// here reach the file only when a value is written in the same call.
+pugi::xml_node FindXmlKeyNode(std::string_view key) {
+    std::vector<std::string> segments = keySegments(key);
+    FileScope scope;
+    pugi::xml_document& doc = *t_file.document;
+    pugi::xml_node root = doc.first_child();
+    while (root && root.type() != pugi::node_element) root = root.next_sibling();
+    if (!root) root = doc.append_child("settings");
+    pugi::xml_node node = childElement(root, "hkey_local_machine", true);
+    for (const std::string& segment : segments) node = childElement(node, segment, true);
+    return node;  // the document stays loaded: the caller holds the file open
+}
+
+std::string GetXmlString(std::string_view key, std::string_view valueName) {
+    FileScope scope;
+    pugi::xml_node keyNode = FindXmlKeyNode(key);
+    pugi::xml_node value = keyNode.child(elementName(blanksToUnderscores(valueName)).c_str());
+    if (!value) fileFailure("Value not in the settings file");
+    return DecodeXmlText(value.text().get());
+}
+
+std::optional<std::int32_t> parseWholeNumber(std::string_view text) {
+    std::string t = dz::rt::Trim(text);
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+    if (i >= t.size()) return std::nullopt;
+    long long v = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] < '0' || t[i] > '9') return std::nullopt;
+        v = v * 10 + (t[i] - '0');
+        if (v > 2147483648LL) return std::nullopt;
+    }
+    if (negative) v = -v;
+    if (v > 2147483647LL) return std::nullopt;
+    return static_cast<std::int32_t>(v);
+}
+
+std::int32_t GetXmlNumber(std::string_view key, std::string_view valueName) {
+    auto n = parseWholeNumber(GetXmlString(key, valueName));
+    if (!n) fileFailure("Not a number in the settings file");
+    return *n;
+}
+
+void SetXmlString(std::string_view key, std::string_view valueName, std::string_view value) {
+    FileScope scope;
+    if (t_file.path.empty()) fileFailure("No settings file");
+    pugi::xml_node keyNode = FindXmlKeyNode(key);
+    if (!keyNode) fileFailure("No element for the key");
+    pugi::xml_node element = childElement(keyNode, elementName(blanksToUnderscores(valueName)), true);
+    if (!element || !element.text().set(EncodeXmlText(value).c_str())) fileFailure("Cannot set the value");
+    t_file.changed = true;
+    scope.close();
+}
+
+void SetXmlNumber(std::string_view key, std::string_view valueName, std::int32_t value) {
+    SetXmlString(key, valueName, std::to_string(value));
+}
+
+std::vector<std::string> EnumXmlSubkeys(std::string_view key, std::string_view prefix) {
+    FileScope scope;
+    std::vector<std::string> names(1);
+    pugi::xml_node keyNode = FindXmlKeyNode(key);
+    for (pugi::xml_node child = keyNode.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        std::string name = child.name();
+        if (hasPrefix(name, prefix)) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+bool isMachine(Hive hive) { return hive == HKEY_LOCAL_MACHINE; }
+
+// A text fit for both stores; the file side is skipped for one that the
+// registry could not hold either, so that the two never disagree.
+bool storable(std::string_view key, std::string_view valueName) {
+    return toRegistryText(key) && toRegistryText(valueName);
+}
+
+} // namespace
+
+std::string SettingsFilePath() {
+    std::string folder = ShellInterfaces::GetSpecialFolder(ShellInterfaces::CSIDL_COMMON_APPDATA, true);
+    if (folder.empty()) return {};
+    return folder + "\\Quillmere\\Settings.xml";
+}
+
+std::string EncodeXmlText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string DecodeXmlText(std::string_view text) {
+    std::string s = dz::rt::Replace(text, "&lt;", "<");
+    s = dz::rt::Replace(s, "&gt;", ">");
+    return dz::rt::Replace(s, "&amp;", "&");
+}
+
+std::string GetRegString(Hive hive, std::string_view key, std::string_view valueName, std::string_view defaultValue) {
+    try {
+        if (!storable(key, valueName)) return std::string(defaultValue);
+        if (isMachine(hive)) {
+            try {
+                return GetXmlString(key, valueName);
+            } catch (...) {
+            }
+        }
+        auto value = regReadString(hive, key, valueName, ReadOpen::OpenOnly);
+        if (!value) return std::string(defaultValue);
+        if (isMachine(hive)) {
+            try {
+                SetXmlString(key, valueName, *value);
+            } catch (...) {
+            }
+        }
+        return *value;
+    } catch (...) {
+        return std::string(defaultValue);
+    }
+}
+
+std::int32_t GetRegNumber(Hive hive, std::string_view key, std::string_view valueName, std::int32_t defaultValue) {
+    try {
+        if (!storable(key, valueName)) return defaultValue;
+        if (isMachine(hive)) {
+            try {
+                return GetXmlNumber(key, valueName);
+            } catch (...) {
+            }
+        }
+        auto value = regReadNumber(hive, key, valueName, ReadOpen::OpenOnly);
+        if (!value) return defaultValue;
+        if (isMachine(hive)) {
+            try {
+                SetXmlNumber(key, valueName, *value);
+            } catch (...) {
+            }
+        }
+        return *value;
+    } catch (...) {
+        return defaultValue;
+    }
+}
+
+bool SetRegString(Hive hive, std::string_view key, std::string_view valueName, std::string_view value) {
+    try {
+        if (!storable(key, valueName) || !toRegistryText(value)) return false;
+        bool result = false;
+        if (isMachine(hive)) {
+            try {
+                SetXmlString(key, valueName, value);
+                result = true;
+            } catch (...) {
+            }
+        }
+        if (regWriteString(hive, key, valueName, value)) result = true;
+        return result;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool SetRegNumber(Hive hive, std::string_view key, std::string_view valueName, std::int32_t value) {
+    try {
+        if (!storable(key, valueName)) return false;
+        bool result = false;
+        if (isMachine(hive)) {
+            try {
+                SetXmlNumber(key, valueName, value);
+                result = true;
+            } catch (...) {
+            }
+        }
+        if (regWriteNumber(hive, key, valueName, value)) result = true;
+        return result;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::vector<std::string> EnumRegSubkeys(Hive hive, std::string_view key, std::string_view prefix) {
+    try {
+        std::vector<std::string> names = regEnumSubkeys(hive, key, prefix, ReadOpen::OpenOnly);
+        if (isMachine(hive) && storable(key, "")) {
+            try {
+                for (std::string& name : EnumXmlSubkeys(key, prefix)) {
+                    if (name.empty()) continue;
+                    bool listed = false;
+                    for (std::size_t i = 1; i < names.size() && !listed; ++i)
+                        listed = dz::rt::textEqual(names[i], name);
+                    if (!listed) names.push_back(std::move(name));
+                }
+            } catch (...) {
+            }
+        }
+        return names;
+    } catch (...) {
+        return std::vector<std::string>(1);
+    }
+}
+
+bool DeleteRegValue(Hive hive, std::string_view key, std::string_view valueName) {
+    try {
+        return regDeleteValue(hive, key, valueName);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace Registry

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <pugixml.hpp>
+
+#include "platform/registry/Registry.h"
+#include "platform/testing/TempPrefix.h"
+#include "shared/BridgeShares.h"
+#include "shared/LegacySettingsStore.h"
+#include "shared/Registry.h"
+
+using namespace Registry;
+
+namespace {
+
+constexpr const char* kRostery = "Software\\Hobbleton\\Dozadi\\Rostery";
+
+class SettingsStore : public ::testing::Test {
+protected:
+    dz::testing::TempPrefix prefix;
+
+    std::filesystem::path settingsFile() const { return prefix.host(SettingsFilePath()); }
+
+    std::string fileBytes() const {
+        std::ifstream in(settingsFile(), std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    void writeFileBytes(const std::string& bytes) const {
+        std::filesystem::create_directories(settingsFile().parent_path());
+        std::ofstream out(settingsFile(), std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+    // The element reached by the chain below the root, or an empty node.
+    pugi::xml_node element(pugi::xml_document& doc, std::initializer_list<const char*> chain) const {
+        EXPECT_TRUE(doc.load_file(settingsFile().c_str())) << fileBytes();
+        pugi::xml_node node = doc;
+        for (const char* name : chain) node = node.child(name);
+        return node;
+    }
+};
+
+} // namespace
+
+TEST_F(SettingsStore, MachineValueBuildsTheElementChain) {
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", "C:\\Club\\Data"));
+    pugi::xml_document doc;
+    pugi::xml_node value =
+        element(doc, {"settings", "hkey_local_machine", "software", "hobbleton", "dozadi", "rostery", "DB_Folder"});
+    ASSERT_TRUE(value);
+    EXPECT_STREQ(value.text().get(), "C:\\Club\\Data");
+    // and the registry holds it too
+    EXPECT_EQ(dz::reg::getString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder"), std::string("C:\\Club\\Data"));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", "none"), "C:\\Club\\Data");
+    // the path of the file
+    EXPECT_EQ(SettingsFilePath(), "C:\\ProgramData\\Quillmere\\Settings.xml");
+}
+
+TEST_F(SettingsStore, FirstMachineReadLaysDownTheSkeleton) {
+    EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "Nothing", "dflt"), "dflt");
+    EXPECT_EQ(fileBytes(),
+              "<settings>\r\n  <hkey_local_machine>\r\n    <software>\r\n      <hobbleton>\r\n"
+              "      </hobbleton>\r\n    </software>\r\n  </hkey_local_machine>\r\n</settings>\r\n");
+}
+
+TEST_F(SettingsStore, UserValuesStayOutOfTheFile) {
+    EXPECT_TRUE(SetRegString(HKEY_CURRENT_USER, kRostery, "Report Folder", "C:\\Reports"));
+    EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kRostery, "Report Folder"), "C:\\Reports");
+    EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+}
+
+TEST_F(SettingsStore, RegistryOnlyMachineValueIsCopiedIntoTheFile) {
+    ASSERT_TRUE(dz::reg::setString(HKEY_LOCAL_MACHINE, kRostery, "Governing Body", std::string("EBU") + '\0'));
+    ASSERT_TRUE(dz::reg::setDword(HKEY_LOCAL_MACHINE, kRostery, "Tables", 12));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "Governing Body", "x"), "EBU");
+    EXPECT_EQ(GetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "Tables", -1), 12);
+    pugi::xml_document doc;
+    pugi::xml_node rostery =
+        element(doc, {"settings", "hkey_local_machine", "software", "hobbleton", "dozadi", "rostery"});
+    EXPECT_STREQ(rostery.child("Governing_Body").text().get(), "EBU");
+    EXPECT_STREQ(rostery.child("Tables").text().get(), "12");
+}
+
+TEST_F(SettingsStore, TheFileWinsOverTheRegistry) {
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", "C:\\FromFile"));
+    EXPECT_TRUE(SetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "Count", 5));
+    ASSERT_TRUE(dz::reg::setString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", std::string("C:\\FromRegistry") + '\0'));
+    ASSERT_TRUE(dz::reg::setDword(HKEY_LOCAL_MACHINE, kRostery, "Count", 9));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder"), "C:\\FromFile");
+    EXPECT_EQ(GetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "Count"), 5);
+}
+
+TEST_F(SettingsStore, DamagedFileIsReadAsEmptyAndReplacedOnTheNextWrite) {
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", "C:\\Data"));
+    EXPECT_TRUE(SetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "Serial", 41));
+    EXPECT_TRUE(SetRegString(HKEY_CURRENT_USER, kRostery, "Name Format", "1"));
+    writeFileBytes("<settings><hkey_local_machine><software>garbage &&& <<");
+
+    // reads still answer, from the registry
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", "lost"), "C:\\Data");
+    EXPECT_EQ(GetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "Serial", -1), 41);
+    EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kRostery, "Name Format"), "1");
+
+    writeFileBytes("not xml at all");
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, "Software\\Hobbleton\\Cardlowe", "Hands Folder", "C:\\Hands"));
+    pugi::xml_document doc;
+    pugi::xml_node value = element(
+        doc, {"settings", "hkey_local_machine", "software", "hobbleton", "cardlowe", "Hands_Folder"});
+    EXPECT_STREQ(value.text().get(), "C:\\Hands");
+    // nothing the registry held is lost
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", "lost"), "C:\\Data");
+    EXPECT_EQ(GetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "Serial", -1), 41);
+}
+
+TEST_F(SettingsStore, EscapingInTheFile) {
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "Club", "A&B <x>"));
+    EXPECT_NE(fileBytes().find("A&amp;amp;B &amp;lt;x&amp;gt;"), std::string::npos) << fileBytes();
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "Club"), "A&B <x>");
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "Odd", "&lt;"));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "Odd"), "&lt;");
+    EXPECT_EQ(EncodeXmlText("A&B"), "A&amp;B");
+    EXPECT_EQ(DecodeXmlText("&amp;lt;"), "&lt;");
+    // accented text survives the file and the registry
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "Town", "Bédford £"));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "Town"), "Bédford £");
+    EXPECT_EQ(dz::reg::getString(HKEY_LOCAL_MACHINE, kRostery, "Town"), std::string("B\xE9" "dford \xA3"));
+}
+
+TEST_F(SettingsStore, EmptyElementAndNumbersInTheFile) {
+    writeFileBytes(
+        "<settings><hkey_local_machine><software><hobbleton><dozadi><rostery>"
+        "<Empty/><Count></Count><Words>twelve</Words>"
+        "</rostery></dozadi></hobbleton></software></hkey_local_machine></settings>");
+    ASSERT_TRUE(dz::reg::setString(HKEY_LOCAL_MACHINE, kRostery, "Empty", std::string("reg") + '\0'));
+    ASSERT_TRUE(dz::reg::setDword(HKEY_LOCAL_MACHINE, kRostery, "Count", 7));
+    ASSERT_TRUE(dz::reg::setDword(HKEY_LOCAL_MACHINE, kRostery, "Words", 3));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "Empty", "dflt"), "");
+    EXPECT_EQ(GetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "Count", -1), 7);
+    EXPECT_EQ(GetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "Words", -1), 3);
+    EXPECT_EQ(GetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "Missing", -1), -1);
+    EXPECT_TRUE(SetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "Negative", -42));
+    EXPECT_EQ(GetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "Negative"), -42);
+}
+
+TEST_F(SettingsStore, KeyCaseIsFreeValueCaseIsNot) {
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", "C:\\File"));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, "SOFTWARE/hobbleton/DOZADI/rostery", "DB Folder"), "C:\\File");
+    ASSERT_TRUE(dz::reg::setString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", std::string("C:\\Reg") + '\0'));
+    // the file does not know "db folder"; the registry (without regard to case) does
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "db folder"), "C:\\Reg");
+}
+
+TEST_F(SettingsStore, LongValuesReadWhole) {
+    const std::string longText(1000, 'x');
+    ASSERT_TRUE(dz::reg::setString(HKEY_CURRENT_USER, kRostery, "Footer", longText + '\0'));
+    EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kRostery, "Footer"), longText);
+    const std::string exact(255, 'y');
+    EXPECT_TRUE(SetRegString(HKEY_CURRENT_USER, kRostery, "Exact", exact));
+    EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kRostery, "Exact"), exact);
+    ASSERT_TRUE(dz::reg::setString(HKEY_LOCAL_MACHINE, kRostery, "Long", longText + '\0'));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "Long"), longText);
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "Long"), longText);  // now from the file
+    // a value with a NUL inside is cut there
+    ASSERT_TRUE(dz::reg::setString(HKEY_CURRENT_USER, kRostery, "Cut", std::string("ab\0cd", 5)));
+    EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kRostery, "Cut"), "ab");
+}
+
+TEST_F(SettingsStore, WrongTypesGiveTheDefault) {
+    ASSERT_TRUE(dz::reg::setDword(HKEY_CURRENT_USER, kRostery, "Number", 5));
+    ASSERT_TRUE(dz::reg::setString(HKEY_CURRENT_USER, kRostery, "Text", std::string("5") + '\0'));
+    ASSERT_TRUE(dz::reg::setString(HKEY_CURRENT_USER, kRostery, "Expand", std::string("%TEMP%") + '\0',
+                                   dz::reg::REG_EXPAND_SZ));
+    ASSERT_TRUE(dz::reg::setBinary(HKEY_CURRENT_USER, kRostery, "Blob", "\x01\x02"));
+    EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kRostery, "Number", "dflt"), "dflt");
+    EXPECT_EQ(GetRegNumber(HKEY_CURRENT_USER, kRostery, "Text", -1), -1);
+    EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kRostery, "Expand", "dflt"), "dflt");
+    EXPECT_EQ(GetRegNumber(HKEY_CURRENT_USER, kRostery, "Blob", -1), -1);
+    EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, "Software\\No\\Such\\Key", "X", "dflt"), "dflt");
+    EXPECT_FALSE(dz::reg::keyExists(HKEY_CURRENT_USER, "Software\\No\\Such\\Key"));
+}
+
+TEST_F(SettingsStore, NamesOutsideWindows1252AreRefused) {
+    const std::string name = "Caf\xC4\x87";  // c with acute: no Windows-1252 byte
+    EXPECT_FALSE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, name, "x"));
+    EXPECT_FALSE(SetRegString(HKEY_CURRENT_USER, std::string(kRostery) + "\\" + name, "Value", "x"));
+    EXPECT_FALSE(SetRegNumber(HKEY_CURRENT_USER, kRostery, name, 1));
+    EXPECT_FALSE(SetRegString(HKEY_CURRENT_USER, kRostery, "Value", name));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, name, "dflt"), "dflt");
+    EXPECT_EQ(GetRegNumber(HKEY_CURRENT_USER, kRostery, name, 3), 3);
+    EXPECT_EQ(EnumRegSubkeys(HKEY_CURRENT_USER, name).size(), 1u);
+    EXPECT_FALSE(DeleteRegValue(HKEY_CURRENT_USER, kRostery, name));
+    EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kRostery, "Value", "none"), "none");
+    // names the file cannot hold as elements still work through the registry
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, "Software\\Hobbleton\\3D View", "A&B", "kept"));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, "Software\\Hobbleton\\3D View", "A&B"), "kept");
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "", "default value"));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, ""), "default value");
+    pugi::xml_document doc;
+    EXPECT_TRUE(element(doc, {"settings", "hkey_local_machine"}));  // the file still loads
+}
+
+TEST_F(SettingsStore, EnumRegSubkeys) {
+    auto none = EnumRegSubkeys(HKEY_CURRENT_USER, kRostery);
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0], "");
+    for (const char* k : {"ABC", "abd", "a", "Zed"}) {
+        ASSERT_TRUE(dz::reg::createKey(HKEY_CURRENT_USER, std::string(kRostery) + "\\" + k));
+    }
+    auto ab = EnumRegSubkeys(HKEY_CURRENT_USER, kRostery, "ab");
+    EXPECT_EQ(ab, (std::vector<std::string>{"", "ABC", "abd"}));
+    auto all = EnumRegSubkeys(HKEY_CURRENT_USER, kRostery, "");
+    EXPECT_EQ(all.size(), 5u);
+    EXPECT_EQ(all[0], "");
+}
+
+TEST_F(SettingsStore, MachineListingAddsTheFileNames) {
+    ASSERT_TRUE(dz::reg::createKey(HKEY_LOCAL_MACHINE, "Software\\Hobbleton\\Dozadi\\Rostery"));
+    ASSERT_TRUE(dz::reg::createKey(HKEY_LOCAL_MACHINE, "Software\\Hobbleton\\Cardlowe"));
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, "Software\\Hobbleton\\Dozadi\\Rostery", "DB Folder", "x"));
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, "Software\\Hobbleton\\Quill Pad", "Size", "1"));
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, "Software\\Hobbleton", "Top Value", "1"));
+    // registry names first (its order), then the file's element names not yet
+    // listed: keys in lower case with "_" for blanks, value elements included
+    auto names = EnumRegSubkeys(HKEY_LOCAL_MACHINE, "Software\\Hobbleton");
+    EXPECT_EQ(names, (std::vector<std::string>{"", "Cardlowe", "Dozadi", "Quill Pad", "quill_pad", "Top_Value"}));
+    auto q = EnumRegSubkeys(HKEY_LOCAL_MACHINE, "Software\\Hobbleton", "Q");
+    EXPECT_EQ(q, (std::vector<std::string>{"", "Quill Pad", "quill_pad"}));
+}
+
+TEST_F(SettingsStore, DeleteTouchesTheRegistryOnly) {
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", "C:\\Data"));
+    EXPECT_TRUE(DeleteRegValue(HKEY_LOCAL_MACHINE, kRostery, "DB Folder"));
+    EXPECT_FALSE(dz::reg::valueExists(HKEY_LOCAL_MACHINE, kRostery, "DB Folder"));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder"), "C:\\Data");
+    EXPECT_FALSE(DeleteRegValue(HKEY_LOCAL_MACHINE, kRostery, "DB Folder"));
+    EXPECT_FALSE(DeleteRegValue(HKEY_CURRENT_USER, "Software\\Missing", "X"));
+}
+
+TEST_F(SettingsStore, UserKnowledgeBits) {
+    EXPECT_FALSE(BridgeShares::UserKnows(1));
+    EXPECT_TRUE(BridgeShares::SetUserKnows(1));
+    EXPECT_TRUE(BridgeShares::UserKnows(1));
+    EXPECT_FALSE(BridgeShares::UserKnows(2));
+    EXPECT_TRUE(BridgeShares::SetUserKnows(4));
+    EXPECT_EQ(dz::reg::getDword(HKEY_CURRENT_USER, "Software\\Hobbleton\\Brannock", "User Knowledge"), 5u);
+    EXPECT_TRUE(BridgeShares::UserKnows(1));
+}
+
+TEST_F(SettingsStore, ThreadsWritingAtOnceKeepEveryValue) {
+    constexpr int kEach = 25;
+    auto writer = [](int thread) {
+        for (int i = 0; i < kEach; ++i) {
+            SetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "T" + std::to_string(thread) + "_" + std::to_string(i), i);
+        }
+    };
+    std::thread a(writer, 1), b(writer, 2), c(writer, 3);
+    a.join();
+    b.join();
+    c.join();
+    pugi::xml_document doc;
+    pugi::xml_node rostery =
+        element(doc, {"settings", "hkey_local_machine", "software", "hobbleton", "dozadi", "rostery"});
+    int count = 0;
+    for (pugi::xml_node n = rostery.first_child(); n; n = n.next_sibling()) ++count;
+    EXPECT_EQ(count, 3 * kEach);
+}
+
+TEST_F(SettingsStore, LegacyFormUsesTheRegistryAlone) {
+    EXPECT_TRUE(LegacySettingsStore::SetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", "C:\\Legacy"));
+    EXPECT_EQ(LegacySettingsStore::GetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder"), "C:\\Legacy");
+    EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+    EXPECT_TRUE(LegacySettingsStore::SetRegNumber(HKEY_CURRENT_USER, kRostery, "Count", -7));
+    EXPECT_EQ(LegacySettingsStore::GetRegNumber(HKEY_CURRENT_USER, kRostery, "Count", 0), -7);
+    // a read under a missing key leaves that key behind, empty
+    EXPECT_EQ(LegacySettingsStore::GetRegString(HKEY_CURRENT_USER, "Software\\Hobbleton\\Clockwend", "Schema", "d"), "d");
+    EXPECT_TRUE(dz::reg::keyExists(HKEY_CURRENT_USER, "Software\\Hobbleton\\Clockwend"));
+    EXPECT_EQ(LegacySettingsStore::GetRegString(HKEY_CURRENT_USER, kRostery, "Count", "d"), "d");
+    const std::string longText(700, 'z');
+    EXPECT_TRUE(LegacySettingsStore::SetRegString(HKEY_CURRENT_USER, kRostery, "Long", longText));
+    EXPECT_EQ(LegacySettingsStore::GetRegString(HKEY_CURRENT_USER, kRostery, "Long"), longText);
+    EXPECT_TRUE(LegacySettingsStore::DeleteRegValue(HKEY_CURRENT_USER, kRostery, "Long"));
+    EXPECT_EQ(LegacySettingsStore::GetRegString(HKEY_CURRENT_USER, kRostery, "Long", "gone"), "gone");
+    EXPECT_EQ(LegacySettingsStore::EnumRegSubkeys(HKEY_CURRENT_USER, "Software\\Hobbleton").size(), 3u);
+}
