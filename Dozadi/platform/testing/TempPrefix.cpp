@@ -46,7 +46,7 @@ TempPrefix::TempPrefix() : state_(new State) {
     State* state = state_;
     dz::shell::setShellExecuteRecorder([state](const dz::shell::ShellExecuteRequest& r) {
         state->requests.push_back(r);
-        return true;
+        return !r.argv.empty();
     });
     dz::fs::prefixRoot(); // lay the prefix out now, so path() holds drive_c at once
 }

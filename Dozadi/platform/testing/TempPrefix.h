@@ -4,7 +4,9 @@
 // removed again (with the variable restored) when the object goes.
 //
 // While it lives, ShellExecute requests are recorded (shellRequests()) and
-// never reach the desktop; a test that wants its own recorder installs one.
+// never reach the desktop; a request answers true when it would have started
+// something (a known verb, an existing file or an address). A test that wants
+// its own answers installs a ShellRecorder.
 //
 //   TEST(Foo, Bar) {
 //       dz::testing::TempPrefix prefix;
