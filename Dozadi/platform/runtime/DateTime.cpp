@@ -364,9 +364,13 @@ std::optional<double> parseDate(std::string_view text) {
     std::vector<Token> nums;
     int monthWord = 0;
     std::size_t monthPos = 0;
-    for (const auto& t : toks) {
+    for (std::size_t i = 0; i < toks.size(); ++i) {
+        const Token& t = toks[i];
         if (t.kind == Token::Number) {
             nums.push_back(t);
+        } else if (t.kind == Token::Word && i > 0 && toks[i - 1].kind == Token::Number &&
+                   (t.text == "st" || t.text == "nd" || t.text == "rd" || t.text == "th")) {
+            // an ordinal day ("5th March 2009")
         } else if (t.kind == Token::Word) {
             const int m = monthFromWord(t.text);
             if (m) {

@@ -282,12 +282,39 @@ std::string namedNumber(double value, const std::string& name, bool& found) {
 
 } // namespace
 
+namespace {
+
+// A pattern with date or time parts and no digit places is a date pattern,
+// so that Format(Now(), "hh:nn") works as it reads.
+bool looksLikeDatePattern(std::string_view p) {
+    bool dateLetter = false;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(p[i])));
+        if (c == '\\') {
+            ++i;
+        } else if (c == '"') {
+            const auto end = p.find('"', i + 1);
+            if (end == std::string_view::npos) break;
+            i = end;
+        } else if (c == '0' || c == '#') {
+            return false;
+        } else if (c == 'd' || c == 'm' || c == 'y' || c == 'h' || c == 'n' || c == 's') {
+            dateLetter = true;
+        }
+    }
+    return dateLetter;
+}
+
+} // namespace
+
 std::string Format(double value, std::string_view pattern) {
     if (pattern.empty()) return CStr(value);
     if (!std::isfinite(value)) return CStr(value);
     bool named = false;
     std::string n = namedNumber(value, lowerAscii(pattern), named);
     if (named) return n;
+    if (looksLikeDatePattern(pattern) && value >= oleMinDate && value <= oleMaxDate + 1)
+        return FormatDate(value, pattern);
     const auto sections = splitSections(pattern);
     if (value == 0 && sections.size() >= 3 && !sections[2].empty())
         return formatSection(0, sections[2], false);

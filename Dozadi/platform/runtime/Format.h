@@ -13,7 +13,9 @@ namespace dz::rt {
 // (positive;negative;zero). Named formats: "General Number", "Fixed",
 // "Standard", "Percent", "Scientific", "Currency", "Yes/No", "True/False",
 // "On/Off". An empty pattern gives the number as CStr prints it.
-// Rounds half away from zero as the runtime's Format does.
+// Rounds half away from zero as the runtime's Format does. A pattern with
+// date or time parts (d m y h n s) and no digit places is taken as a date
+// pattern: Format(Now(), "hh:nn") is FormatDate(Now(), "hh:nn").
 std::string Format(double value, std::string_view pattern);
 
 // Formats an OLE date: d dd ddd dddd (day, 2-digit day, short and full day

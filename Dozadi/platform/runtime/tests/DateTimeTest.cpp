@@ -177,6 +177,8 @@ TEST(ParseDateTest, AcceptedForms) {
         {"12:00 am", 0},
         {"09:07", TimeSerial(9, 7, 0)},
         {"29/2/2008", DateSerial(2008, 2, 29)},
+        {"5th March 2009", mar5},
+        {"1st Jan 2009", DateSerial(2009, 1, 1)},
     };
     for (const auto& c : cases) {
         auto d = parseDate(c.text);
@@ -189,7 +191,7 @@ TEST(ParseDateTest, AcceptedForms) {
 TEST(ParseDateTest, RejectedForms) {
     const char* bad[] = {"", "   ", "hello", "31/2/2009", "29/2/2009", "5 Foo 2009", "5/3/2009/7",
                          "25:00", "10:61", "13/13/2009", "5 Mar 2009 Mar", "5/3/2009 x", "99999999999",
-                         "\xC3\xA9t\xC3\xA9", "0/3/2009", "13 pm"};
+                         "\xC3\xA9t\xC3\xA9", "0/3/2009", "13 pm", "th March 2009", "5 March th"};
     for (const char* t : bad) {
         EXPECT_FALSE(parseDate(t).has_value()) << t;
         EXPECT_FALSE(IsDate(t)) << t;

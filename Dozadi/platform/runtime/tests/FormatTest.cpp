@@ -50,6 +50,9 @@ TEST(FormatNumberTest, Table) {
         {3, "Fixed", "3.00"},
         {1, "Yes/No", "Yes"},
         {0, "On/Off", "Off"},
+        {39877.5, "d mmm yyyy", "5 Mar 2009"}, // a date pattern on a date's number
+        {39877.5, "hh:nn", "12:00"},
+        {7, "\"Total\"", "Total"},
     };
     for (const auto& c : cases) EXPECT_EQ(Format(c.v, c.pattern), c.expected) << c.v << " / " << c.pattern;
 }
