@@ -1,0 +1,364 @@
+#include "platform/ado/Ado.h"
+
+#include "platform/fs/Paths.h"
+#include "platform/testing/TempPrefix.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace dz::ado;
+namespace com = dz::com;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+// Makes an empty SQLite file with the statements given (run by SQLite itself).
+void makeDb(const stdfs::path& file, const std::string& script) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, script.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_close(db);
+}
+
+std::string readAll(const stdfs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const char* kScript =
+    "CREATE TABLE Members (MembershipNumber Long NOT NULL PRIMARY KEY, FirstName Text (50) COLLATE NOCASE, "
+    "Sex Short, Handicap Double, DOB Date, Active Bit DEFAULT -1, Notes Text COLLATE NOCASE);"
+    "CREATE TABLE Competitions (ID INTEGER PRIMARY KEY AUTOINCREMENT, CompetitionName Text (50) COLLATE NOCASE, "
+    "MasterPointsColour Integer);"
+    "CREATE TABLE Results (Competition Long, Player Long, NetPercentage Double);";
+
+class AdoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file = prefix.driveC() / "club.mdb";
+        makeDb(file, kScript);
+        conn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\CLUB.MDB");
+    }
+    dz::testing::TempPrefix prefix;
+    stdfs::path file;
+    Connection conn;
+};
+
+void expectError(std::int32_t number, const std::function<void()>& f, const std::string& text = "") {
+    try {
+        f();
+        ADD_FAILURE() << "no error raised";
+    } catch (const com::Error& e) {
+        EXPECT_EQ(e.number(), number) << e.description();
+        if (!text.empty()) EXPECT_NE(e.description().find(text), std::string::npos) << e.description();
+    }
+}
+
+} // namespace
+
+TEST_F(AdoTest, ExecuteCountsRowsAndFieldsReadBackByDeclaredType) {
+    EXPECT_EQ(conn.Execute("Insert into Members (MembershipNumber, FirstName, Sex, Handicap, DOB) "
+                           "Values (1, 'John', 1, 48.5, 36526)"),
+              1);
+    EXPECT_EQ(conn.Execute("Insert into Members (MembershipNumber, FirstName) Values (2, 'Mary')"), 1);
+    EXPECT_EQ(conn.Execute("Update Members Set Sex = 2"), 2);
+    EXPECT_EQ(conn.Execute("Select * from Members"), 0);
+
+    auto rs = conn.OpenRecordset("Select * from Members Order by MembershipNumber");
+    ASSERT_FALSE(rs->Eof());
+    EXPECT_EQ(rs->value("MembershipNumber").valueType(), com::VT_I4);
+    EXPECT_EQ(rs->value("membershipnumber").toInt32(), 1);
+    EXPECT_EQ(rs->value("Sex").valueType(), com::VT_I2);
+    EXPECT_EQ(rs->value("Handicap").valueType(), com::VT_R8);
+    EXPECT_DOUBLE_EQ(rs->value("Handicap").toDouble(), 48.5);
+    EXPECT_EQ(rs->value("DOB").valueType(), com::VT_DATE);
+    EXPECT_DOUBLE_EQ(rs->value("DOB").toDate().value, 36526);
+    EXPECT_EQ(rs->value("Active").valueType(), com::VT_BOOL);
+    EXPECT_TRUE(rs->value("Active").toBool()); // the column's default -1
+    EXPECT_EQ(rs->value("FirstName").valueType(), com::VT_BSTR);
+    EXPECT_TRUE(rs->value("Notes").isNull());
+    EXPECT_EQ(rs->Fields(1).Name(), "FirstName");
+    EXPECT_EQ(rs->Fields("FirstName").Type(), adWChar);
+    EXPECT_EQ(rs->Fields("Notes").Type(), adLongVarWChar);
+    rs->MoveNext();
+    EXPECT_EQ(rs->value(1).toString(), "Mary");
+    EXPECT_TRUE(rs->value("DOB").isNull());
+    rs->MoveNext();
+    EXPECT_TRUE(rs->Eof());
+    expectError(adErrNoCurrentRecord, [&] { rs->value("FirstName"); });
+    expectError(adErrFeatureNotAvailable, [&] { rs->MovePrevious(); });
+
+    auto count = conn.OpenRecordset("Select count(*) from Members where FirstName = 'JOHN'");
+    EXPECT_EQ(count->value(0).valueType(), com::VT_I4);
+    EXPECT_EQ(count->value(0).toInt32(), 1); // text compares without regard to case
+    expectError(adErrItemNotFound, [&] { count->Fields("Nope"); });
+}
+
+TEST_F(AdoTest, TextIsStoredAsGiven) {
+    std::string odd = "50% O'Hara\r\nline two \xC3\xA9";
+    auto rs = conn.OpenRecordset("Members", adOpenDynamic, adLockPessimistic, adCmdTableDirect);
+    rs->AddNew();
+    rs->setValue("MembershipNumber", std::int32_t{3});
+    rs->setValue("Notes", odd);
+    rs->Update();
+    auto back = conn.OpenRecordset("Select Notes from Members");
+    EXPECT_EQ(back->value("Notes").toString(), odd);
+}
+
+TEST_F(AdoTest, AddNewGivesTheCounterAndDefaults) {
+    auto rs = conn.OpenRecordset("Competitions", adOpenDynamic, adLockPessimistic, adCmdTableDirect);
+    EXPECT_TRUE(rs->Eof());
+    rs->AddNew();
+    rs->Fields("CompetitionName") = Variant("Monday Pairs");
+    rs->Update();
+    EXPECT_EQ(rs->value("ID").toInt32(), 1);
+    rs->AddNew();
+    rs->Fields("CompetitionName") = Variant("Tuesday Pairs");
+    rs->Update();
+    EXPECT_EQ(rs->value("ID").toInt32(), 2);
+    EXPECT_EQ(conn.lastInsertId(), 2);
+    rs->Close();
+
+    // A counter is never reused, even after the highest row is deleted.
+    conn.Execute("Delete from Competitions where ID = 2");
+    auto again = conn.OpenRecordset("Select * from Competitions Where ID < 0", adOpenDynamic, adLockPessimistic);
+    again->AddNew();
+    again->setValue("CompetitionName", "Wednesday");
+    again->Update();
+    EXPECT_EQ(again->value("ID").toInt32(), 3);
+
+    auto members = conn.OpenRecordset("Members", adOpenDynamic, adLockPessimistic, adCmdTable);
+    members->AddNew();
+    members->setValue("MembershipNumber", std::int32_t{9});
+    members->Update();
+    EXPECT_TRUE(members->value("Active").toBool());
+}
+
+TEST_F(AdoTest, WalkingAndChangingRowsOfATableAndOfAQuery) {
+    for (int i = 1; i <= 4; ++i)
+        conn.Execute("Insert into Members (MembershipNumber, FirstName, Sex) Values (" + std::to_string(i) + ", 'N" +
+                     std::to_string(i) + "', 0)");
+    // A query that selects the key: rows are changed by key, also walking back.
+    auto rs = conn.OpenRecordset("Select MembershipNumber, Sex from Members Order by MembershipNumber Desc",
+                                 adOpenDynamic, adLockPessimistic);
+    rs->MoveNext(); // 3
+    rs->setValue("Sex", std::int16_t{1});
+    rs->MovePrevious(); // the change is saved on moving; now at 4
+    EXPECT_EQ(rs->value(0).toInt32(), 4);
+    rs->setValue("Sex", std::int16_t{2});
+    rs->Update();
+    rs->Close();
+    auto check = conn.OpenRecordset("Select Sex from Members Order by MembershipNumber");
+    std::vector<int> sexes;
+    for (; !check->Eof(); check->MoveNext()) sexes.push_back(check->value(0).toInt32());
+    EXPECT_EQ(sexes, (std::vector<int>{0, 0, 1, 2}));
+
+    // Delete through a table opened by name.
+    auto t = conn.OpenRecordset("Members", adOpenDynamic, adLockPessimistic, adCmdTableDirect);
+    t->MoveNext();
+    t->Delete();
+    expectError(adErrNoCurrentRecord, [&] { t->value("FirstName"); });
+    t->MoveNext();
+    EXPECT_EQ(t->value("MembershipNumber").toInt32(), 3);
+    EXPECT_EQ(t->RecordCount(), 3);
+    EXPECT_EQ(conn.OpenRecordset("Select count(*) from Members")->value(0).toInt32(), 3);
+
+    // A query without the key cannot say which row to change.
+    auto nokey = conn.OpenRecordset("Select FirstName from Members", adOpenDynamic, adLockPessimistic);
+    nokey->setValue("FirstName", "X");
+    expectError(E_FAIL, [&] { nokey->Update(); }, "Insufficient key column information");
+    nokey->CancelUpdate();
+
+    // A table without a key: rows are known by all their columns.
+    conn.Execute("Insert into Results Values (1, 5, 50)");
+    conn.Execute("Insert into Results Values (1, 6, 60)");
+    auto res = conn.OpenRecordset("Select * from Results Order by Player", adOpenDynamic, adLockPessimistic);
+    res->MoveNext();
+    res->setValue("NetPercentage", 61.5);
+    res->Update();
+    auto r2 = conn.OpenRecordset("Select NetPercentage from Results Order by Player");
+    EXPECT_DOUBLE_EQ(r2->value(0).toDouble(), 50);
+    r2->MoveNext();
+    EXPECT_DOUBLE_EQ(r2->value(0).toDouble(), 61.5);
+
+    // A read-only record set refuses changes.
+    auto ro = conn.OpenRecordset("Select * from Members");
+    expectError(adErrFeatureNotAvailable, [&] { ro->setValue("Sex", std::int16_t{1}); });
+}
+
+TEST_F(AdoTest, ValuesAreConvertedToTheFieldType) {
+    auto rs = conn.OpenRecordset("Members", adOpenDynamic, adLockPessimistic, adCmdTableDirect);
+    rs->AddNew();
+    rs->setValue("MembershipNumber", "12");
+    rs->setValue("Handicap", "47.25");
+    rs->setValue("DOB", com::Date(36526.5));
+    rs->setValue("Active", false);
+    rs->Update();
+    EXPECT_EQ(rs->value("MembershipNumber").valueType(), com::VT_I4);
+    EXPECT_EQ(rs->value("MembershipNumber").toInt32(), 12);
+    EXPECT_DOUBLE_EQ(rs->value("Handicap").toDouble(), 47.25);
+    EXPECT_DOUBLE_EQ(rs->value("DOB").toDate().value, 36526.5);
+    EXPECT_FALSE(rs->value("Active").toBool());
+    rs->AddNew();
+    expectError(DB_E_ERRORSOCCURRED, [&] { rs->setValue("Handicap", "lots"); });
+}
+
+TEST_F(AdoTest, ProviderErrorsCarryTheExpectedNumbers) {
+    conn.Execute("Insert into Members (MembershipNumber) Values (1)");
+    expectError(E_FAIL, [&] { conn.Execute("Insert into Members (MembershipNumber) Values (1)"); }, "UNIQUE");
+    expectError(DB_E_NOTABLE, [&] { conn.Execute("Select * from Nowhere"); }, "no such table");
+    expectError(DB_E_PARAMNOTOPTIONAL, [&] { conn.Execute("Select NoSuchColumn from Members"); });
+    expectError(DB_E_ERRORSOCCURRED, [&] { conn.Execute("Alter Table Members Add Column Sex Short"); });
+    expectError(DB_E_ERRORSINCOMMAND, [&] { conn.Execute("Selec * frm Members"); });
+    expectError(DB_E_ERRORSINCOMMAND, [&] { conn.Execute("Delete from Results; Delete from Members"); });
+    expectError(DB_E_NOTABLE, [&] { conn.OpenRecordset("Nowhere", adOpenDynamic, adLockPessimistic, adCmdTableDirect); });
+    // The failed statements changed nothing.
+    EXPECT_EQ(conn.OpenRecordset("Select count(*) from Members")->value(0).toInt32(), 1);
+}
+
+TEST_F(AdoTest, TransactionsCommitRollBackAndNest) {
+    EXPECT_EQ(conn.BeginTrans(), 1);
+    conn.Execute("Insert into Members (MembershipNumber) Values (1)");
+    EXPECT_EQ(conn.BeginTrans(), 2);
+    conn.Execute("Insert into Members (MembershipNumber) Values (2)");
+    conn.RollbackTrans();
+    conn.CommitTrans();
+    EXPECT_EQ(conn.transactionLevel(), 0);
+    EXPECT_EQ(conn.OpenRecordset("Select count(*) from Members")->value(0).toInt32(), 1);
+    conn.BeginTrans();
+    conn.Execute("Delete from Members");
+    conn.RollbackTrans();
+    EXPECT_EQ(conn.OpenRecordset("Select count(*) from Members")->value(0).toInt32(), 1);
+    expectError(E_FAIL, [&] { conn.CommitTrans(); });
+}
+
+TEST_F(AdoTest, ListsTablesAndColumns) {
+    EXPECT_EQ(conn.tables(), (std::vector<std::string>{"Competitions", "Members", "Results"}));
+    auto cols = conn.columns("members");
+    ASSERT_EQ(cols.size(), 7u);
+    EXPECT_EQ(cols[0].name, "MembershipNumber");
+    EXPECT_TRUE(cols[0].primaryKey);
+    EXPECT_EQ(cols[0].dataType, adInteger);
+    EXPECT_EQ(cols[2].dataType, adSmallInt);
+    EXPECT_EQ(cols[3].dataType, adDouble);
+    EXPECT_EQ(cols[4].dataType, adDate);
+    EXPECT_EQ(cols[5].dataType, adBoolean);
+    EXPECT_EQ(cols[5].defaultValue, "-1");
+    EXPECT_TRUE(conn.columns("Nowhere").empty());
+}
+
+TEST_F(AdoTest, ClosingTheConnectionClosesItsRecordsets) {
+    auto rs = conn.OpenRecordset("Select * from Members");
+    conn.Close();
+    EXPECT_FALSE(rs->isOpen());
+    expectError(adErrObjectClosed, [&] { rs->Eof(); });
+    expectError(adErrObjectClosed, [&] { conn.Execute("Select 1"); });
+    conn.Close(); // twice is harmless
+}
+
+TEST_F(AdoTest, TwoConnectionsAndASecondProcessSeeEachOthersWrites) {
+    Connection other;
+    other.Open("Data Source=" + file.string());
+    conn.Execute("Insert into Members (MembershipNumber, FirstName) Values (1, 'Ann')");
+    EXPECT_EQ(other.OpenRecordset("Select FirstName from Members")->value(0).toString(), "Ann");
+
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int code = 1;
+        try {
+            Connection child;
+            child.Open("Data Source=" + file.string());
+            code = child.Execute("Insert into Members (MembershipNumber, FirstName) Values (2, 'Ben')") == 1 ? 0 : 2;
+            child.Close();
+        } catch (...) {
+            code = 3;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(conn.OpenRecordset("Select count(*) from Members")->value(0).toInt32(), 2);
+    EXPECT_EQ(other.OpenRecordset("Select FirstName from Members Where MembershipNumber = 2")->value(0).toString(), "Ben");
+}
+
+TEST_F(AdoTest, AWriterWaitsForAnotherAndFailsClearlyWhenItDoesNotEnd) {
+    setDefaultBusyTimeout(200);
+    Connection other;
+    other.Open("Data Source=" + file.string());
+    setDefaultBusyTimeout(5000);
+    conn.BeginTrans();
+    conn.Execute("Insert into Members (MembershipNumber) Values (1)");
+    expectError(E_FAIL, [&] { other.Execute("Insert into Members (MembershipNumber) Values (2)"); }, "locked");
+    // Readers are not held up by the writer.
+    EXPECT_EQ(other.OpenRecordset("Select count(*) from Members")->value(0).toInt32(), 0);
+    conn.CommitTrans();
+    EXPECT_EQ(other.Execute("Insert into Members (MembershipNumber) Values (2)"), 1);
+}
+
+TEST(AdoOpen, MissingFilesAndFilesThatAreNoDatabaseAreRefusedUntouched) {
+    dz::testing::TempPrefix prefix;
+    Connection conn;
+    expectError(E_FAIL, [&] { conn.Open("Data Source=C:\\Data\\ClubMembers.mdb"); },
+                "Could not find file 'C:\\Data\\ClubMembers.mdb'.");
+    EXPECT_FALSE(stdfs::exists(prefix.host("C:\\Data\\ClubMembers.mdb")));
+    EXPECT_FALSE(conn.isOpen());
+
+    auto junk = prefix.driveC() / "junk.mdb";
+    std::string bytes = "Standard Jet DB\0\0\0 not really a database at all";
+    { std::ofstream(junk, std::ios::binary) << bytes; }
+    expectError(E_FAIL, [&] { conn.Open("Data Source=C:\\junk.mdb"); }, "Unrecognized database format 'C:\\junk.mdb'.");
+    EXPECT_EQ(readAll(junk), bytes);
+
+    auto empty = prefix.driveC() / "empty.mdb";
+    { std::ofstream(empty, std::ios::binary); }
+    expectError(E_FAIL, [&] { conn.Open("Data Source=C:\\empty.mdb"); }, "Unrecognized database format");
+    EXPECT_EQ(stdfs::file_size(empty), 0u);
+
+    // A damaged database (a good header, nothing behind it).
+    auto damaged = prefix.driveC() / "damaged.mdb";
+    makeDb(damaged, kScript);
+    std::string good = readAll(damaged);
+    std::string bad = good.substr(0, 100) + std::string(good.size() - 100, '\x5a');
+    { std::ofstream(damaged, std::ios::binary) << bad; }
+    expectError(E_FAIL, [&] { conn.Open("Data Source=C:\\damaged.mdb"); });
+    EXPECT_EQ(readAll(damaged), bad);
+}
+
+TEST(AdoOpen, ReadOnlyModeWritesNothing) {
+    dz::testing::TempPrefix prefix;
+    auto file = prefix.driveC() / "old.mdb";
+    makeDb(file, kScript);
+    std::string before = readAll(file);
+    Connection conn;
+    conn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\old.mdb;Mode=Read");
+    EXPECT_EQ(conn.tables().size(), 3u);
+    expectError(E_FAIL, [&] { conn.Execute("Insert into Members (MembershipNumber) Values (1)"); }, "readonly");
+    conn.Close();
+    EXPECT_EQ(readAll(file), before);
+}
+
+TEST(AdoTypes, DeclaredTypeWords) {
+    struct Case { const char* decl; std::uint16_t vt; int ad; };
+    const Case cases[] = {
+        {"Long", com::VT_I4, adInteger},          {"INTEGER", com::VT_I4, adInteger},
+        {"Short", com::VT_I2, adSmallInt},        {"Double", com::VT_R8, adDouble},
+        {"Date", com::VT_DATE, adDate},           {"bit", com::VT_BOOL, adBoolean},
+        {"Text (20)", com::VT_BSTR, adWChar},     {"Text", com::VT_BSTR, adLongVarWChar},
+        {"Memo", com::VT_BSTR, adLongVarWChar},   {"Byte", com::VT_UI1, adUnsignedTinyInt},
+        {"", com::VT_EMPTY, adVariant},           {"Blob", com::VT_EMPTY, adVariant},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(varTypeOfDeclared(c.decl), c.vt) << c.decl;
+        EXPECT_EQ(adTypeOfDeclared(c.decl), c.ad) << c.decl;
+    }
+}
