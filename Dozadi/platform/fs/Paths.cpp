@@ -371,13 +371,16 @@ std::string windowsPath(const sfs::path& host) {
         if (root.empty()) continue;
         sfs::path r = sfs::weakly_canonical(root, ec);
         if (ec) continue;
+        if (!r.has_filename() && r != r.root_path()) r = r.parent_path(); // no trailing separator
         auto rb = r.begin(), re = r.end();
         auto pb = real.begin(), pe = real.end();
         size_t depth = 0;
         bool under = true;
         for (; rb != re; ++rb, ++pb, ++depth) {
-            if (rb->empty()) continue; // trailing separator
-            if (pb == pe || *rb != *pb) { under = false; break; }
+            if (pb == pe || *rb != *pb) {
+                under = false;
+                break;
+            }
         }
         if (!under || depth < bestDepth) continue;
         sfs::path rel;

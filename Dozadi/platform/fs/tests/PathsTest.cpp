@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <cstdlib>
 #include <fstream>
 
 namespace fs = dz::fs;
@@ -136,6 +139,31 @@ TEST_F(PathsTest, ProgramFolderIsTheExecutablesFolder) {
     static int marker = 0;
     EXPECT_EQ(fs::programFolderOf(&marker), fs::programFolder());
     EXPECT_EQ(fs::hostPath(fs::moduleFileOf(&marker)), exe);
+}
+
+TEST_F(PathsTest, ProgramFolderOfALibraryIsTheLibrarysFolder) {
+    const std::string file = fs::moduleFileOf(reinterpret_cast<const void*>(&sqlite3_libversion));
+    const sfs::path host = fs::hostPath(file);
+    EXPECT_NE(host.filename().string().find("libsqlite3"), std::string::npos) << file;
+    EXPECT_EQ(fs::hostPath(fs::programFolderOf(reinterpret_cast<const void*>(&sqlite3_libversion))), host.parent_path());
+    EXPECT_EQ(fs::programFolderOf(nullptr), "");
+}
+
+TEST(PrefixDefault, FollowsXdgDataHomeThenHome) {
+    const char* saved = std::getenv("DOZADI_PREFIX");
+    const std::string keep = saved ? saved : "";
+    const char* savedXdg = std::getenv("XDG_DATA_HOME");
+    const std::string keepXdg = savedXdg ? savedXdg : "";
+    unsetenv("DOZADI_PREFIX");
+    setenv("XDG_DATA_HOME", "/somewhere/data", 1);
+    EXPECT_EQ(fs::prefixRootPath(), sfs::path("/somewhere/data/dozadi"));
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(fs::prefixRootPath(), sfs::path(std::getenv("HOME")) / ".local" / "share" / "dozadi");
+    setenv("DOZADI_PREFIX", "/elsewhere/prefix", 1);
+    EXPECT_EQ(fs::prefixRootPath(), sfs::path("/elsewhere/prefix"));
+    if (saved) setenv("DOZADI_PREFIX", keep.c_str(), 1);
+    else unsetenv("DOZADI_PREFIX");
+    if (savedXdg) setenv("XDG_DATA_HOME", keepXdg.c_str(), 1);
 }
 
 struct MatchCase {
