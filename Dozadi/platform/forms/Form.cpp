@@ -3,8 +3,16 @@
 #include "platform/forms/Responder.h"
 #include "platform/forms/RuntimeError.h"
 
+#include "platform/forms/Controls.h"
+#include "platform/forms/Events.h"
+#include "platform/forms/Units.h"
+
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cctype>
@@ -31,6 +39,83 @@ void raiseControlNotFound(std::string_view form, std::string_view control) {
 Form::Form(std::string_view name, QWidget* parent) : QWidget(parent, parent ? Qt::Window : Qt::WindowFlags()) {
     setObjectName(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    client_ = new QWidget(this);
+    client_->setObjectName("_client");
+    layout_->addWidget(client_, 1);
+    installEventDispatch();
+}
+
+QMenuBar* Form::menuBar() {
+    if (!menuBar_) {
+        menuBar_ = new QMenuBar(this);
+        menuBar_->setNativeMenuBar(false);
+        layout_->setMenuBar(menuBar_);
+    }
+    return menuBar_;
+}
+
+void Form::addBottomBar(QWidget* bar) {
+    bar->setParent(this);
+    layout_->addWidget(bar, 0);
+}
+
+int Form::ScaleWidth() const { return static_cast<int>(pixelsToTwips(client_->width())); }
+int Form::ScaleHeight() const { return static_cast<int>(pixelsToTwips(client_->height())); }
+
+void Form::setClientSize(double w, double h) {
+    int extra = 0;
+    if (menuBar_) extra += menuBar_->sizeHint().height();
+    for (int i = 0; i < layout_->count(); ++i)
+        if (auto* item = layout_->itemAt(i); item && item->widget() && item->widget() != client_ &&
+                                             item->widget() != menuBar_)
+            extra += item->widget()->sizeHint().height();
+    resize(twipsToPixels(w), twipsToPixels(h) + extra);
+}
+
+namespace {
+template <class Pred>
+CommandButton* findButton(QWidget* root, Pred pred) {
+    for (CommandButton* b : root->findChildren<CommandButton*>())
+        if (pred(b) && b->isVisibleTo(root) && b->isEnabled()) return b;
+    return nullptr;
+}
+} // namespace
+
+bool Form::pressDefaultButton() {
+    if (auto* b = findButton(this, [](CommandButton* b) { return b->Default(); })) {
+        b->click();
+        return true;
+    }
+    return false;
+}
+
+bool Form::pressCancelButton() {
+    if (auto* b = findButton(this, [](CommandButton* b) { return b->Cancel(); })) {
+        b->click();
+        return true;
+    }
+    return false;
+}
+
+void Form::keyPressEvent(QKeyEvent* event) {
+    // Keys the focused control left alone: Enter and Escape reach the
+    // default and cancel buttons, as on the original dialogs.
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            if (auto* focused = qobject_cast<CommandButton*>(QApplication::focusWidget());
+                focused && focused->window() == this) {
+                focused->click();
+                return;
+            }
+            if (pressDefaultButton()) return;
+        } else if (event->key() == Qt::Key_Escape) {
+            if (pressCancelButton()) return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 Form::~Form() {

@@ -8,7 +8,9 @@
 //  - Show(vbModal) returns when the form hides; under a test responder the
 //    test's callback runs instead of a blocking event loop.
 // Controls are child widgets whose objectName is their designed name;
-// control arrays use "name(index)".
+// control arrays use "name(index)". They live on the form's client area
+// (client()), below the menu bar and above a status bar when there are
+// such; positions are in twips (Units.h).
 #pragma once
 
 #include "platform/forms/MsgBox.h"
@@ -20,6 +22,8 @@
 #include <vector>
 
 class QEventLoop;
+class QMenuBar;
+class QVBoxLayout;
 
 namespace dz::forms {
 
@@ -79,13 +83,42 @@ public:
     }
 
     // Creates a child control of type T named as designed, inside parent
-    // (the form itself when null).
+    // (the form's client area when null).
     template <class T, class... Args>
     T* addControl(std::string_view name, QWidget* parent = nullptr, Args&&... args) {
-        T* w = new T(std::forward<Args>(args)..., parent ? parent : static_cast<QWidget*>(this));
+        T* w = new T(std::forward<Args>(args)..., parent ? parent : client());
         w->setObjectName(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
         return w;
     }
+
+    // The area that holds the controls.
+    QWidget* client() const { return client_; }
+    // The menu bar, created on first use.
+    QMenuBar* menuBar();
+    bool hasMenuBar() const { return menuBar_ != nullptr; }
+    // Puts a bar (a status bar) at the bottom of the form, below the client area.
+    void addBottomBar(QWidget* bar);
+
+    // Size of the client area in twips.
+    int ScaleWidth() const;
+    int ScaleHeight() const;
+    // Sets the size of the client area in twips (the window grows around it).
+    void setClientSize(double widthTwips, double heightTwips);
+
+    // The form sees every key of its controls before they do.
+    bool KeyPreview() const { return keyPreview_; }
+    void setKeyPreview(bool on) { keyPreview_ = on; }
+
+    // Key events of the form (with KeyPreview, of all its controls first).
+    // Public so that the layer's event dispatch reaches them.
+    virtual void Form_KeyDown(int& keyCode, int shift) {}
+    virtual void Form_KeyPress(int& keyAscii) {}
+    virtual void Form_KeyUp(int& keyCode, int shift) {}
+
+    // Enter presses the default button and Escape the cancel button
+    // (CommandButton::setDefault / setCancel); true when one was pressed.
+    bool pressDefaultButton();
+    bool pressCancelButton();
 
 protected:
     // The form's events, named as designed.
@@ -99,8 +132,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QVBoxLayout* layout_ = nullptr;
+    QWidget* client_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    bool keyPreview_ = false;
     bool loaded_ = false;
     bool loading_ = false;
     bool unloading_ = false;

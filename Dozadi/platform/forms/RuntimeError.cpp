@@ -17,8 +17,10 @@ std::string runtimeErrorText(int number) {
     case 340: return "Control array element does not exist";
     case 380: return "Invalid property value";
     case 381: return "Invalid property array index";
+    case 383: return "'Text' property is read-only";
     case 429: return "ActiveX component can't create object";
     case 438: return "Object doesn't support this property or method";
+    case 481: return "Invalid picture";
     case 482: return "Printer error";
     case 484: return "Problem getting printer information from the system. Make sure the printer is set up correctly";
     case 730: return "Control not found";

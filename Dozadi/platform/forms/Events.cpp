@@ -1,0 +1,273 @@
+#include "platform/forms/Events.h"
+
+#include "platform/forms/Form.h"
+#include "platform/forms/Units.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+namespace dz::forms {
+namespace {
+
+std::map<const QObject*, std::unique_ptr<ControlEvents>>& table() {
+    static std::map<const QObject*, std::unique_ptr<ControlEvents>> t;
+    return t;
+}
+
+ControlEvents* eventsOf(const QObject* o) {
+    auto& t = table();
+    auto it = t.find(o);
+    return it == t.end() ? nullptr : it->second.get();
+}
+
+Form* formOf(QWidget* w) {
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (auto* f = qobject_cast<Form*>(p)) return f;
+    return nullptr;
+}
+
+int buttonOf(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton: return vbLeftButton;
+    case Qt::RightButton: return vbRightButton;
+    case Qt::MiddleButton: return vbMiddleButton;
+    default: return 0;
+    }
+}
+
+int buttonsOf(Qt::MouseButtons b) {
+    int r = 0;
+    if (b & Qt::LeftButton) r |= vbLeftButton;
+    if (b & Qt::RightButton) r |= vbRightButton;
+    if (b & Qt::MiddleButton) r |= vbMiddleButton;
+    return r;
+}
+
+// The ANSI-style code a typed key gives, 0 when it types nothing.
+int asciiOf(const QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Tab: return 0;
+    default: break;
+    }
+    const QString t = e->text();
+    if (t.isEmpty()) return 0;
+    return t.at(0).unicode();
+}
+
+class Dispatch : public QObject {
+public:
+    using QObject::QObject;
+    bool replaying = false;
+
+    bool eventFilter(QObject* target, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            return replaying ? false : key(target, static_cast<QKeyEvent*>(event));
+        case QEvent::FocusIn:
+            if (auto* ev = eventsOf(target); ev && ev->GotFocus) ev->GotFocus();
+            return false;
+        case QEvent::FocusOut:
+            if (auto* ev = eventsOf(target); ev && ev->LostFocus) ev->LostFocus();
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonDblClick:
+            mouse(target, static_cast<QMouseEvent*>(event));
+            return false;
+        default: return false;
+        }
+    }
+
+    void mouse(QObject* target, QMouseEvent* e) {
+        auto* ev = eventsOf(target);
+        if (!ev) return;
+        float x = static_cast<float>(pixelsToTwips(0) + e->position().x() * TwipsPerPixel);
+        float y = static_cast<float>(e->position().y() * TwipsPerPixel);
+        int shift = shiftOf(e->modifiers());
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+            if (ev->MouseDown) ev->MouseDown(buttonOf(e->button()), shift, x, y);
+            break;
+        case QEvent::MouseButtonRelease:
+            if (ev->MouseUp) ev->MouseUp(buttonOf(e->button()), shift, x, y);
+            break;
+        case QEvent::MouseMove:
+            if (ev->MouseMove) ev->MouseMove(buttonsOf(e->buttons()), shift, x, y);
+            break;
+        case QEvent::MouseButtonDblClick:
+            if (ev->DblClick) ev->DblClick();
+            break;
+        default: break;
+        }
+    }
+
+    // A key event that a control ignored travels on to its parents; the
+    // handlers run once, for the control it was meant for.
+    const QKeyEvent* current = nullptr;
+    QPointer<QObject> currentTarget;
+    QEvent::Type currentType = QEvent::None;
+    quint64 currentStamp = 0;
+
+    bool propagating(QObject* target, QKeyEvent* e) {
+        if (e == current && e->type() == currentType && e->timestamp() == currentStamp && currentTarget) {
+            for (QObject* p = currentTarget->parent(); p; p = p->parent())
+                if (p == target) return true;
+        }
+        current = e;
+        currentTarget = target;
+        currentType = e->type();
+        currentStamp = e->timestamp();
+        return false;
+    }
+
+    bool key(QObject* target, QKeyEvent* e) {
+        auto* w = qobject_cast<QWidget*>(target);
+        if (!w || !w->isWidgetType()) return false;
+        if (propagating(target, e)) return false;
+        Form* form = formOf(w);
+        ControlEvents* ev = eventsOf(target);
+        bool preview = form && form->KeyPreview() && form != target;
+        bool formItself = form && form == target;
+        if (!ev && !preview && !formItself) return false;
+        QPointer<QWidget> guard(w);
+        int shift = shiftOf(e->modifiers());
+        int code = keyCodeOf(e->key());
+        if (e->type() == QEvent::KeyRelease) {
+            if (code == 0) return false;
+            if (preview || formItself) form->Form_KeyUp(code, shift);
+            if (code && guard && ev && ev->KeyUp) ev->KeyUp(code, shift);
+            return code == 0;
+        }
+        if (code != 0) {
+            if (preview || formItself) form->Form_KeyDown(code, shift);
+            if (code == 0 || !guard) return true;
+            if ((ev = eventsOf(target)) && ev->KeyDown) ev->KeyDown(code, shift);
+            if (code == 0 || !guard) return true;
+        }
+        int ascii = asciiOf(e);
+        if (ascii == 0 || (e->modifiers() & Qt::AltModifier)) return false;
+        const int typed = ascii;
+        if (preview || formItself) form->Form_KeyPress(ascii);
+        if (ascii == 0 || !guard) return true;
+        if ((ev = eventsOf(target)) && ev->KeyPress) ev->KeyPress(ascii);
+        if (ascii == 0 || !guard) return true;
+        if (ascii != typed) {
+            // The handler changed the character: type the new one instead.
+            QString text(QChar(static_cast<char16_t>(ascii)));
+            int qtKey = Qt::Key_unknown;
+            if (ascii == 13) qtKey = Qt::Key_Return;
+            else if (ascii == 8) qtKey = Qt::Key_Backspace;
+            else if (ascii == 27) qtKey = Qt::Key_Escape;
+            else if (ascii < 128) qtKey = QChar(ascii).toUpper().unicode();
+            QKeyEvent replacement(QEvent::KeyPress, qtKey, e->modifiers() & ~Qt::ShiftModifier, text);
+            replaying = true;
+            QCoreApplication::sendEvent(target, &replacement);
+            replaying = false;
+            return true;
+        }
+        return false;
+    }
+};
+
+Dispatch* gDispatch = nullptr;
+
+} // namespace
+
+void installEventDispatch() {
+    if (gDispatch || !QCoreApplication::instance()) return;
+    gDispatch = new Dispatch(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(gDispatch);
+}
+
+ControlEvents& on(QWidget* control) {
+    installEventDispatch();
+    auto& t = table();
+    auto it = t.find(control);
+    if (it != t.end()) return *it->second;
+    auto& slot = t[control];
+    slot = std::make_unique<ControlEvents>();
+    QObject::connect(control, &QObject::destroyed, [control] { table().erase(control); });
+    return *slot;
+}
+
+int shiftOf(Qt::KeyboardModifiers m) {
+    int s = 0;
+    if (m & Qt::ShiftModifier) s |= vbShiftMask;
+    if (m & Qt::ControlModifier) s |= vbCtrlMask;
+    if (m & Qt::AltModifier) s |= vbAltMask;
+    return s;
+}
+
+int keyCodeOf(int k) {
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) return vbKeyA + (k - Qt::Key_A);
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return vbKey0 + (k - Qt::Key_0);
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return vbKeyF1 + (k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Backspace: return vbKeyBack;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return vbKeyTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return vbKeyReturn;
+    case Qt::Key_Shift: return vbKeyShift;
+    case Qt::Key_Control: return vbKeyControl;
+    case Qt::Key_Alt: return vbKeyMenu;
+    case Qt::Key_Escape: return vbKeyEscape;
+    case Qt::Key_Space: return vbKeySpace;
+    case Qt::Key_PageUp: return vbKeyPageUp;
+    case Qt::Key_PageDown: return vbKeyPageDown;
+    case Qt::Key_End: return vbKeyEnd;
+    case Qt::Key_Home: return vbKeyHome;
+    case Qt::Key_Left: return vbKeyLeft;
+    case Qt::Key_Up: return vbKeyUp;
+    case Qt::Key_Right: return vbKeyRight;
+    case Qt::Key_Down: return vbKeyDown;
+    case Qt::Key_Insert: return vbKeyInsert;
+    case Qt::Key_Delete: return vbKeyDelete;
+    case Qt::Key_Asterisk: return vbKeyMultiply;
+    case Qt::Key_Plus: return 187;
+    case Qt::Key_Minus: return 189;
+    case Qt::Key_Comma: return 188;
+    case Qt::Key_Period: return 190;
+    case Qt::Key_Slash: return 191;
+    case Qt::Key_Semicolon: return 186;
+    case Qt::Key_Equal: return 187;
+    default: return 0;
+    }
+}
+
+int qtKeyOf(int c) {
+    if (c >= vbKeyA && c <= vbKeyA + 25) return Qt::Key_A + (c - vbKeyA);
+    if (c >= vbKey0 && c <= vbKey0 + 9) return Qt::Key_0 + (c - vbKey0);
+    if (c >= vbKeyF1 && c <= vbKeyF1 + 23) return Qt::Key_F1 + (c - vbKeyF1);
+    switch (c) {
+    case vbKeyBack: return Qt::Key_Backspace;
+    case vbKeyTab: return Qt::Key_Tab;
+    case vbKeyReturn: return Qt::Key_Return;
+    case vbKeyEscape: return Qt::Key_Escape;
+    case vbKeySpace: return Qt::Key_Space;
+    case vbKeyPageUp: return Qt::Key_PageUp;
+    case vbKeyPageDown: return Qt::Key_PageDown;
+    case vbKeyEnd: return Qt::Key_End;
+    case vbKeyHome: return Qt::Key_Home;
+    case vbKeyLeft: return Qt::Key_Left;
+    case vbKeyUp: return Qt::Key_Up;
+    case vbKeyRight: return Qt::Key_Right;
+    case vbKeyDown: return Qt::Key_Down;
+    case vbKeyInsert: return Qt::Key_Insert;
+    case vbKeyDelete: return Qt::Key_Delete;
+    default: return Qt::Key_unknown;
+    }
+}
+
+} // namespace dz::forms

@@ -1,0 +1,47 @@
+// Twips and pixels, colours on widgets, and control placement in twips, as
+// the suite's forms lay out their controls.
+#pragma once
+
+#include "platform/forms/Colors.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <cstdint>
+
+namespace dz::forms {
+
+// Twips per pixel: 15 (96 pixels to the inch, 1440 twips to the inch), as
+// on the displays the windows were laid out for.
+inline constexpr int TwipsPerPixel = 15;
+namespace Screen {
+inline constexpr int TwipsPerPixelX = TwipsPerPixel;
+inline constexpr int TwipsPerPixelY = TwipsPerPixel;
+} // namespace Screen
+
+// Conversions round to the nearest whole unit.
+int twipsToPixels(double twips);
+double pixelsToTwips(int pixels);
+
+// Colours.
+QColor qColor(std::int32_t vbColour);
+std::int32_t vbColor(const QColor& colour);
+// Background and text colour of a control (system colours follow the palette).
+void setBackColor(QWidget* w, std::int32_t vbColour);
+void setForeColor(QWidget* w, std::int32_t vbColour);
+std::int32_t backColor(const QWidget* w);
+std::int32_t foreColor(const QWidget* w);
+
+// Position and size of a control in twips within its container.
+int Left(const QWidget* w);
+int Top(const QWidget* w);
+int Width(const QWidget* w);
+int Height(const QWidget* w);
+void setLeft(QWidget* w, double twips);
+void setTop(QWidget* w, double twips);
+void setWidth(QWidget* w, double twips);
+void setHeight(QWidget* w, double twips);
+// Move(left, top, width, height) in twips; a negative width or height keeps it.
+void Move(QWidget* w, double left, double top, double width = -1, double height = -1);
+
+} // namespace dz::forms
