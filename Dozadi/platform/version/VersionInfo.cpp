@@ -376,35 +376,87 @@ std::optional<std::array<std::uint16_t, 4>> parseVersionNumbers(std::string_view
 
 namespace {
 
+// Where the bytes of a file come from: memory, or the file itself read piece
+// by piece (so that a large library is not read whole for a few hundred bytes).
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual std::uint64_t size() const = 0;
+    // Copies n bytes at `at`; false when they are not all there.
+    virtual bool read(std::uint64_t at, std::size_t n, std::uint8_t* out) = 0;
+};
+
+class SpanSource final : public Source {
+public:
+    explicit SpanSource(Bytes b) : b_(b) {}
+    std::uint64_t size() const override { return b_.size(); }
+    bool read(std::uint64_t at, std::size_t n, std::uint8_t* out) override {
+        if (at > b_.size() || n > b_.size() - at) return false;
+        if (n) std::memcpy(out, b_.data() + at, n);
+        return true;
+    }
+
+private:
+    Bytes b_;
+};
+
+class FileSource final : public Source {
+public:
+    FileSource(std::ifstream& in, std::uint64_t size) : in_(in), size_(size) {}
+    std::uint64_t size() const override { return size_; }
+    bool read(std::uint64_t at, std::size_t n, std::uint8_t* out) override {
+        if (at > size_ || n > size_ - at) return false;
+        if (n == 0) return true;
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(at));
+        return static_cast<bool>(in_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n)));
+    }
+
+private:
+    std::ifstream& in_;
+    std::uint64_t size_;
+};
+
 struct Reader {
-    Bytes b;
+    Source& src;
     bool big = false;
     bool ok = true;
+    std::uint64_t size() const { return src.size(); }
     std::uint64_t u(std::uint64_t at, int size) {
-        if (at > b.size() || size > static_cast<int>(b.size() - at)) {
+        std::uint8_t buf[8];
+        if (!ok || size > 8 || !src.read(at, static_cast<std::size_t>(size), buf)) {
             ok = false;
             return 0;
         }
         std::uint64_t v = 0;
         for (int i = 0; i < size; ++i) {
-            const std::uint64_t byte = b[at + static_cast<std::uint64_t>(i)];
+            const std::uint64_t byte = buf[i];
             v |= big ? byte << (8 * (size - 1 - i)) : byte << (8 * i);
         }
         return v;
     }
+    std::optional<std::vector<std::uint8_t>> bytes(std::uint64_t at, std::uint64_t n) {
+        // Version blocks are small (a 16-bit length); refuse anything absurd.
+        if (n > (std::uint64_t{1} << 24)) return std::nullopt;
+        std::vector<std::uint8_t> v(static_cast<std::size_t>(n));
+        if (!src.read(at, v.size(), v.data())) return std::nullopt;
+        return v;
+    }
 };
 
-std::optional<std::vector<std::uint8_t>> fromElf(Bytes b) {
-    if (b.size() < 52) return std::nullopt;
-    const std::uint8_t cls = b[4], data = b[5];
+std::optional<std::vector<std::uint8_t>> fromElf(Source& src) {
+    std::uint8_t ident[6];
+    if (src.size() < 52 || !src.read(0, sizeof ident, ident)) return std::nullopt;
+    const std::uint8_t cls = ident[4], data = ident[5];
     if ((cls != 1 && cls != 2) || (data != 1 && data != 2)) return std::nullopt;
-    Reader r{b, data == 2};
+    Reader r{src, data == 2};
+    const std::uint64_t fileSize = src.size();
     const bool is64 = cls == 2;
     const std::uint64_t shoff = is64 ? r.u(0x28, 8) : r.u(0x20, 4);
     const std::uint64_t shentsize = is64 ? r.u(0x3A, 2) : r.u(0x2E, 2);
     std::uint64_t shnum = is64 ? r.u(0x3C, 2) : r.u(0x30, 2);
     std::uint64_t shstrndx = is64 ? r.u(0x3E, 2) : r.u(0x32, 2);
-    if (!r.ok || shoff == 0 || shoff >= b.size()) return std::nullopt;
+    if (!r.ok || shoff == 0 || shoff >= fileSize) return std::nullopt;
     const std::uint64_t minEnt = is64 ? 64 : 40;
     if (shentsize < minEnt) return std::nullopt;
     auto sec = [&](std::uint64_t i, std::uint64_t field64, std::uint64_t field32, int size64, int size32) {
@@ -414,35 +466,38 @@ std::optional<std::vector<std::uint8_t>> fromElf(Bytes b) {
     // Many sections: the real count and string index live in section 0.
     if (shnum == 0) shnum = sec(0, 0x20, 0x14, 8, 4);
     if (shstrndx == 0xFFFF) shstrndx = sec(0, 0x28, 0x18, 4, 4);
-    if (!r.ok || shnum == 0 || shnum > (b.size() - shoff) / shentsize || shstrndx >= shnum) return std::nullopt;
+    if (!r.ok || shnum == 0 || shnum > (fileSize - shoff) / shentsize || shstrndx >= shnum) return std::nullopt;
     const std::uint64_t strOff = sec(shstrndx, 0x18, 0x10, 8, 4);
     const std::uint64_t strSize = sec(shstrndx, 0x20, 0x14, 8, 4);
-    if (!r.ok || strOff > b.size() || strSize > b.size() - strOff) return std::nullopt;
+    if (!r.ok || strOff > fileSize || strSize > fileSize - strOff) return std::nullopt;
     const std::string_view wanted = kSectionName;
     for (std::uint64_t i = 0; i < shnum; ++i) {
         const std::uint64_t name = sec(i, 0x00, 0x00, 4, 4);
         const std::uint64_t type = sec(i, 0x04, 0x04, 4, 4);
         if (!r.ok) return std::nullopt;
         if (name >= strSize || strSize - name < wanted.size() + 1) continue;
-        const auto* s = reinterpret_cast<const char*>(b.data() + strOff + name);
-        if (std::memcmp(s, wanted.data(), wanted.size()) != 0 || s[wanted.size()] != '\0') continue;
+        char found[32];
+        if (!src.read(strOff + name, wanted.size() + 1, reinterpret_cast<std::uint8_t*>(found))) return std::nullopt;
+        if (std::memcmp(found, wanted.data(), wanted.size()) != 0 || found[wanted.size()] != '\0') continue;
         if (type == 8) return std::nullopt; // SHT_NOBITS: no bytes in the file
         const std::uint64_t off = sec(i, 0x18, 0x10, 8, 4);
         const std::uint64_t size = sec(i, 0x20, 0x14, 8, 4);
-        if (!r.ok || off > b.size() || size > b.size() - off || size < 6) return std::nullopt;
+        if (!r.ok || off > fileSize || size > fileSize - off || size < 6) return std::nullopt;
         // The section may hold several blocks (one per stamped object linked
         // in); the first is the file's own.
-        const Bytes sectionBytes = b.subspan(off, size);
-        const std::size_t len = rd16(sectionBytes, 0);
+        std::uint8_t head[2];
+        if (!src.read(off, 2, head)) return std::nullopt;
+        const std::uint64_t len = static_cast<std::uint64_t>(head[0] | (head[1] << 8));
         if (len < 6 || len > size) return std::nullopt;
-        return std::vector<std::uint8_t>(sectionBytes.begin(), sectionBytes.begin() + static_cast<std::ptrdiff_t>(len));
+        return r.bytes(off, len);
     }
     return std::nullopt;
 }
 
 // A PE file's RT_VERSION resource (type 16), first name, first language.
-std::optional<std::vector<std::uint8_t>> fromPe(Bytes b) {
-    Reader r{b, false};
+std::optional<std::vector<std::uint8_t>> fromPe(Source& src) {
+    Reader r{src, false};
+    const std::uint64_t fileSize = src.size();
     const std::uint64_t pe = r.u(0x3C, 4);
     if (!r.ok || r.u(pe, 4) != 0x00004550) return std::nullopt;
     const std::uint64_t coff = pe + 4;
@@ -491,31 +546,35 @@ std::optional<std::vector<std::uint8_t>> fromPe(Bytes b) {
     const std::uint64_t dataRva = r.u(dataEntry, 4), dataSize = r.u(dataEntry + 4, 4);
     if (!r.ok) return std::nullopt;
     const auto off = rvaToOffset(dataRva);
-    if (!off || *off > b.size() || dataSize > b.size() - *off || dataSize < 6) return std::nullopt;
-    return std::vector<std::uint8_t>(b.begin() + static_cast<std::ptrdiff_t>(*off),
-                                     b.begin() + static_cast<std::ptrdiff_t>(*off + dataSize));
+    if (!off || *off > fileSize || dataSize > fileSize - *off || dataSize < 6) return std::nullopt;
+    return r.bytes(*off, dataSize);
+}
+
+
+std::optional<std::vector<std::uint8_t>> fromAny(Source& src) {
+    std::uint8_t magic[4];
+    if (!src.read(0, sizeof magic, magic)) return std::nullopt;
+    if (magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F') return fromElf(src);
+    if (src.size() >= 0x40 && magic[0] == 'M' && magic[1] == 'Z') return fromPe(src);
+    return std::nullopt;
 }
 
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> findVersionBlock(std::span<const std::uint8_t> image) {
-    if (image.size() >= 4 && image[0] == 0x7F && image[1] == 'E' && image[2] == 'L' && image[3] == 'F')
-        return fromElf(image);
-    if (image.size() >= 0x40 && image[0] == 'M' && image[1] == 'Z') return fromPe(image);
-    return std::nullopt;
+    SpanSource src(image);
+    return fromAny(src);
 }
 
 std::optional<std::vector<std::uint8_t>> readVersionBlock(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
     const auto size = std::filesystem::file_size(file, ec);
-    // Executables of the suite are far below this; anything larger is not one.
-    if (ec || size > (std::uintmax_t{1} << 31)) return std::nullopt;
+    if (ec) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-    if (size && !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size))) return std::nullopt;
-    return findVersionBlock(data);
+    FileSource src(in, size);
+    return fromAny(src);
 }
 
 std::optional<VersionInfo> readVersionInfo(const std::filesystem::path& file) {

@@ -267,6 +267,7 @@ TEST(VersionFileTest, StampedProgramAndLibrary) {
     EXPECT_EQ(lib->productVersion, DZ_PROJECT_VERSION_4);
     auto block = readVersionBlock(DZ_SAMPLE_LIBRARY);
     ASSERT_TRUE(block);
+    EXPECT_EQ(block, findVersionBlock(readAll(DZ_SAMPLE_LIBRARY)));
     auto root = rootNode(*block);
     ASSERT_TRUE(root);
     const auto fixed = nodeValue(*block, *root);
@@ -324,11 +325,17 @@ TEST(VersionFileTest, DamagedSectionHeadersNeverCrash) {
 
 TEST(VersionFileTest, ElfClassesAndByteOrders) {
     const auto block = buildVersionBlock(sampleFields());
+    TempDir dir;
     for (bool is64 : {false, true}) {
         for (bool big : {false, true}) {
-            auto got = findVersionBlock(craftElf(is64, big, block));
+            const auto elf = craftElf(is64, big, block);
+            auto got = findVersionBlock(elf);
             ASSERT_TRUE(got) << is64 << big;
             EXPECT_EQ(*got, block);
+            // Read from the file piece by piece, the same bytes.
+            auto fromFile = readVersionBlock(dir.write("elf" + std::to_string(is64) + std::to_string(big), elf));
+            ASSERT_TRUE(fromFile) << is64 << big;
+            EXPECT_EQ(*fromFile, block);
         }
     }
     // Two blocks in the section (two stamped objects linked together): the
