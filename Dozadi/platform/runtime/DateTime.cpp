@@ -54,7 +54,8 @@ std::int64_t floorMod(std::int64_t a, std::int64_t b) { return a - floorDiv(a, b
 
 // An OLE date as whole seconds on a continuous line (0 = 30 Dec 1899 00:00).
 std::int64_t toLinearSeconds(double date) {
-    if (!std::isfinite(date)) raiseRuntime(errOverflow);
+    // Outside 1 January 100 - 31 December 9999 a number is no date.
+    if (!std::isfinite(date) || date < -657435.0 || date > 2958466.0) raiseRuntime(errOverflow);
     const double dayPart = std::trunc(date);
     const double frac = std::fabs(date - dayPart);
     std::int64_t secs = std::llround(frac * 86400.0);

@@ -46,6 +46,10 @@ TEST(DateSerialTest, KnownDaysAndRollOver) {
     EXPECT_EQ(oleNoDate, DateSerial(1800, 1, 1));
     EXPECT_EQ(errorNumber([] { DateSerial(10000, 1, 1); }), 5);
     EXPECT_EQ(errorNumber([] { DateSerial(2009, 1, 4000000); }), 5);
+    EXPECT_EQ(errorNumber([] { Year(1e308); }), 6);
+    EXPECT_EQ(errorNumber([] { Day(-1e7); }), 6);
+    EXPECT_EQ(Year(DateSerial(9999, 12, 31) + 0.99), 9999);
+    EXPECT_EQ(Year(DateSerial(100, 1, 1)), 100);
 }
 
 TEST(DateSerialTest, TwoDigitYearWindow) {
