@@ -10,6 +10,7 @@
 namespace dz::forms {
 
 class Form;
+class MenuItem;
 
 struct BoxRequest {
     std::string title;   // the effective title (the application's when none was given)
@@ -37,6 +38,9 @@ public:
     virtual void showModal(Form& form) = 0;
     // A help request that would open a page.
     virtual void help(const HelpRequest& request) = 0;
+    // A pop-up menu: returns the designed name of the item chosen
+    // ("mnuEdit", "mnuRecent(2)"), or "" when the menu is dismissed.
+    virtual std::string popupMenu(Form& form, MenuItem& menu, double x, double y) { return {}; }
 };
 
 // The installed responder, or null.

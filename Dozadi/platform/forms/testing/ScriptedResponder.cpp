@@ -1,6 +1,7 @@
 #include "platform/forms/testing/ScriptedResponder.h"
 
 #include "platform/forms/Form.h"
+#include "platform/forms/Menu.h"
 
 #include <QApplication>
 
@@ -27,14 +28,24 @@ void ensureApplication() {
 namespace {
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
+const char* kindName(ShownBox::Kind kind) {
+    switch (kind) {
+    case ShownBox::Message: return "message box";
+    case ShownBox::Input: return "input box";
+    case ShownBox::Popup: return "pop-up menu";
+    }
+    return "?";
+}
+
 std::string describeBox(ShownBox::Kind kind, const std::string& title, const std::string& text) {
-    return std::string(kind == ShownBox::Message ? "message box" : "input box") + " titled " + quoted(title) +
-           " saying " + quoted(text);
+    if (kind == ShownBox::Popup) return std::string("pop-up menu ") + quoted(title);
+    return std::string(kindName(kind)) + " titled " + quoted(title) + " saying " + quoted(text);
 }
 } // namespace
 
 std::string ScriptedResponder::Expectation::describe() const {
-    std::string d = kind == ShownBox::Message ? "message box" : "input box";
+    std::string d = kindName(kind);
+    if (kind == ShownBox::Popup) return d + " " + quoted(title.value_or(""));
     if (title) d += " titled " + quoted(*title);
     if (text) d += " with text " + quoted(*text);
     return d;
@@ -84,6 +95,15 @@ ScriptedResponder& ScriptedResponder::expectInput(std::string promptSubstring, s
     e.kind = ShownBox::Input;
     e.text = std::move(promptSubstring);
     e.input = std::move(answer);
+    script_.push_back(std::move(e));
+    return *this;
+}
+
+ScriptedResponder& ScriptedResponder::expectPopup(std::string menuName, std::string itemName) {
+    Expectation e;
+    e.kind = ShownBox::Popup;
+    e.title = std::move(menuName);
+    e.input = std::move(itemName);
     script_.push_back(std::move(e));
     return *this;
 }
@@ -171,6 +191,36 @@ void ScriptedResponder::showModal(dz::forms::Form& form) {
     cb(form);
     if (form.isVisible() && form.isLoaded())
         ADD_FAILURE() << "Form " << name << " is still shown after its modal callback returned";
+}
+
+std::string ScriptedResponder::popupMenu(dz::forms::Form& form, dz::forms::MenuItem& menu, double, double) {
+    ShownBox shown;
+    shown.kind = ShownBox::Popup;
+    shown.title = menu.objectName().toStdString();
+    auto e = take(ShownBox::Popup, shown.title, "");
+    shown.expected = e.has_value();
+    std::string chosen = e ? e->input.value_or("") : std::string();
+    if (!chosen.empty()) {
+        bool found = false;
+        std::vector<dz::forms::MenuItem*> pending{&menu};
+        while (!pending.empty() && !found) {
+            auto* m = pending.back();
+            pending.pop_back();
+            for (auto* c : m->items()) {
+                if (c->objectName().toStdString() == chosen) found = true;
+                pending.push_back(c);
+            }
+        }
+        if (!found) {
+            ADD_FAILURE() << "The script chose " << quoted(chosen) << " from pop-up menu " << quoted(shown.title)
+                          << ", which has no such item";
+            chosen.clear();
+        }
+    }
+    shown.text = chosen;
+    shown.input = chosen;
+    boxes_.push_back(shown);
+    return chosen;
 }
 
 void ScriptedResponder::help(const dz::forms::HelpRequest& request) { help_.push_back(request); }

@@ -28,7 +28,7 @@ namespace dz::forms::testing {
 void ensureApplication();
 
 struct ShownBox {
-    enum Kind { Message, Input };
+    enum Kind { Message, Input, Popup };
     Kind kind = Message;
     std::string title;
     std::string text;
@@ -60,6 +60,11 @@ public:
     // text, or Cancel when the answer is empty (std::nullopt).
     ScriptedResponder& expectInput(std::string promptSubstring, std::optional<std::string> answer);
 
+    // The next pop-up is the menu named menuName; choose the item named
+    // itemName ("" dismisses the menu). A pop-up is recorded with the menu's
+    // name as title and the chosen item as text.
+    ScriptedResponder& expectPopup(std::string menuName, std::string itemName);
+
     // The next modal show of the form runs callback instead of a blocking
     // loop (one-shot; register several for several shows). The form must be
     // hidden when the callback returns, as a dialog's OK or Cancel does.
@@ -83,6 +88,7 @@ public:
     std::optional<std::string> inputBox(const dz::forms::InputRequest& box) override;
     void showModal(dz::forms::Form& form) override;
     void help(const dz::forms::HelpRequest& request) override;
+    std::string popupMenu(dz::forms::Form& form, dz::forms::MenuItem& menu, double x, double y) override;
 
 protected:
     struct Expectation {
