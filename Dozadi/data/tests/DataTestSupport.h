@@ -1,0 +1,51 @@
+// Fixtures of the data layer's tests: a fresh prefix with a club folder, new
+// club files from the pro-forma, files of an older layout, and direct reads
+// of a file through SQLite itself.
+#pragma once
+
+#include "data/cDatabase.h"
+#include "platform/forms/testing/ScriptedResponder.h"
+#include "platform/testing/TempPrefix.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace datatest {
+
+// The pro-forma laid down by the build.
+std::filesystem::path proformaPath();
+
+// Runs SQL on a file through SQLite directly (fails the test on an error).
+void sqlExec(const std::filesystem::path& file, const std::string& sql);
+// The first column of the first row as text ("NULL" for Null, "" for no row).
+std::string sqlScalar(const std::filesystem::path& file, const std::string& sql);
+std::string readFile(const std::filesystem::path& file);
+
+// A club file of the layout before the upgrade's columns: no Title, Sex,
+// HouseID, PostCode, DOB, Stratum, Privacy, bboname, ParwellSeed...; the
+// retired columns GoverningBody, ExternalType (letter codes),
+// MasterPointsCode and DirectCreditMPs; TempMPTotal as text; no
+// EBUMembershipList.
+void makeOldLayout(const std::filesystem::path& file);
+
+class ClubTest : public ::testing::Test {
+protected:
+    // Installs a responder that fails on any box not expected.
+    ClubTest();
+    // Copies the pro-forma to <folder>\<name> and answers its Windows path.
+    std::string newClubFile(const std::string& name = "ClubMembers.mdb");
+    std::filesystem::path host(const std::string& winPath) const { return prefix.host(winPath); }
+    std::filesystem::path clubHost() const { return prefix.host(folder + "\\ClubMembers.mdb"); }
+
+    dz::testing::TempPrefix prefix;
+    dz::forms::testing::ScriptedResponder script{false};
+    const std::string folder = "C:\\Club";
+};
+
+// Adds a member with the given names and otherwise plain values.
+std::int32_t addMember(cDatabase& db, const std::string& first, const std::string& last,
+                       const std::string& initials = "", std::int32_t requiredId = 0);
+
+} // namespace datatest
