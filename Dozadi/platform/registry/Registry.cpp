@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace dz::reg {
 
@@ -231,7 +232,18 @@ sqlite3* storeDb(StoreId which) {
         return nullptr;
     }
     sqlite3_busy_timeout(db, 30000);
-    if (!initSchema(db, which)) {
+    // Two processes laying down a new store at once may meet a lock that the
+    // busy handler does not wait for (the switch to WAL); the set-up is
+    // idempotent, so it is simply tried again.
+    bool ready = false;
+    for (int attempt = 0; attempt < 200 && !ready; ++attempt) {
+        ready = initSchema(db, which);
+        if (ready) break;
+        const int rc = sqlite3_errcode(db) & 0xFF;
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + attempt % 20));
+    }
+    if (!ready) {
         sqlite3_close_v2(db);
         return nullptr;
     }

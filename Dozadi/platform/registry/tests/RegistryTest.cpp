@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 extern char** environ;
 
@@ -278,6 +279,36 @@ TEST_F(RegistryTest, ANewPrefixIsANewRegistry) {
     }
     EXPECT_EQ(getString(HKEY_CURRENT_USER, "Software\\Outer", "v"), "outer");
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Software\\Inner"));
+}
+
+TEST_F(RegistryTest, ADamagedStoreFailsCallsWithoutHarmingTheOther) {
+    {
+        std::filesystem::create_directories(prefix.path() / "registry");
+        std::ofstream(prefix.path() / "registry" / "machine.db") << std::string(4096, 'x');
+    }
+    dz::reg::resetForTesting();
+    HKEY hk{};
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &hk), ERROR_REGISTRY_IO_FAILED);
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, "x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hk, nullptr),
+              ERROR_REGISTRY_IO_FAILED);
+    EXPECT_FALSE(getString(HKEY_LOCAL_MACHINE, "Software\\Hobbleton", "v"));
+    EXPECT_FALSE(setString(HKEY_LOCAL_MACHINE, "Software\\Hobbleton", "v", "x"));
+    EXPECT_TRUE(subKeys(HKEY_LOCAL_MACHINE, "Software").empty());
+    EXPECT_TRUE(setString(HKEY_CURRENT_USER, "Software\\Hobbleton", "v", "x"));
+    EXPECT_EQ(getString(HKEY_CURRENT_USER, "Software\\Hobbleton", "v"), "x");
+}
+
+TEST_F(RegistryTest, CreatingBelowAKeyOpenedForReadingIsRefused) {
+    ASSERT_TRUE(createKey(HKEY_CURRENT_USER, "Software\\Parent\\Existing"));
+    HKEY parent{}, child{};
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Parent", 0, KEY_READ, &parent), ERROR_SUCCESS);
+    DWORD disp = 0;
+    EXPECT_EQ(RegCreateKeyEx(parent, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, &disp), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCreateKeyEx(parent, "existing", 0, nullptr, 0, KEY_READ, nullptr, &child, &disp), ERROR_SUCCESS);
+    EXPECT_EQ(disp, REG_OPENED_EXISTING_KEY);
+    RegCloseKey(child);
+    RegCloseKey(parent);
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Software\\Parent\\New"));
 }
 
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceBothKeepTheirValues) {
