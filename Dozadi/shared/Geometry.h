@@ -93,8 +93,11 @@ public:
                     int minResizeWidth, int minResizeHeight);
     // Brings the control in step with the parent's present size.
     void ParentResize();
+    // Keeps an adapter alive as long as the monitor.
+    void Own(std::shared_ptr<BridgeShares::SizedControl> control) { owned_.push_back(std::move(control)); }
 
 private:
+    std::vector<std::shared_ptr<BridgeShares::SizedControl>> owned_;
     BridgeShares::SizedControl* target_ = nullptr;
     BridgeShares::SizedControl* parent_ = nullptr;
     std::int16_t action_ = 0;
