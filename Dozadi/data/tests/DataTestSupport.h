@@ -27,7 +27,9 @@ std::string readFile(const std::filesystem::path& file);
 // HouseID, PostCode, DOB, Stratum, Privacy, bboname, ParwellSeed...; the
 // retired columns GoverningBody, ExternalType (letter codes),
 // MasterPointsCode and DirectCreditMPs; TempMPTotal as text; no
-// EBUMembershipList.
+// EBUMembershipList. Competitions 5-8 (letter codes T, S, I, none), awards
+// 10 (competition 5, colour 1, 12 points) and 11 (competition 6, colour -1,
+// 8 points), results of competitions 5 and 6, members 1-3.
 void makeOldLayout(const std::filesystem::path& file);
 
 class ClubTest : public ::testing::Test {
