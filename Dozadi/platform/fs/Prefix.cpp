@@ -76,8 +76,18 @@ void layOut(const std::filesystem::path& root) {
 
 } // namespace
 
+// An absolute path without "." or ".." and without a trailing separator, so
+// that the prefix compares equal however the variable spells it.
+static std::filesystem::path tidy(std::filesystem::path p) {
+    std::error_code ec;
+    if (p.is_relative()) p = std::filesystem::current_path(ec) / p;
+    p = p.lexically_normal();
+    if (!p.has_filename() && p != p.root_path()) p = p.parent_path();
+    return p;
+}
+
 std::filesystem::path prefixRootPath() {
-    if (const char* p = std::getenv("DOZADI_PREFIX"); p && *p) return std::filesystem::path(p);
+    if (const char* p = std::getenv("DOZADI_PREFIX"); p && *p) return tidy(p);
     std::filesystem::path base;
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x && x[0] == '/') {
         base = x;
@@ -88,7 +98,7 @@ std::filesystem::path prefixRootPath() {
         }
         base = std::filesystem::path(home && *home ? home : "/tmp") / ".local" / "share";
     }
-    return base / "dozadi";
+    return tidy(base / "dozadi");
 }
 
 std::filesystem::path prefixRoot() {

@@ -161,6 +161,10 @@ TEST(PrefixDefault, FollowsXdgDataHomeThenHome) {
     EXPECT_EQ(fs::prefixRootPath(), sfs::path(std::getenv("HOME")) / ".local" / "share" / "dozadi");
     setenv("DOZADI_PREFIX", "/elsewhere/prefix", 1);
     EXPECT_EQ(fs::prefixRootPath(), sfs::path("/elsewhere/prefix"));
+    setenv("DOZADI_PREFIX", "/elsewhere/./x/../prefix/", 1);
+    EXPECT_EQ(fs::prefixRootPath(), sfs::path("/elsewhere/prefix"));
+    setenv("DOZADI_PREFIX", "rel/prefix", 1);
+    EXPECT_EQ(fs::prefixRootPath(), sfs::current_path() / "rel" / "prefix");
     if (saved) setenv("DOZADI_PREFIX", keep.c_str(), 1);
     else unsetenv("DOZADI_PREFIX");
     if (savedXdg) setenv("XDG_DATA_HOME", keepXdg.c_str(), 1);
