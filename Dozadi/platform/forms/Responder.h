@@ -4,6 +4,8 @@
 // installs none and gets real windows. Free of Qt.
 #pragma once
 
+#include "platform/forms/CommonDialog.h"
+
 #include <optional>
 #include <string>
 
@@ -41,6 +43,9 @@ public:
     // A pop-up menu: returns the designed name of the item chosen
     // ("mnuEdit", "mnuRecent(2)"), or "" when the menu is dismissed.
     virtual std::string popupMenu(Form& form, MenuItem& menu, double x, double y) { return {}; }
+    // A common dialog or the folder browser: the user's choice, or nothing
+    // for Cancel.
+    virtual std::optional<DialogAnswer> commonDialog(const DialogRequest& request) { return std::nullopt; }
 };
 
 // The installed responder, or null.

@@ -33,12 +33,14 @@ const char* kindName(ShownBox::Kind kind) {
     case ShownBox::Message: return "message box";
     case ShownBox::Input: return "input box";
     case ShownBox::Popup: return "pop-up menu";
+    case ShownBox::Dialog: return "dialog";
     }
     return "?";
 }
 
 std::string describeBox(ShownBox::Kind kind, const std::string& title, const std::string& text) {
     if (kind == ShownBox::Popup) return std::string("pop-up menu ") + quoted(title);
+    if (kind == ShownBox::Dialog) return text + " titled " + quoted(title);
     return std::string(kindName(kind)) + " titled " + quoted(title) + " saying " + quoted(text);
 }
 } // namespace
@@ -46,6 +48,10 @@ std::string describeBox(ShownBox::Kind kind, const std::string& title, const std
 std::string ScriptedResponder::Expectation::describe() const {
     std::string d = kindName(kind);
     if (kind == ShownBox::Popup) return d + " " + quoted(title.value_or(""));
+    if (kind == ShownBox::Dialog) {
+        std::string k(dz::forms::dialogKindName(dialog.value_or(dz::forms::DialogKind::Open)));
+        return title ? k + " titled " + quoted(*title) : k;
+    }
     if (title) d += " titled " + quoted(*title);
     if (text) d += " with text " + quoted(*text);
     return d;
@@ -106,6 +112,61 @@ ScriptedResponder& ScriptedResponder::expectPopup(std::string menuName, std::str
     e.input = std::move(itemName);
     script_.push_back(std::move(e));
     return *this;
+}
+
+ScriptedResponder& ScriptedResponder::expectDialog(dz::forms::DialogKind kind,
+                                                   std::optional<dz::forms::DialogAnswer> answer, std::string title) {
+    Expectation e;
+    e.kind = ShownBox::Dialog;
+    e.dialog = kind;
+    e.text = std::string(dz::forms::dialogKindName(kind));
+    if (!title.empty()) e.title = std::move(title);
+    e.dialogAnswer = std::move(answer);
+    script_.push_back(std::move(e));
+    return *this;
+}
+
+ScriptedResponder& ScriptedResponder::expectOpen(std::string path, std::string title) {
+    dz::forms::DialogAnswer a;
+    a.path = std::move(path);
+    return expectDialog(dz::forms::DialogKind::Open, a, std::move(title));
+}
+
+ScriptedResponder& ScriptedResponder::expectSave(std::string path, std::string title) {
+    dz::forms::DialogAnswer a;
+    a.path = std::move(path);
+    return expectDialog(dz::forms::DialogKind::Save, a, std::move(title));
+}
+
+ScriptedResponder& ScriptedResponder::expectCancel(dz::forms::DialogKind kind, std::string title) {
+    return expectDialog(kind, std::nullopt, std::move(title));
+}
+
+ScriptedResponder& ScriptedResponder::expectPrinter(std::string pdfPath) {
+    dz::forms::DialogAnswer a;
+    a.path = std::move(pdfPath);
+    return expectDialog(dz::forms::DialogKind::Printer, a);
+}
+
+ScriptedResponder& ScriptedResponder::expectFolder(std::string path) {
+    dz::forms::DialogAnswer a;
+    a.path = std::move(path);
+    return expectDialog(dz::forms::DialogKind::Folder, a);
+}
+
+std::optional<dz::forms::DialogAnswer> ScriptedResponder::commonDialog(const dz::forms::DialogRequest& request) {
+    dialogs_.push_back(request);
+    ShownBox shown;
+    shown.kind = ShownBox::Dialog;
+    shown.title = request.title;
+    shown.text = std::string(dz::forms::dialogKindName(request.kind));
+    auto e = take(ShownBox::Dialog, shown.title, shown.text);
+    shown.expected = e.has_value();
+    std::optional<dz::forms::DialogAnswer> answer;
+    if (e) answer = e->dialogAnswer;
+    if (answer) shown.input = answer->path;
+    boxes_.push_back(shown);
+    return answer;
 }
 
 ScriptedResponder& ScriptedResponder::onShowModal(std::string formName, ModalCallback callback) {

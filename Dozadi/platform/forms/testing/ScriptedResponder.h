@@ -28,7 +28,7 @@ namespace dz::forms::testing {
 void ensureApplication();
 
 struct ShownBox {
-    enum Kind { Message, Input, Popup };
+    enum Kind { Message, Input, Popup, Dialog };
     Kind kind = Message;
     std::string title;
     std::string text;
@@ -65,6 +65,21 @@ public:
     // name as title and the chosen item as text.
     ScriptedResponder& expectPopup(std::string menuName, std::string itemName);
 
+    // The next common dialog is of this kind (and has this title, when one
+    // is given); answer it, or Cancel it with std::nullopt. A dialog is
+    // recorded with its title and its kind's name as text; the full
+    // request is in dialogs().
+    ScriptedResponder& expectDialog(dz::forms::DialogKind kind, std::optional<dz::forms::DialogAnswer> answer,
+                                    std::string title = "");
+    // Shorthands: a file chosen (Windows form), a Cancel, a printer dialog
+    // answered with a PDF file, a folder chosen.
+    ScriptedResponder& expectOpen(std::string path, std::string title = "");
+    ScriptedResponder& expectSave(std::string path, std::string title = "");
+    ScriptedResponder& expectCancel(dz::forms::DialogKind kind, std::string title = "");
+    ScriptedResponder& expectPrinter(std::string pdfPath);
+    ScriptedResponder& expectFolder(std::string path);
+    const std::vector<dz::forms::DialogRequest>& dialogs() const { return dialogs_; }
+
     // The next modal show of the form runs callback instead of a blocking
     // loop (one-shot; register several for several shows). The form must be
     // hidden when the callback returns, as a dialog's OK or Cancel does.
@@ -89,6 +104,7 @@ public:
     void showModal(dz::forms::Form& form) override;
     void help(const dz::forms::HelpRequest& request) override;
     std::string popupMenu(dz::forms::Form& form, dz::forms::MenuItem& menu, double x, double y) override;
+    std::optional<dz::forms::DialogAnswer> commonDialog(const dz::forms::DialogRequest& request) override;
 
 protected:
     struct Expectation {
@@ -97,6 +113,8 @@ protected:
         std::optional<std::string> text;    // equal or contained
         int answer = 0;
         std::optional<std::string> input;
+        std::optional<dz::forms::DialogKind> dialog;
+        std::optional<dz::forms::DialogAnswer> dialogAnswer;
         std::string describe() const;
     };
     // Takes the next expectation when it matches; fails the test otherwise.
@@ -110,6 +128,7 @@ private:
     std::vector<ShownBox> boxes_;
     std::vector<std::string> modalForms_;
     std::vector<dz::forms::HelpRequest> help_;
+    std::vector<dz::forms::DialogRequest> dialogs_;
 };
 
 } // namespace dz::forms::testing
