@@ -4,6 +4,7 @@
 #include "platform/fs/Paths.h"
 #include "platform/registry/Registry.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/Win1252.h"
 
 #include <dlfcn.h>
 
@@ -16,6 +17,13 @@ namespace dz::com {
 namespace {
 
 using reg::HKEY_CLASSES_ROOT;
+
+// Registry texts are kept in the ANSI code page.
+std::optional<std::string> getText(const std::string& key) {
+    auto v = reg::getString(HKEY_CLASSES_ROOT, rt::toWin1252(key), "");
+    if (!v) return std::nullopt;
+    return rt::fromWin1252(*v);
+}
 
 [[noreturn]] void cannotCreate(const std::string& why) {
     throw Error(429, "", rt::errorDescription(429) + " (" + why + ")");
@@ -71,12 +79,12 @@ void* loadLibrary(const std::filesystem::path& hostPath, std::string* message) {
 Guid clsidFromProgId(std::string_view progId) {
     std::string name(progId);
     for (int hops = 0; hops < 4 && !name.empty(); ++hops) {
-        if (auto text = reg::getString(HKEY_CLASSES_ROOT, name + "\\CLSID", "")) {
+        if (auto text = getText(name + "\\CLSID")) {
             if (auto g = Guid::parse(*text)) return *g;
             return {};
         }
         // A version-independent ProgID names its current version.
-        auto cur = reg::getString(HKEY_CLASSES_ROOT, name + "\\CurVer", "");
+        auto cur = getText(name + "\\CurVer");
         if (!cur) break;
         name = *cur;
     }
@@ -84,11 +92,11 @@ Guid clsidFromProgId(std::string_view progId) {
 }
 
 std::string progIdFromClsid(const Guid& clsid) {
-    return reg::getString(HKEY_CLASSES_ROOT, "CLSID\\" + clsid.toString() + "\\ProgID", "").value_or("");
+    return getText("CLSID\\" + clsid.toString() + "\\ProgID").value_or("");
 }
 
 Object createObjectByClsid(const Guid& clsid) {
-    auto server = reg::getString(HKEY_CLASSES_ROOT, "CLSID\\" + clsid.toString() + "\\InprocServer32", "");
+    auto server = getText("CLSID\\" + clsid.toString() + "\\InprocServer32");
     if (!server || server->empty()) cannotCreate("class " + clsid.toString() + " is not registered");
     std::string message;
     void* lib = loadLibrary(libraryHostPath(*server), &message);

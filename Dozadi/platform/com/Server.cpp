@@ -2,6 +2,7 @@
 
 #include "platform/fs/Paths.h"
 #include "platform/registry/Registry.h"
+#include "platform/runtime/Win1252.h"
 
 #include <cstdio>
 
@@ -64,6 +65,11 @@ std::string hexLcid(int lcid) {
     return buf;
 }
 
+// Registry texts are kept in the ANSI code page, as the rest of the suite keeps them.
+bool setText(const std::string& key, std::string_view name, std::string_view value) {
+    return reg::setString(HKEY_CLASSES_ROOT, rt::toWin1252(key), name, rt::toWin1252(value));
+}
+
 std::string version(int major, int minor) { return std::to_string(major) + "." + std::to_string(minor); }
 
 } // namespace
@@ -90,34 +96,34 @@ HRESULT ServerModule::registerServer() {
         bool ok = true;
         for (const ServerTypeLib& t : typeLibs_) {
             const std::string lib = "TypeLib\\" + t.libid.toString() + "\\" + version(t.major, t.minor);
-            ok &= reg::setString(HKEY_CLASSES_ROOT, lib, "", t.name);
-            ok &= reg::setString(HKEY_CLASSES_ROOT, lib + "\\" + hexLcid(t.lcid) + "\\win32", "", path);
-            ok &= reg::setString(HKEY_CLASSES_ROOT, lib + "\\FLAGS", "", "0");
-            ok &= reg::setString(HKEY_CLASSES_ROOT, lib + "\\HELPDIR", "", fs::programFolderOf(anchor_));
+            ok &= setText(lib, "", t.name);
+            ok &= setText(lib + "\\" + hexLcid(t.lcid) + "\\win32", "", path);
+            ok &= setText(lib + "\\FLAGS", "", "0");
+            ok &= setText(lib + "\\HELPDIR", "", fs::programFolderOf(anchor_));
             for (const ServerInterface& i : t.interfaces) {
                 const std::string key = "Interface\\" + i.iid.toString();
-                ok &= reg::setString(HKEY_CLASSES_ROOT, key, "", i.name);
-                ok &= reg::setString(HKEY_CLASSES_ROOT, key + "\\ProxyStubClsid32", "",
+                ok &= setText(key, "", i.name);
+                ok &= setText(key + "\\ProxyStubClsid32", "",
                                      "{00020424-0000-0000-C000-000000000046}");
-                ok &= reg::setString(HKEY_CLASSES_ROOT, key + "\\TypeLib", "", t.libid.toString());
-                ok &= reg::setString(HKEY_CLASSES_ROOT, key + "\\TypeLib", "Version", version(t.major, t.minor));
+                ok &= setText(key + "\\TypeLib", "", t.libid.toString());
+                ok &= setText(key + "\\TypeLib", "Version", version(t.major, t.minor));
             }
         }
         if (!ok) return SELFREG_E_TYPELIB;
         for (const ServerClass& c : classes_) {
             const std::string clsid = c.clsid.toString();
             const std::string key = "CLSID\\" + clsid;
-            ok &= reg::setString(HKEY_CLASSES_ROOT, c.progId, "", c.progId);
-            ok &= reg::setString(HKEY_CLASSES_ROOT, c.progId + "\\CLSID", "", clsid);
-            ok &= reg::setString(HKEY_CLASSES_ROOT, key, "", c.progId);
-            ok &= reg::setString(HKEY_CLASSES_ROOT, key + "\\ProgID", "", c.progId);
-            ok &= reg::setString(HKEY_CLASSES_ROOT, key + "\\InprocServer32", "", path);
-            ok &= reg::setString(HKEY_CLASSES_ROOT, key + "\\InprocServer32", "ThreadingModel", c.threadingModel);
+            ok &= setText(c.progId, "", c.progId);
+            ok &= setText(c.progId + "\\CLSID", "", clsid);
+            ok &= setText(key, "", c.progId);
+            ok &= setText(key + "\\ProgID", "", c.progId);
+            ok &= setText(key + "\\InprocServer32", "", path);
+            ok &= setText(key + "\\InprocServer32", "ThreadingModel", c.threadingModel);
             ok &= reg::createKey(HKEY_CLASSES_ROOT, key + "\\Programmable");
             if (!typeLibs_.empty()) {
                 const ServerTypeLib& t = typeLibs_.front();
-                ok &= reg::setString(HKEY_CLASSES_ROOT, key + "\\TypeLib", "", t.libid.toString());
-                ok &= reg::setString(HKEY_CLASSES_ROOT, key + "\\VERSION", "", version(t.major, t.minor));
+                ok &= setText(key + "\\TypeLib", "", t.libid.toString());
+                ok &= setText(key + "\\VERSION", "", version(t.major, t.minor));
             }
         }
         return ok ? S_OK : SELFREG_E_CLASS;
