@@ -5,6 +5,12 @@
 #include <sstream>
 #include <thread>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <pugixml.hpp>
 
 #include "platform/registry/Registry.h"
@@ -271,6 +277,47 @@ TEST_F(SettingsStore, ThreadsWritingAtOnceKeepEveryValue) {
     int count = 0;
     for (pugi::xml_node n = rostery.first_child(); n; n = n.next_sibling()) ++count;
     EXPECT_EQ(count, 3 * kEach);
+}
+
+// Run by the test below in two further processes of this program: writes its
+// own machine-wide values while the other process writes its own.
+TEST(SettingsFileWriterProcess, Writes) {
+    const char* id = std::getenv("DOZADI_SETTINGS_WRITER");
+    if (!id) GTEST_SKIP() << "only run as a writer process";
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(SetRegNumber(HKEY_LOCAL_MACHINE, kRostery, std::string("P") + id + "_" + std::to_string(i), i));
+    }
+}
+
+TEST_F(SettingsStore, ProcessesWritingAtOnceKeepEveryValue) {
+    extern char** environ;
+    std::vector<pid_t> children;
+    for (const char* id : {"1", "2"}) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back(std::string("DOZADI_SETTINGS_WRITER=") + id);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=SettingsFileWriterProcess.Writes";
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    pugi::xml_document doc;
+    pugi::xml_node rostery =
+        element(doc, {"settings", "hkey_local_machine", "software", "hobbleton", "dozadi", "rostery"});
+    int count = 0;
+    for (pugi::xml_node n = rostery.first_child(); n; n = n.next_sibling()) ++count;
+    EXPECT_EQ(count, 60);
+    EXPECT_EQ(GetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "P2_29", -1), 29);
 }
 
 TEST_F(SettingsStore, LegacyFormUsesTheRegistryAlone) {
