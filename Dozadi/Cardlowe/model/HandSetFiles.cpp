@@ -145,6 +145,7 @@ void cHandSet::RestoreFromXML(std::string_view fileBytes, int& overwriteBoard) {
 
 std::string cHandSet::SessionPBNBytes(int session) const {
     std::string text;
+    text.reserve(boards_.size() * 320);
     for (const auto& [key, board] : boards_)
         if (board->SessionNo == session && board->Complete()) board->WritePBN(text);
     return dz::rt::toWin1252(text);

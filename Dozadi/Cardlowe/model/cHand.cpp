@@ -4,6 +4,7 @@
 #include "Cardlowe/model/Internal.h"
 #include "platform/base/Error.h"
 
+#include <cstring>
 #include <vector>
 
 namespace cardlowe {
@@ -49,13 +50,50 @@ std::string tenAsTen(std::string_view suit) {
 
 // ---- Normalising ----
 
+namespace {
+
+// Rank index (0 the ace .. 12 the two) of a character of a suit as typed, or -1.
+int rankIndex(char c) {
+    switch (c) {
+    case 'A': case 'a': return 0;
+    case 'K': case 'k': return 1;
+    case 'Q': case 'q': return 2;
+    case 'J': case 'j': return 3;
+    case 'T': case 't': case '1': return 4; // "10" reads as the ten
+    case '9': return 5;
+    case '8': return 6;
+    case '7': return 7;
+    case '6': return 8;
+    case '5': return 9;
+    case '4': return 10;
+    case '3': return 11;
+    case '2': return 12;
+    default: return -1;
+    }
+}
+
+unsigned rankMask(std::string_view text) {
+    unsigned mask = 0;
+    for (char c : text) {
+        const int r = rankIndex(c);
+        if (r >= 0) mask |= 1u << r;
+    }
+    return mask;
+}
+
+int bitCount(unsigned mask) {
+    int n = 0;
+    for (; mask; mask &= mask - 1) ++n;
+    return n;
+}
+
+} // namespace
+
 std::string cHand::NormaliseSuit(std::string_view text) {
-    std::string up = detail::upper(text);
-    for (char& c : up)
-        if (c == '1') c = 'T';
+    const unsigned mask = rankMask(text);
     std::string out;
-    for (const char* r = kRankOrder; *r; ++r)
-        if (up.find(*r) != std::string::npos) out += *r;
+    for (int r = 0; r < 13; ++r)
+        if (mask & (1u << r)) out += kRankOrder[r];
     return out;
 }
 
@@ -66,9 +104,14 @@ std::string cHand::NormaliseHolding(std::string_view holding) {
 }
 
 int cHand::CardCount(std::string_view holding) {
-    const auto parts = detail::split(holding, ';');
     int count = 0;
-    for (std::size_t i = 0; i < parts.size() && i < 4; ++i) count += static_cast<int>(NormaliseSuit(parts[i]).size());
+    std::size_t start = 0;
+    for (int part = 0; part < 4 && start <= holding.size(); ++part) {
+        std::size_t end = holding.find(';', start);
+        if (end == std::string_view::npos) end = holding.size();
+        count += bitCount(rankMask(holding.substr(start, end - start)));
+        start = end + 1;
+    }
     return count;
 }
 
@@ -166,38 +209,36 @@ std::string cHand::GetHand(std::string_view playerSeat, bool blankForVoids) cons
 }
 
 std::string cHand::RemainingCards() const {
-    std::array<std::string, 4> pack;
-    pack.fill(kRankOrder);
+    unsigned pack[4] = {0x1FFF, 0x1FFF, 0x1FFF, 0x1FFF}; // bit r: rank r of the suit is still in the pack
     for (const auto& holding : holdings_) {
-        std::string h;
-        for (char c : holding)
-            if (c != ' ') h += c;
-        std::string cleaned;
-        for (std::size_t i = 0; i < h.size(); ++i) {
-            if (h[i] == '1' && i + 1 < h.size() && h[i + 1] == '0') {
-                cleaned += 'T';
+        int suit = 0;
+        for (std::size_t i = 0; i < holding.size() && suit < 4; ++i) {
+            char c = holding[i];
+            if (c == ' ' || c == '-') continue;
+            if (c == ';') {
+                ++suit;
+                continue;
+            }
+            if (c == '1' && i + 1 < holding.size() && holding[i + 1] == '0') {
+                c = 'T';
                 ++i;
-            } else if (h[i] != '-') {
-                cleaned += h[i];
             }
-        }
-        cleaned = detail::upper(cleaned);
-        const auto suits = detail::split(cleaned, ';');
-        for (std::size_t s = 0; s < suits.size() && s < 4; ++s) {
-            for (char c : suits[s]) {
-                const std::size_t at = pack[s].find(c);
-                if (at == std::string::npos) {
-                    std::string card = c == 'T' ? std::string("10") : std::string(1, c);
-                    dz::com::raise(kSource, std::string("Duplicate card: ") + kSuitLetters[s] + card);
-                }
-                pack[s].erase(at, 1);
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            const char* at = std::strchr(kRankOrder, c);
+            const int r = (c && at) ? static_cast<int>(at - kRankOrder) : -1;
+            if (r < 0 || !(pack[suit] & (1u << r))) {
+                std::string card = c == 'T' ? std::string("10") : std::string(1, c);
+                dz::com::raise(kSource, std::string("Duplicate card: ") + kSuitLetters[suit] + card);
             }
+            pack[suit] &= ~(1u << r);
         }
     }
     std::string out;
     for (int s = 0; s < 4; ++s) {
         if (s) out += ';';
-        out += pack[s].empty() ? std::string("-") : tenAsTen(pack[s]);
+        if (!pack[s]) out += '-';
+        for (int r = 0; r < 13; ++r)
+            if (pack[s] & (1u << r)) out += r == 4 ? std::string("10") : std::string(1, kRankOrder[r]);
     }
     return out;
 }
