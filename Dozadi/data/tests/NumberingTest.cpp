@@ -1,0 +1,102 @@
+// Certificate and upload numbering, the club name and the settings row.
+#include "DataTestSupport.h"
+
+using namespace datatest;
+
+namespace {
+
+class NumberingTest : public ClubTest {
+protected:
+    void SetUp() override {
+        newClubFile();
+        db.setDatabaseFolder(folder);
+    }
+    std::string q(const std::string& sql) { return sqlScalar(clubHost(), sql); }
+    cDatabase db;
+};
+
+} // namespace
+
+TEST_F(NumberingTest, ThePrefixIsTheClubsInitials) {
+    struct Case { const char* name; const char* prefix; };
+    const Case cases[] = {
+        {"North Town Bridge Club", "NTBC"},
+        {"St. Mary's (Ladies) Club", "SMLC"},
+        {"one two three four five six", "OTTF"},
+        {"  1066 Club", "C"},
+        {"123 456", "MP"},
+        {"", "MP"},
+    };
+    for (const auto& c : cases) {
+        sqlExec(clubHost(), "DELETE FROM ClubNames; DELETE FROM Settings;");
+        if (*c.name) {
+            std::string name = c.name;
+            for (size_t at = name.find('\''); at != std::string::npos; at = name.find('\'', at + 2)) name.insert(at, "'");
+            sqlExec(clubHost(), "INSERT INTO ClubNames (ClubName) VALUES ('" + name + "')");
+        }
+        EXPECT_EQ(db.MPCertificatePrefix(), c.prefix) << c.name;
+        EXPECT_EQ(q("SELECT MPCertificatePrefix FROM Settings"), c.prefix) << c.name;
+    }
+}
+
+TEST_F(NumberingTest, CertificateNumbersAreStoredAsTheyAreGiven) {
+    db.setLatestClubName("North Town Bridge Club");
+    EXPECT_EQ(db.NextMPCertificateNumber(), "NTBC00001");
+    EXPECT_EQ(db.NextMPCertificateNumber(), "NTBC00002");
+    EXPECT_EQ(db.GetLastMPCertificateNo(), 2);
+    EXPECT_EQ(db.FullCertificateNumber(123456), "NTBC123456");
+    db.ResetLastMPCertificateNo(41);
+    EXPECT_EQ(db.NextMPCertificateNumber(), "NTBC00042");
+    sqlExec(clubHost(), "UPDATE Settings SET LastMPCertificate = Null");
+    EXPECT_EQ(db.NextMPCertificateNumber(), "NTBC00001");
+    EXPECT_EQ(q("SELECT count(*) FROM Settings"), "1");
+    EXPECT_EQ(db.openCount(), 0);
+}
+
+TEST_F(NumberingTest, UploadNumbersAreNeverHandedOutTwice) {
+    EXPECT_EQ(db.NextMPUploadNumber(), "1");
+    EXPECT_EQ(db.NextMPUploadNumber(), "2");
+    // When the new number cannot be stored the caller is told, and the
+    // number is not used up.
+    sqlExec(clubHost(), "CREATE TRIGGER Frozen BEFORE UPDATE ON Settings BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
+    try {
+        db.NextMPUploadNumber();
+        ADD_FAILURE() << "no error";
+    } catch (const dz::com::Error& e) {
+        EXPECT_NE(e.description().find("disk trouble"), std::string::npos);
+    }
+    EXPECT_EQ(db.openCount(), 0);
+    sqlExec(clubHost(), "DROP TRIGGER Frozen");
+    EXPECT_EQ(db.NextMPUploadNumber(), "3");
+}
+
+TEST_F(NumberingTest, TheIssueMethodIsReadWithoutMakingTheRow) {
+    EXPECT_EQ(db.MasterPointIssueMethod(), 0);
+    EXPECT_EQ(q("SELECT count(*) FROM Settings"), "0");
+    db.setMasterPointIssueMethod(2);
+    EXPECT_EQ(db.MasterPointIssueMethod(), 2);
+    sqlExec(clubHost(), "UPDATE Settings SET MasterPointMethod = 7");
+    EXPECT_EQ(db.MasterPointIssueMethod(), 0);
+}
+
+TEST_F(NumberingTest, ClubNamesAndSettingsValues) {
+    EXPECT_EQ(db.LatestClubName(), "");
+    db.setLatestClubName("Old Club");
+    db.setLatestClubName("New Town Club");
+    EXPECT_EQ(db.LatestClubName(), "New Town Club");
+    EXPECT_EQ(q("SELECT count(*) FROM ClubNames"), "2");
+    EXPECT_EQ(db.MPCertificatePrefix(), "NTC");
+    db.setLatestClubName("2024");
+    EXPECT_EQ(db.MPCertificatePrefix(), "NTC"); // no initials: the prefix stays
+
+    EXPECT_DOUBLE_EQ(db.LastUploadDate(), 36526);
+    EXPECT_DOUBLE_EQ(db.LastGotEBUNumbers(), 36526);
+    db.setLastUploadDate(40000.5);
+    db.setLastGotEBUNumbers(40001);
+    EXPECT_DOUBLE_EQ(db.LastUploadDate(), 40000.5);
+    EXPECT_DOUBLE_EQ(db.LastGotEBUNumbers(), 40001);
+    EXPECT_EQ(db.CountyList(), "");
+    db.setCountyList("KE,SX,SY");
+    EXPECT_EQ(db.CountyList(), "KE,SX,SY");
+    EXPECT_EQ(q("SELECT count(*) FROM Settings"), "1");
+}
