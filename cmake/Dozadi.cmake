@@ -4,7 +4,8 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
 # dozadi_add_tests(<name> LABEL <folder> SOURCES ... [LIBS ...] [QT])
 # One GoogleTest executable, run by CTest under the folder's label, headless,
-# each run with its own temporary prefix unless the test sets one itself.
+# each executable with a prefix of its own under the build folder, so that no
+# test touches a user's data (tests that need a fresh one use TempPrefix).
 function(dozadi_add_tests name)
   cmake_parse_arguments(T "QT" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -19,7 +20,7 @@ function(dozadi_add_tests name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${T_LABEL}"
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DOZADI_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data;DOZADI_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DOZADI_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data;DOZADI_BUILD_DIR=${CMAKE_BINARY_DIR};DOZADI_PREFIX=${CMAKE_BINARY_DIR}/test-prefix/${name}")
 endfunction()
 
 # Subfolders that hold a CMakeLists.txt are added in name order.
