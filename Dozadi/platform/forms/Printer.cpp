@@ -119,8 +119,8 @@ struct PrinterObject::Impl {
     QPageLayout layout() const {
         QPageLayout l(QPageSize(QPageSize::A4),
                       orientation == vbPRORLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                      QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
-        double m = kPdfMarginTwips / 1440.0;
+                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        double m = kPdfMarginTwips / 1440.0 * 25.4;
         l.setMargins(QMarginsF(m, m, m, m));
         return l;
     }
@@ -376,20 +376,20 @@ int PrinterObject::Copies() const { return d->copies; }
 void PrinterObject::setCopies(int c) { d->copies = std::max(1, c); }
 
 double PrinterObject::Width() const {
-    QSizeF s = d->layout().fullRect(QPageLayout::Inch).size();
-    return std::round(s.width() * 1440);
+    QSizeF s = d->layout().fullRect(QPageLayout::Millimeter).size();
+    return std::round(s.width() / 25.4 * 1440);
 }
 double PrinterObject::Height() const {
-    QSizeF s = d->layout().fullRect(QPageLayout::Inch).size();
-    return std::round(s.height() * 1440);
+    QSizeF s = d->layout().fullRect(QPageLayout::Millimeter).size();
+    return std::round(s.height() / 25.4 * 1440);
 }
 double PrinterObject::ScaleWidth() const {
-    if (d->printer) return std::round(d->printer->pageLayout().paintRect(QPageLayout::Inch).width() * 1440);
-    return std::round(d->layout().paintRect(QPageLayout::Inch).width() * 1440);
+    if (d->printer) return std::round(d->printer->pageLayout().paintRect(QPageLayout::Millimeter).width() / 25.4 * 1440);
+    return std::round(d->layout().paintRect(QPageLayout::Millimeter).width() / 25.4 * 1440);
 }
 double PrinterObject::ScaleHeight() const {
-    if (d->printer) return std::round(d->printer->pageLayout().paintRect(QPageLayout::Inch).height() * 1440);
-    return std::round(d->layout().paintRect(QPageLayout::Inch).height() * 1440);
+    if (d->printer) return std::round(d->printer->pageLayout().paintRect(QPageLayout::Millimeter).height() / 25.4 * 1440);
+    return std::round(d->layout().paintRect(QPageLayout::Millimeter).height() / 25.4 * 1440);
 }
 
 void PrinterObject::failAfter(int operations) { d->failCountdown = std::max(0, operations); }
