@@ -802,9 +802,16 @@ void Worker::Handle(std::int32_t code, const QelString& text) {
         WriteUninstallEntry(r_, key, s.Provider, s.Title);
         break;
     }
-    case DRT_DELETE_UI:
+    case DRT_DELETE_UI: {
+        // The entry was written under the title cut before " vn "; the whole
+        // title is tried as well, for entries written that way.
         DeleteUninstallEntry(s.Title);
+        QelString key = s.Title;
+        std::size_t vn = key.Find(" vn ", true);
+        if (vn > 0 && vn < key.Length())
+            DeleteUninstallEntry(key.Left(vn));
         break;
+    }
     case DRT_DESIRABLE:
     case DRT_NEEDED:
         if (CheckDependency(r_, text, run_.LogFileHandle)) {
