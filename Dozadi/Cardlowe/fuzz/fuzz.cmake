@@ -14,7 +14,7 @@ add_library(cardlowe_model_fuzz STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/model/HandSetFiles.cpp
 )
 target_compile_options(cardlowe_model_fuzz PRIVATE ${_cardlowe_fuzz_flags})
-target_link_libraries(cardlowe_model_fuzz PUBLIC dz_base dz_runtime dz_fs)
+target_link_libraries(cardlowe_model_fuzz PUBLIC dz_base dozadi_shared dz_runtime dz_fs)
 
 foreach(_reader IN ITEMS native:1 xml:2 pbn:3 dup:4 dlm:5 clipboard:6)
   string(REPLACE ":" ";" _pair ${_reader})

@@ -1,6 +1,7 @@
 #include "Cardlowe/model/BoardLabels.h"
 
 #include "Cardlowe/model/Internal.h"
+#include "shared/BridgeShares.h"
 
 namespace cardlowe {
 
@@ -19,7 +20,7 @@ std::string BoxPrefix(int box) { return box <= 0 ? std::string() : BoxLetters(bo
 std::string BoardLabel(int board, int box) { return BoxPrefix(box) + std::to_string(board); }
 
 std::string SessionOrdinalText(int session, bool superscript) {
-    const std::string suffix = detail::ordinalSuffix(session);
+    const std::string suffix = BridgeShares::OrdinalSuffix(static_cast<std::int16_t>(session));
     return std::to_string(session) + (superscript ? "<sup>" + suffix + "</sup>" : suffix) + " Session";
 }
 

@@ -7,6 +7,7 @@
 #include "Cardlowe/model/XmlLibrary.h"
 #include "platform/base/Error.h"
 #include "platform/runtime/Win1252.h"
+#include "shared/BridgeShares.h"
 
 #include <algorithm>
 
@@ -161,13 +162,13 @@ void cHandSet::WriteToPBN(std::string& fileName) const {
         WriteSessionPBN(fileName, 1);
         return;
     }
-    const std::string name = detail::fileNameOfPath(fileName);
-    const std::string folder = detail::parentFolder(fileName);
+    const std::string name = BridgeShares::FileNameOfPath(fileName);
+    const std::string folder = BridgeShares::ParentFolder(fileName);
     const std::size_t dot = name.rfind('.');
     const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
     const std::string ext = dot == std::string::npos ? ".pbn" : name.substr(dot);
     auto sessionName = [&](const std::string& number) { return base + "_Session" + number + ext; };
-    auto inFolder = [&](const std::string& file) { return folder.empty() ? file : detail::appendToPath(folder, file); };
+    auto inFolder = [&](const std::string& file) { return BridgeShares::AppendToPath(folder, file); };
 
     const std::string text = std::string("Note: PBN format does not support multiple sessions so a ") +
                              " separate file will be created for each of the " + std::to_string(n) +

@@ -4,7 +4,6 @@
 #include "platform/fs/Files.h"
 #include "platform/runtime/RuntimeError.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -108,65 +107,6 @@ std::optional<std::int16_t> toInt16(std::string_view text) {
     double whole = std::nearbyint(value); // default rounding mode is to nearest even
     if (whole < -32768.0 || whole > 32767.0) return std::nullopt;
     return static_cast<std::int16_t>(whole);
-}
-
-std::string ordinalSuffix(long n) {
-    const long last2 = std::labs(n) % 100;
-    if (last2 >= 4 && last2 <= 20) return "th";
-    if (last2 >= 11 && last2 <= 13) return "th";
-    switch (std::labs(n) % 10) {
-    case 1: return "st";
-    case 2: return "nd";
-    case 3: return "rd";
-    default: return "th";
-    }
-}
-
-std::string prettyRanges(std::vector<int> numbers) {
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    std::string out;
-    std::size_t i = 0;
-    while (i < numbers.size()) {
-        std::size_t j = i;
-        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
-        if (!out.empty()) out += ", ";
-        out += std::to_string(numbers[i]);
-        if (j > i) out += "-" + std::to_string(numbers[j]);
-        i = j + 1;
-    }
-    return out;
-}
-
-namespace {
-std::size_t lastSeparator(std::string_view path) { return path.find_last_of(":\\/"); }
-} // namespace
-
-std::string parentFolder(std::string_view path) {
-    const std::size_t at = lastSeparator(path);
-    return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at));
-}
-
-std::string fileNameOfPath(std::string_view path) {
-    const std::size_t at = lastSeparator(path);
-    return at == std::string_view::npos ? std::string(path) : std::string(path.substr(at + 1));
-}
-
-std::string appendToPath(std::string_view folder, std::string_view name) {
-    std::string out(folder);
-    if (out.empty() || (out.back() != '\\' && out.back() != '/')) out += '\\';
-    out += name;
-    return out;
-}
-
-std::string readWholeFile(std::string_view winPath, const char* source) {
-    std::error_code ec;
-    auto bytes = dz::fs::readFile(winPath, &ec);
-    if (!bytes) {
-        if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-        dz::com::raise(source, dz::rt::errorDescription(dz::fs::vbErrorNumber(ec)));
-    }
-    return std::move(*bytes);
 }
 
 void writeWholeFile(std::string_view winPath, std::string_view bytes, const char* source) {

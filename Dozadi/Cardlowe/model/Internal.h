@@ -21,20 +21,8 @@ std::vector<std::string> splitLines(std::string_view text);    // CR LF, LF or C
 // fractions rounded half to even. Nothing when it is no number or out of range.
 std::optional<std::int16_t> toInt16(std::string_view text);
 
-// "st", "nd", "rd", "th" (11th, 12th, 13th, 111th).
-std::string ordinalSuffix(long n);
-// Ascending distinct numbers as runs: "1-3, 5, 7-8".
-std::string prettyRanges(std::vector<int> numbers);
-
-// Windows paths: the folder before the last ":", "\" or "/" (empty when none),
-// the name after it, and the two joined with "\" unless the folder ends in one.
-std::string parentFolder(std::string_view path);
-std::string fileNameOfPath(std::string_view path);
-std::string appendToPath(std::string_view folder, std::string_view name);
-
-// Whole file as bytes, raising the file's error (source given) when it cannot
-// be read; and written through a temporary file renamed over the target.
-std::string readWholeFile(std::string_view winPath, const char* source);
+// Writes the whole file through a temporary file renamed over the target,
+// raising the file's error (source given) when it cannot.
 void writeWholeFile(std::string_view winPath, std::string_view bytes, const char* source);
 
 } // namespace cardlowe::detail

@@ -3,6 +3,7 @@
 #include "Cardlowe/model/BoardLabels.h"
 #include "Cardlowe/model/Internal.h"
 #include "platform/base/Error.h"
+#include "shared/IntegerList.h"
 
 #include <set>
 
@@ -143,14 +144,14 @@ std::string cHandSet::GetStats() const {
             if (board->SessionNo == session && board->SomeCardsSpecified()) boxes.insert(board->BoxNo);
         for (int box : boxes) {
             const std::string boxText = box >= 2 ? BoxPrefix(box) : "";
-            std::vector<int> complete, incomplete;
+            cIntegerList complete, incomplete;
             for (const auto& [key, board] : boards_) {
                 if (board->SessionNo != session || board->BoxNo != box || !board->SomeCardsSpecified()) continue;
-                (board->Complete() ? complete : incomplete).push_back(board->BoardNo);
+                (board->Complete() ? complete : incomplete).Add(board->BoardNo);
             }
-            if (!complete.empty()) lines.push_back(sessionText + boxText + detail::prettyRanges(complete));
-            if (!incomplete.empty())
-                lines.push_back(sessionText + "Incomplete " + boxText + detail::prettyRanges(incomplete));
+            if (!complete.IsEmpty()) lines.push_back(sessionText + boxText + complete.ToPrettyString());
+            if (!incomplete.IsEmpty())
+                lines.push_back(sessionText + "Incomplete " + boxText + incomplete.ToPrettyString());
         }
     }
     if (lines.empty()) return "None";
