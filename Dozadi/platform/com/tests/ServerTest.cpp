@@ -81,8 +81,16 @@ TEST(Registration, RegistersWritesKeysAndUnregisters) {
     EXPECT_TRUE(dz::reg::keyExists(HKEY_CLASSES_ROOT, "TypeLib\\{6F1C2A10-0000-4000-8000-00000000A0FF}\\1.0\\0\\win32"));
     EXPECT_TRUE(dz::reg::keyExists(HKEY_CLASSES_ROOT, "Interface\\{6F1C2A10-0000-4000-8000-00000000A0F1}"));
 
-    // The program placed itself in the System folder.
-    EXPECT_TRUE(std::filesystem::exists(registrationProgramInPrefix()));
+    // The program placed itself in the System folder, where a Windows command
+    // line naming C:\windows\system32\regsvr32.exe reaches it.
+    const std::filesystem::path inSystem = registrationProgramInPrefix();
+    EXPECT_TRUE(std::filesystem::exists(inSystem));
+    EXPECT_EQ(inSystem, dz::fs::hostPath("C:\\Windows\\System32\\REGSVR32.EXE"));
+    std::string viaSystem = "'" + inSystem.string() + "' /u /s \"" + testServer().string() + "\"";
+    int status = std::system(viaSystem.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(dz::reg::keyExists(HKEY_CLASSES_ROOT, "DzTest.Widget"));
 
     // Without /s a success message is printed.
     r = run("\"" + testServer().string() + "\"");
