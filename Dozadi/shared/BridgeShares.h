@@ -82,12 +82,13 @@ enum NumericFlags : std::int16_t {
     nfSectionLetter = 32,  // a leading section letter is taken and returned
 };
 
-// Caret shifts for a character dropped (Left) or inserted (Right) at the
-// 1-based position of the typed text.
+// Caret shifts for a character dropped (Left) or inserted (Right) at a 1-based
+// position: each caret value at or beyond it moves by one.
 void ShiftCaretLeft(int& caretStart, int& caretEnd, int position);
 void ShiftCaretRight(int& caretStart, int& caretEnd, int position);
 
-// Cleans a typed text; never rejects one, only drops characters.
+// Cleans a typed text; never rejects one, only drops characters. The caret
+// (0 = before the first character) follows the characters it stood after.
 std::string ParseNumericText(std::string_view text, double& value, int& caretStart, int& caretEnd,
                              std::int16_t flags, double maxValue, std::int16_t sections,
                              std::int16_t defaultSection, std::int16_t& sectionIndex);

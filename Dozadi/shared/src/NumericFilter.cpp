@@ -36,7 +36,11 @@ std::string ParseNumericText(std::string_view text, double& value, int& caretSta
     bool percentKept = false;
 
     for (std::size_t k = 0; k < typed.size(); ++k) {
-        const int i = static_cast<int>(k) + 1;
+        // The character's place in the text as it stands after the earlier
+        // characters were kept, dropped or had a letter put before them, so
+        // that several characters dropped before the caret each move it back
+        // (the place in the typed text would let the later ones miss it).
+        const int i = static_cast<int>(result.size()) + 1;
         const char32_t c = asciiUpper(typed[k]);
         bool keep = false;
 
@@ -45,8 +49,8 @@ std::string ParseNumericText(std::string_view text, double& value, int& caretSta
         } else if (c >= U'0' && c <= U'9') {
             const int digit = static_cast<int>(c - U'0');
             if (sectionTaken == 0 && sections > 0) {
-                result.push_back(defaultLetter);
                 ShiftCaretRight(caretStart, caretEnd, i);
+                result.push_back(defaultLetter);
                 sectionTaken = 1;
             }
             if (!(maxValue > 0 && v > maxValue)) {
@@ -81,8 +85,13 @@ std::string ParseNumericText(std::string_view text, double& value, int& caretSta
             if (!result.empty()) {
                 const char32_t last = result.back();
                 if ((flags & nfPairDirection) && v > 0 && last >= U'0' && last <= U'9') {
-                    if (c == U'N') { result += U"NS"; continue; }
-                    if (c == U'E') { result += U"EW"; continue; }
+                    // the caret that stood after the typed letter stands
+                    // after both letters
+                    if (c == U'N' || c == U'E') {
+                        result += (c == U'N') ? U"NS" : U"EW";
+                        ShiftCaretRight(caretStart, caretEnd, i);
+                        continue;
+                    }
                 }
             } else if (flags & nfSectionLetter) {
                 keep = true;

@@ -44,8 +44,9 @@ TEST(NumericBoxValue, Table) {
         {"-5", 2, 1, 0, 0, 0, "-5", -5, 2},
         {"5-", 2, 1, 0, 0, 0, "5", 5, 1},
         // pair directions
-        {"12n", 3, 16, 0, 0, 0, "12NS", 12, 3},
-        {"12e", 3, 16, 0, 0, 0, "12EW", -12, 3},
+        {"12n", 3, 16, 0, 0, 0, "12NS", 12, 4},
+        {"12e", 3, 16, 0, 0, 0, "12EW", -12, 4},
+        {"1n2", 1, 16, 0, 0, 0, "1NS2", 12, 1},
         {"n12", 3, 16, 0, 0, 0, "12", 12, 2},
         // sections
         {"5", 1, 0, 0, 3, 2, "B5", 1005, 2},
@@ -127,4 +128,20 @@ TEST(ParseNumericText, CaretShifts) {
     ShiftCaretRight(s, e, 3);
     EXPECT_EQ(s, 4);
     EXPECT_EQ(e, 5);
+}
+
+TEST(NumericBoxValue, SeveralCharactersDroppedBeforeTheCaret) {
+    // "1ab" pasted before the "2": the caret stays right after the "1"
+    FakeTextBox box;
+    box.type("1ab2", 3);
+    bool busy = false;
+    EXPECT_EQ(NumericBoxValue(box, busy, 0), 12);
+    EXPECT_EQ(box.text, "12");
+    EXPECT_EQ(box.selStart, 1);
+
+    FakeTextBox mixed;
+    mixed.type("x1y2z|3", 6);  // the caret after the "|"
+    EXPECT_EQ(NumericBoxValue(mixed, busy, 0), 123);
+    EXPECT_EQ(mixed.text, "123");
+    EXPECT_EQ(mixed.selStart, 2);
 }

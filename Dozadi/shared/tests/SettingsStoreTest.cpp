@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -302,8 +303,13 @@ TEST_F(SettingsStore, ProcessesWritingAtOnceKeepEveryValue) {
         std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         std::string filter = "--gtest_filter=SettingsFileWriterProcess.Writes";
         char* argv[] = {self.data(), filter.data(), nullptr};
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
         pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        const int rc = posix_spawn(&pid, self.c_str(), &quiet, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&quiet);
+        ASSERT_EQ(rc, 0);
         children.push_back(pid);
     }
     for (pid_t pid : children) {
