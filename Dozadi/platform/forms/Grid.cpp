@@ -1,0 +1,391 @@
+#include "platform/forms/Grid.h"
+
+#include "platform/forms/Events.h"
+#include "platform/forms/RuntimeError.h"
+#include "platform/forms/Units.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace dz::forms {
+namespace {
+constexpr int kRowData = Qt::UserRole + 1;
+
+Qt::Alignment qtAlignment(int a) {
+    Qt::Alignment h = Qt::AlignLeft, v = Qt::AlignVCenter;
+    switch (a) {
+    case flexAlignLeftTop: v = Qt::AlignTop; break;
+    case flexAlignLeftBottom: v = Qt::AlignBottom; break;
+    case flexAlignCenterTop: h = Qt::AlignHCenter; v = Qt::AlignTop; break;
+    case flexAlignCenterCenter: h = Qt::AlignHCenter; break;
+    case flexAlignCenterBottom: h = Qt::AlignHCenter; v = Qt::AlignBottom; break;
+    case flexAlignRightTop: h = Qt::AlignRight; v = Qt::AlignTop; break;
+    case flexAlignRightCenter: h = Qt::AlignRight; break;
+    case flexAlignRightBottom: h = Qt::AlignRight; v = Qt::AlignBottom; break;
+    default: break;
+    }
+    return h | v;
+}
+
+int flexAlignment(Qt::Alignment a) {
+    int col = (a & Qt::AlignHCenter) ? 1 : (a & Qt::AlignRight) ? 2 : 0;
+    int row = (a & Qt::AlignTop) ? 0 : (a & Qt::AlignBottom) ? 2 : 1;
+    return col * 3 + row;
+}
+} // namespace
+
+FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(2, 2, parent) {
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(flexSelectionFree);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    defaultRowHeight_ = verticalHeader()->defaultSectionSize();
+    defaultColWidth_ = horizontalHeader()->defaultSectionSize();
+    colData_.assign(2, 0);
+    fillItems();
+    styleFixed();
+    setCurrentCell(1, 1);
+    connect(this, &QTableWidget::currentCellChanged, this, [this](int r, int c, int pr, int pc) {
+        if (r < 0 || c < 0) return;
+        if (r < fixedRows_ || c < fixedCols_) {
+            // Heading cells never become current.
+            bool was = quiet_;
+            quiet_ = true;
+            if (pr >= 0 && pc >= 0) setCurrentCell(pr, pc);
+            quiet_ = was;
+            return;
+        }
+        row_ = rowSel_ = r;
+        col_ = colSel_ = c;
+        if (!quiet_) {
+            emit RowColChange();
+            emit EnterCell();
+        }
+    });
+    connect(this, &QTableWidget::cellClicked, this, [this](int, int) { emit Click(); });
+    connect(this, &QTableWidget::cellDoubleClicked, this, [this](int, int) { emit DblClick(); });
+}
+
+QTableWidgetItem* FlexGrid::cell(int row, int col) const { return item(row, col); }
+
+void FlexGrid::checkRow(int row) const {
+    if (row < 0 || row >= rowCount()) raiseRuntimeError(381, objectName().toStdString(), "Subscript out of range");
+}
+void FlexGrid::checkCol(int col) const {
+    if (col < 0 || col >= columnCount()) raiseRuntimeError(381, objectName().toStdString(), "Subscript out of range");
+}
+
+void FlexGrid::fillItems() {
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            if (!item(r, c)) {
+                auto* it = new QTableWidgetItem;
+                it->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+                setItem(r, c, it);
+            }
+}
+
+void FlexGrid::styleFixed() {
+    const QColor face = palette().color(QPalette::Button);
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c) {
+            auto* it = item(r, c);
+            bool fixed = r < fixedRows_ || c < fixedCols_;
+            it->setFlags(fixed ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+            if (fixed && !it->data(Qt::BackgroundRole).isValid()) it->setData(Qt::UserRole + 2, true);
+            if (fixed && it->data(Qt::UserRole + 2).toBool()) it->setBackground(face);
+            if (!fixed && it->data(Qt::UserRole + 2).toBool()) {
+                it->setData(Qt::UserRole + 2, QVariant());
+                it->setData(Qt::BackgroundRole, QVariant());
+            }
+        }
+}
+
+void FlexGrid::setRows(int rows) {
+    if (rows < 0) raiseRuntimeError(errInvalidPropertyValue, objectName().toStdString());
+    quiet_ = true;
+    setRowCount(rows);
+    fillItems();
+    styleFixed();
+    if (row_ >= rows) row_ = rowSel_ = std::max(0, std::min(fixedRows_, rows - 1));
+    quiet_ = false;
+}
+
+void FlexGrid::setCols(int cols) {
+    if (cols < 0) raiseRuntimeError(errInvalidPropertyValue, objectName().toStdString());
+    quiet_ = true;
+    setColumnCount(cols);
+    colData_.resize(cols, 0);
+    fillItems();
+    styleFixed();
+    if (col_ >= cols) col_ = colSel_ = std::max(0, std::min(fixedCols_, cols - 1));
+    quiet_ = false;
+}
+
+void FlexGrid::setFixedRows(int n) {
+    if (n < 0 || n > rowCount()) raiseRuntimeError(errInvalidPropertyValue, objectName().toStdString());
+    fixedRows_ = n;
+    styleFixed();
+}
+
+void FlexGrid::setFixedCols(int n) {
+    if (n < 0 || n > columnCount()) raiseRuntimeError(errInvalidPropertyValue, objectName().toStdString());
+    fixedCols_ = n;
+    styleFixed();
+}
+
+std::string FlexGrid::TextMatrix(int row, int col) const {
+    checkRow(row);
+    checkCol(col);
+    return cell(row, col)->text().toStdString();
+}
+
+void FlexGrid::setTextMatrix(int row, int col, std::string_view text) {
+    checkRow(row);
+    checkCol(col);
+    cell(row, col)->setText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+}
+
+std::int32_t FlexGrid::RowData(int row) const {
+    checkRow(row);
+    return cell(row, 0) ? cell(row, 0)->data(kRowData).toInt() : 0;
+}
+
+void FlexGrid::setRowData(int row, std::int32_t data) {
+    checkRow(row);
+    if (columnCount() == 0) return;
+    cell(row, 0)->setData(kRowData, data);
+}
+
+std::int32_t FlexGrid::ColData(int col) const {
+    checkCol(col);
+    return colData_[col];
+}
+
+void FlexGrid::setColData(int col, std::int32_t data) {
+    checkCol(col);
+    colData_[col] = data;
+}
+
+int FlexGrid::ColWidth(int col) const {
+    checkCol(col);
+    return static_cast<int>(pixelsToTwips(columnWidth(col)));
+}
+
+void FlexGrid::setColWidth(int col, int twips) {
+    checkCol(col);
+    setColumnWidth(col, twips < 0 ? defaultColWidth_ : twipsToPixels(twips));
+}
+
+int FlexGrid::RowHeight(int row) const {
+    checkRow(row);
+    return static_cast<int>(pixelsToTwips(rowHeight(row)));
+}
+
+void FlexGrid::setRowHeight(int row, int twips) {
+    checkRow(row);
+    QTableWidget::setRowHeight(row, twips < 0 ? defaultRowHeight_ : twipsToPixels(twips));
+}
+
+void FlexGrid::setColAlignment(int col, int alignment) {
+    checkCol(col);
+    for (int r = fixedRows_; r < rowCount(); ++r) cell(r, col)->setTextAlignment(qtAlignment(alignment));
+}
+
+void FlexGrid::moveTo(int row, int col) {
+    bool moved = row != row_ || col != col_;
+    row_ = rowSel_ = row;
+    col_ = colSel_ = col;
+    bool fixed = row < fixedRows_ || col < fixedCols_;
+    quiet_ = true;
+    if (!fixed) setCurrentCell(row, col);
+    quiet_ = false;
+    if (moved) emit RowColChange();
+}
+
+void FlexGrid::setRow(int row) {
+    checkRow(row);
+    moveTo(row, col_);
+}
+
+void FlexGrid::setCol(int col) {
+    checkCol(col);
+    moveTo(row_, col);
+}
+
+void FlexGrid::setRowSel(int row) {
+    checkRow(row);
+    rowSel_ = row;
+}
+
+void FlexGrid::setColSel(int col) {
+    checkCol(col);
+    colSel_ = col;
+}
+
+template <class F>
+void FlexGrid::forSelectedCells(F f) {
+    checkRow(row_);
+    checkCol(col_);
+    if (fillStyle_ == 0) {
+        f(cell(row_, col_));
+        return;
+    }
+    for (int r = std::min(row_, rowSel_); r <= std::max(row_, rowSel_); ++r)
+        for (int c = std::min(col_, colSel_); c <= std::max(col_, colSel_); ++c) f(cell(r, c));
+}
+
+std::int32_t FlexGrid::CellForeColor() const {
+    checkRow(row_);
+    checkCol(col_);
+    QVariant v = cell(row_, col_)->data(Qt::UserRole + 3);
+    return v.isValid() ? static_cast<std::int32_t>(v.toLongLong()) : 0;
+}
+
+void FlexGrid::setCellForeColor(std::int32_t colour) {
+    forSelectedCells([&](QTableWidgetItem* it) {
+        it->setForeground(qColor(colour));
+        it->setData(Qt::UserRole + 3, static_cast<qlonglong>(colour));
+    });
+}
+
+std::int32_t FlexGrid::CellBackColor() const {
+    checkRow(row_);
+    checkCol(col_);
+    QVariant v = cell(row_, col_)->data(Qt::UserRole + 4);
+    return v.isValid() ? static_cast<std::int32_t>(v.toLongLong()) : 0;
+}
+
+void FlexGrid::setCellBackColor(std::int32_t colour) {
+    forSelectedCells([&](QTableWidgetItem* it) {
+        it->setData(Qt::UserRole + 2, QVariant()); // no longer the fixed cells' face
+        it->setBackground(qColor(colour));
+        it->setData(Qt::UserRole + 4, static_cast<qlonglong>(colour));
+    });
+}
+
+int FlexGrid::CellAlignment() const {
+    checkRow(row_);
+    checkCol(col_);
+    return flexAlignment(Qt::Alignment(cell(row_, col_)->textAlignment()));
+}
+
+void FlexGrid::setCellAlignment(int alignment) {
+    if (alignment < 0 || alignment > 9) raiseRuntimeError(errInvalidPropertyValue, objectName().toStdString());
+    forSelectedCells([&](QTableWidgetItem* it) { it->setTextAlignment(qtAlignment(alignment)); });
+}
+
+bool FlexGrid::CellFontBold() const {
+    checkRow(row_);
+    checkCol(col_);
+    return cell(row_, col_)->font().bold();
+}
+
+void FlexGrid::setCellFontBold(bool on) {
+    forSelectedCells([&](QTableWidgetItem* it) {
+        QFont f = it->font();
+        f.setBold(on);
+        it->setFont(f);
+    });
+}
+
+int FlexGrid::TopRow() const {
+    int r = rowAt(0);
+    return r < 0 ? fixedRows_ : std::max(r, fixedRows_);
+}
+
+void FlexGrid::setTopRow(int row) {
+    checkRow(row);
+    scrollToItem(cell(row, std::max(0, std::min(fixedCols_, columnCount() - 1))), QAbstractItemView::PositionAtTop);
+}
+
+int FlexGrid::LeftCol() const {
+    int c = columnAt(0);
+    return c < 0 ? fixedCols_ : std::max(c, fixedCols_);
+}
+
+int FlexGrid::RowPos(int row) const {
+    checkRow(row);
+    return static_cast<int>(pixelsToTwips(viewport()->y() + rowViewportPosition(row)));
+}
+
+int FlexGrid::ColPos(int col) const {
+    checkCol(col);
+    return static_cast<int>(pixelsToTwips(viewport()->x() + columnViewportPosition(col)));
+}
+
+void FlexGrid::setSelectionMode(int mode) {
+    selectionMode_ = mode;
+    QTableWidget::setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(mode == flexSelectionByRow      ? QAbstractItemView::SelectRows
+                         : mode == flexSelectionByColumn ? QAbstractItemView::SelectColumns
+                                                         : QAbstractItemView::SelectItems);
+}
+
+void FlexGrid::AddItem(std::string_view cells, int index) {
+    int at = index < 0 ? rowCount() : index;
+    if (at > rowCount()) raiseRuntimeError(381, objectName().toStdString(), "Subscript out of range");
+    quiet_ = true;
+    insertRow(at);
+    fillItems();
+    styleFixed();
+    QStringList parts = QString::fromUtf8(cells.data(), static_cast<int>(cells.size())).split('\t');
+    for (int c = 0; c < columnCount() && c < parts.size(); ++c) cell(at, c)->setText(parts[c]);
+    quiet_ = false;
+}
+
+void FlexGrid::RemoveItem(int index) {
+    checkRow(index);
+    if (index < fixedRows_ || rowCount() - 1 < fixedRows_ + 0)
+        raiseRuntimeError(errInvalidPropertyValue, objectName().toStdString(), "Cannot remove a fixed row");
+    quiet_ = true;
+    removeRow(index);
+    if (row_ >= rowCount()) row_ = rowSel_ = std::max(0, rowCount() - 1);
+    quiet_ = false;
+}
+
+void FlexGrid::Clear() {
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c) cell(r, c)->setText(QString());
+}
+
+void FlexGrid::trackMouse(const QPointF& pos) {
+    int r = rowAt(static_cast<int>(pos.y()));
+    int c = columnAt(static_cast<int>(pos.x()));
+    if (r < 0) r = pos.y() < 0 ? 0 : std::max(0, rowCount() - 1);
+    if (c < 0) c = pos.x() < 0 ? 0 : std::max(0, columnCount() - 1);
+    mouseRow_ = r;
+    mouseCol_ = c;
+}
+
+bool FlexGrid::viewportEvent(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        trackMouse(m->position());
+        QPointF inGrid = m->position() + QPointF(viewport()->pos());
+        float x = static_cast<float>(inGrid.x() * TwipsPerPixel);
+        float y = static_cast<float>(inGrid.y() * TwipsPerPixel);
+        int button = m->button() == Qt::LeftButton    ? vbLeftButton
+                     : m->button() == Qt::RightButton ? vbRightButton
+                     : m->button() == Qt::MiddleButton ? vbMiddleButton
+                                                       : 0;
+        // The right button leaves the current cell where it is.
+        bool rightPress = (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) &&
+                          m->button() == Qt::RightButton;
+        bool handled = rightPress ? true : QTableWidget::viewportEvent(e);
+        if (e->type() == QEvent::MouseButtonPress) emit MouseDown(button, shiftOf(m->modifiers()), x, y);
+        if (e->type() == QEvent::MouseButtonRelease) emit MouseUp(button, shiftOf(m->modifiers()), x, y);
+        return handled;
+    }
+    default: return QTableWidget::viewportEvent(e);
+    }
+}
+
+} // namespace dz::forms
