@@ -197,6 +197,7 @@ void cHandSet::SetCalculateWest(bool value) {
 }
 
 void cHandSet::ConvertForMerge(bool calculateWest) {
+    if (calculateWest == calculateWest_) return; // every board already follows the set
     std::vector<cHand> changed;
     changed.reserve(boards_.size());
     for (const auto& [key, board] : boards_) {
