@@ -34,6 +34,17 @@ struct Package {
     void raw(const std::string& bytes) { writeAll(host(), bytes); }
 };
 
+// The smallest ELF image: a header with no sections or segments.
+std::string tinyElf() {
+    std::string h(64, '\0');
+    h.replace(0, 7, std::string("\x7f" "ELF\x02\x01\x01", 7));
+    h[16] = 2;    // executable
+    h[18] = 0x3e; // x86-64
+    h[20] = 1;
+    h[52] = 64;   // header size
+    return h;
+}
+
 std::string openFailure(const std::string& win) {
     AppendixReader r(false);
     EXPECT_FALSE(r.OpenPackage(QelString(win)));
@@ -248,8 +259,14 @@ TEST(AppendixReader, MangledPackagesNeverCrashTheReader) {
     b.add(DRT_REGSTRING, "", pack::registryStringBlock(0x80000001u, 1, "Software\\X", "v", "t"));
     b.add(DRT_FILE, "f.bin", std::string(300, 'z'));
     b.add(DRT_END);
-    const std::string stub = readAll(selfExe());
+    const std::string stub = tinyElf();
     const std::string good = b.appendix();
+    {
+        p.raw(stub + good);
+        AppendixReader r(false);
+        ASSERT_TRUE(r.OpenPackage(QelString(p.win)));
+        EXPECT_EQ(r.AppendixPosition, 64u);
+    }
     std::mt19937 rng(7);
     int failures = 0;
     for (int round = 0; round < 300; ++round) {

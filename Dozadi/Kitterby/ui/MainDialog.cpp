@@ -1,0 +1,343 @@
+#include "Kitterby/ui/MainDialog.h"
+
+#include "Kitterby/core/FileVersion.h"
+#include "Kitterby/core/Interpreter.h"
+#include "Kitterby/core/Paths.h"
+#include "Kitterby/ui/OptionsDialog.h"
+#include "platform/forms/MsgBox.h"
+#include "platform/forms/Responder.h"
+#include "platform/shell/Shell.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <future>
+
+namespace kitterby::ui {
+
+namespace {
+QString q(const QelString& s) { return QString::fromStdString(ToUtf8(s)); }
+std::string u8(const QelString& s) { return ToUtf8(s); }
+const char* kMaker = "Hobbleton";
+} // namespace
+
+MainDialog::MainDialog() : dz::forms::Form("dlgKitterby") {
+    auto* layout = new QVBoxLayout(client());
+    txtLog_ = addControl<QPlainTextEdit>("txtLog");
+    txtLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addWidget(txtLog_);
+    auto* row = new QHBoxLayout();
+    lblInstallTo_ = addControl<QLabel>("lblInstallTo");
+    lblInstallTo_->setText("Install to:");
+    lblDrive_ = addControl<QLabel>("lblDrive");
+    lblDrive_->setText("C:");
+    lblDrive_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lblDrive_->setAlignment(Qt::AlignCenter);
+    udDrive_ = addControl<QSpinBox>("udDrive");
+    udDrive_->setRange(0, 2);
+    udDrive_->setValue(1);
+    udDrive_->setFixedWidth(18);
+    lblOptions_ = addControl<QLabel>("lblOptions");
+    lblOptions_->setText("Install options (for advanced users):");
+    cmdOptions_ = addControl<QPushButton>("cmdOptions");
+    cmdOptions_->setText("Options");
+    cmdOK_ = addControl<QPushButton>("cmdOK");
+    cmdOK_->setText("OK");
+    cmdOK_->setDefault(true);
+    cmdCancel_ = addControl<QPushButton>("cmdCancel");
+    cmdCancel_->setText("Cancel");
+    for (QWidget* w : std::initializer_list<QWidget*>{lblInstallTo_, lblDrive_, udDrive_, lblOptions_, cmdOptions_})
+        row->addWidget(w);
+    row->addStretch();
+    row->addWidget(cmdOK_);
+    row->addWidget(cmdCancel_);
+    layout->addLayout(row);
+    connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    connect(cmdOptions_, &QPushButton::clicked, this, [this] { cmdOptions_Click(); });
+    connect(udDrive_, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) {
+        if (v != 1)
+            udDrive_Step(v == 0 ? -1 : 1);
+    });
+    resize(620, 170);
+}
+
+MainDialog::~MainDialog() {
+    if (worker_.joinable()) {
+        Shared().State = StateCancelPressed;
+        worker_.join();
+    }
+    if (Ui() == this)
+        SetUi(nullptr);
+}
+
+bool MainDialog::onGuiThread() const { return QThread::currentThread() == thread(); }
+
+QString MainDialog::LogText() const { return txtLog_->toPlainText(); }
+
+void MainDialog::LogLine(const QelString& text) {
+    QString line = q(text);
+    if (onGuiThread()) {
+        txtLog_->appendPlainText(line);
+        txtLog_->moveCursor(QTextCursor::End);
+        txtLog_->ensureCursorVisible();
+        return;
+    }
+    // The worker waits while the dialog's thread updates the box.
+    QMetaObject::invokeMethod(this, [this, line] { LogLine(FromUtf8(line.toStdString())); },
+                              Qt::BlockingQueuedConnection);
+}
+
+void MainDialog::ClearLog() {
+    if (onGuiThread()) {
+        txtLog_->clear();
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this] { txtLog_->clear(); }, Qt::BlockingQueuedConnection);
+}
+
+int MainDialog::MessageBox(const QelString& text, const QelString& caption, int type) {
+    if (onGuiThread())
+        return dz::forms::MsgBox(u8(text), type, u8(caption));
+    // Shown by the dialog's thread without an owner and without blocking the
+    // dialog: Cancel and Options stay usable. The worker waits for the answer.
+    auto answer = std::make_shared<std::promise<int>>();
+    std::future<int> result = answer->get_future();
+    std::string t = u8(text), c = u8(caption);
+    QMetaObject::invokeMethod(this, [t, c, type, answer] {
+        if (dz::forms::responder()) {
+            answer->set_value(dz::forms::MsgBox(t, type, c));
+            return;
+        }
+        QMessageBox::StandardButtons buttons;
+        switch (type & 0xF) {
+        case MB_OKCANCEL: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+        case MB_ABORTRETRYIGNORE: buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
+        case MB_YESNOCANCEL: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+        case MB_YESNO: buttons = QMessageBox::Yes | QMessageBox::No; break;
+        default: buttons = QMessageBox::Ok; break;
+        }
+        QMessageBox::Icon icon = (type & 0xF0) == MB_ICONQUESTION      ? QMessageBox::Question
+                                 : (type & 0xF0) == MB_ICONEXCLAMATION ? QMessageBox::Warning
+                                                                       : QMessageBox::NoIcon;
+        auto* box = new QMessageBox(icon, QString::fromStdString(c), QString::fromStdString(t), buttons, nullptr);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        auto answered = std::make_shared<bool>(false);
+        QObject::connect(box, &QMessageBox::finished, box, [box, answer, answered, type](int) {
+            if (*answered)
+                return;
+            *answered = true;
+            auto* clicked = box->clickedButton();
+            QMessageBox::StandardButton b = clicked ? box->standardButton(clicked) : QMessageBox::NoButton;
+            int id = dz::forms::msgBoxEscapeAnswer(type);
+            switch (b) {
+            case QMessageBox::Ok: id = IDOK; break;
+            case QMessageBox::Cancel: id = IDCANCEL; break;
+            case QMessageBox::Abort: id = IDABORT; break;
+            case QMessageBox::Retry: id = IDRETRY; break;
+            case QMessageBox::Ignore: id = IDIGNORE; break;
+            case QMessageBox::Yes: id = IDYES; break;
+            case QMessageBox::No: id = IDNO; break;
+            default: break;
+            }
+            answer->set_value(id);
+        });
+        box->show();
+    }, Qt::QueuedConnection);
+    return result.get();
+}
+
+void MainDialog::PostDone() {
+    QMetaObject::invokeMethod(this, [this] { onInstallDone(); }, Qt::QueuedConnection);
+}
+
+void MainDialog::postCancel() {
+    QMetaObject::invokeMethod(this, [this] { cmdCancel_Click(); }, Qt::QueuedConnection);
+}
+
+void MainDialog::showDrive() { lblDrive_->setText(QString("%1:").arg(QChar(InstallDrive()))); }
+
+void MainDialog::Initialise(const QelString& commandLine, const QelString& packagePath) {
+    SetUi(this);
+    auto& s = Shared();
+    s.Diagnostic = IsDiagnosticCommandLine(commandLine);
+    LogLine(QelString("Please Wait..."));
+    txtLog_->setPlainText("Please Wait...");
+    // Drive choice: C to Z, then A and B; the search stops at the second usable one.
+    const char order[] = "CDEFGHIJKLMNOPQRSTUVWXYZAB";
+    int usable = 0;
+    for (const char* l = order; *l && usable < 2; ++l) {
+        if (IsUsableDrive(*l)) {
+            if (usable == 0)
+                SetInstallDrive(*l);
+            ++usable;
+        }
+    }
+    if (usable == 0) {
+        dz::forms::MsgBox("This application can only install the application to a local fixed disc or networked "
+                          "drive.\r\n\r\n  No suitable drives were found on the current computer.",
+                          dz::forms::vbExclamation, "No Install Drive");
+        postCancel();
+        return;
+    }
+    showDrive();
+    udDrive_->setVisible(usable > 1);
+    if (QScreen* screen = QApplication::primaryScreen()) {
+        QRect r = screen->geometry();
+        move(std::max(0, (r.width() - width()) / 2), std::max(0, (r.height() - height()) / 2));
+    }
+    reader_ = std::make_unique<AppendixReader>(false);
+    QelString version;
+    try {
+        version = CaptionVersion(VersionInfo(packagePath).VersionText());
+    } catch (const QelString&) {
+    }
+    setCaption(u8(QelString::Formatted("Kitterby %s. Installer of the Dozadi suite", version.Text())));
+    QelString failure = PreReadPackage(*reader_, packagePath);
+    if (!failure.IsEmpty()) {
+        QelString text("This download file is corrupt.\r\nPlease contact your supplier with the following diagnostic "
+                       "information:\r\n\r\n");
+        text.Append("Module name: ");
+        text.Append(packagePath);
+        text.Append("\r\nDiagnostics:");
+        text.Append(failure);
+        dz::forms::MsgBox(u8(text), dz::forms::vbExclamation, "Corrupt Download File.");
+        postCancel();
+        return;
+    }
+    immediate_ = !s.Diagnostic && (s.TitleFlags & kTitleImmediate);
+    invisible_ = !s.Diagnostic && (s.TitleFlags & kTitleInvisible);
+    if (reader_->UninstallMode) {
+        for (QWidget* w : std::initializer_list<QWidget*>{lblInstallTo_, lblDrive_, udDrive_, lblOptions_, cmdOptions_})
+            w->setVisible(false);
+        reader_->Verbose = 1;
+    }
+    if (s.Provider.IsEmpty())
+        s.Provider = kMaker;
+    txtLog_->clear();
+    LogLine(QelString::Formatted(reader_->UninstallMode ? "This application will remove: %s from your computer."
+                                                        : "This application will install: %s on your computer.",
+                                 s.Title.Text()));
+    LogLine(QelString("If you wish to proceed, click OK."));
+    LogLine(QelString("Otherwise click Cancel."));
+    initialised_ = true;
+    if (immediate_ || s.Diagnostic)
+        QMetaObject::invokeMethod(this, [this] { cmdOK_Click(); }, Qt::QueuedConnection);
+}
+
+void MainDialog::showEvent(QShowEvent* event) {
+    dz::forms::Form::showEvent(event);
+    if (invisible_ && !hiddenOnce_) {
+        hiddenOnce_ = true;
+        QMetaObject::invokeMethod(this, [this] { QWidget::hide(); }, Qt::QueuedConnection);
+    }
+}
+
+void MainDialog::udDrive_Step(int direction) {
+    if (!initialised_ || worker_.joinable()) {
+        udDrive_->blockSignals(true);
+        udDrive_->setValue(1);
+        udDrive_->blockSignals(false);
+        return;
+    }
+    for (char l = static_cast<char>(InstallDrive() + direction); l >= 'A' && l <= 'Z';
+         l = static_cast<char>(l + direction)) {
+        if (IsUsableDrive(l)) {
+            SetInstallDrive(l);
+            showDrive();
+            break;
+        }
+    }
+    udDrive_->blockSignals(true);
+    udDrive_->setValue(1);
+    udDrive_->blockSignals(false);
+}
+
+void MainDialog::cmdOK_Click() {
+    if (!initialised_ || worker_.joinable() || ended_)
+        return;
+    cmdOK_->setEnabled(false);
+    udDrive_->setEnabled(false);
+    Shared().State = StateRunning;
+    reader_->Verbose = Options().Verbose;
+    workerEnded_ = false;
+    try {
+        worker_ = std::thread([this] {
+            InstallWorker(*reader_);
+            workerEnded_ = true;
+        });
+    } catch (...) {
+        LogLine(QelString("Internal error - failed to create thread."));
+    }
+}
+
+void MainDialog::cmdCancel_Click() {
+    if (ended_)
+        return;
+    if (!worker_.joinable()) {
+        endDialog();
+        return;
+    }
+    if (!doneArrived_ && !workerEnded_) {
+        Shared().State = StateCancelPressed;
+        return;
+    }
+    // After the completion message the worker makes no call into the dialog,
+    // so waiting for its last steps cannot block.
+    worker_.join();
+    endDialog();
+}
+
+void MainDialog::cmdOptions_Click() {
+    setEnabled(false);
+    OptionsDialog options(Options());
+    options.Show();
+    if (reader_)
+        reader_->Verbose = Options().Verbose;
+    setEnabled(true);
+    raise();
+}
+
+void MainDialog::endDialog() {
+    ended_ = true;
+    Hide();
+    emit ended();
+}
+
+void MainDialog::onInstallDone() {
+    doneArrived_ = true;
+    auto& s = Shared();
+    if (!s.Diagnostic && s.State != StateFailed) {
+        if (s.MissingCount > 0) {
+            s.FollowUpProgram.Clear();
+            if (dz::forms::MsgBox(u8(MissingDependencyText()), dz::forms::vbOKCancel | dz::forms::vbQuestion,
+                                  "Installation") == dz::forms::vbOK) {
+                dz::shell::shellExecute("Open", u8(s.DependencyUrl));
+                postCancel();
+            }
+        }
+        if (!s.FollowUpProgram.IsEmpty()) {
+            if (dz::forms::MsgBox(u8(FollowUpText()), dz::forms::vbOKCancel | dz::forms::vbQuestion,
+                                  "Installation") == dz::forms::vbOK) {
+                dz::shell::shellExecute("Open", u8(s.FollowUpProgram));
+                postCancel();
+            }
+        }
+    }
+    cmdCancel_->setText("Done");
+    cmdOK_->setEnabled(false);
+    if (immediate_ || invisible_)
+        postCancel();
+}
+
+} // namespace kitterby::ui
