@@ -15,9 +15,10 @@ namespace sfs = std::filesystem;
 
 namespace {
 
+// The ShellExecute recorder is not part of this: each prefix installs its own
+// and gives back the one before it, so that prefixes (and recorders) nest.
 void resetLayer() {
     dz::reg::resetForTesting();
-    dz::shell::resetForTesting();
     dz::fs::resetForTesting();
 }
 
@@ -36,6 +37,7 @@ sfs::path makeTempFolder() {
 
 struct TempPrefix::State {
     std::vector<dz::shell::ShellExecuteRequest> requests;
+    dz::shell::ShellExecuteRecorder previousRecorder;
 };
 
 TempPrefix::TempPrefix() : state_(new State) {
@@ -44,7 +46,7 @@ TempPrefix::TempPrefix() : state_(new State) {
     setenv("DOZADI_PREFIX", path_.c_str(), 1);
     resetLayer();
     State* state = state_;
-    dz::shell::setShellExecuteRecorder([state](const dz::shell::ShellExecuteRequest& r) {
+    state_->previousRecorder = dz::shell::setShellExecuteRecorder([state](const dz::shell::ShellExecuteRequest& r) {
         state->requests.push_back(r);
         return !r.argv.empty();
     });
@@ -52,6 +54,7 @@ TempPrefix::TempPrefix() : state_(new State) {
 }
 
 TempPrefix::~TempPrefix() {
+    dz::shell::setShellExecuteRecorder(std::move(state_->previousRecorder));
     resetLayer();
     if (previous_) setenv("DOZADI_PREFIX", previous_->c_str(), 1);
     else unsetenv("DOZADI_PREFIX");

@@ -1,7 +1,8 @@
 // A fresh prefix for one test: made in the temporary folder, pointed at by
 // DOZADI_PREFIX, every cached state of the platform layer reset (open registry
 // stores and handles, the current folder, the ShellExecute recorder), and
-// removed again (with the variable restored) when the object goes.
+// removed again (with the variable and the ShellExecute recorder of before
+// restored) when the object goes.
 //
 // While it lives, ShellExecute requests are recorded (shellRequests()) and
 // never reach the desktop; a request answers true when it would have started

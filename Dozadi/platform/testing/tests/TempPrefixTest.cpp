@@ -48,4 +48,28 @@ TEST(TempPrefix, EachOneIsItsOwnMachine) {
     EXPECT_TRUE(dz::fs::exists("C:\\a.txt"));
 }
 
+// A prefix inside another must hand the ShellExecute recording back when it
+// goes: otherwise the outer test's requests reach the real desktop.
+TEST(TempPrefix, AnInnerPrefixGivesTheRecorderBack) {
+    dz::testing::TempPrefix outer;
+    ASSERT_TRUE(dz::fs::writeFile("C:\\doc.txt", "x"));
+    { dz::testing::TempPrefix inner; }
+    EXPECT_TRUE(dz::shell::shellExecute("open", "https://example.invalid/a"));
+    ASSERT_EQ(outer.shellRequests().size(), 1u);
+    EXPECT_EQ(outer.shellRequests()[0].file, "https://example.invalid/a");
+}
+
+// A recorder the test installed before its prefix is there again afterwards.
+TEST(TempPrefix, KeepsARecorderInstalledBeforeIt) {
+    dz::testing::ShellRecorder recorder(false);
+    {
+        dz::testing::TempPrefix prefix;
+        EXPECT_TRUE(dz::shell::shellExecute("open", "https://example.invalid/in"));
+        EXPECT_EQ(prefix.shellRequests().size(), 1u);
+    }
+    EXPECT_FALSE(dz::shell::shellExecute("open", "https://example.invalid/out"));
+    ASSERT_EQ(recorder.requests().size(), 1u);
+    EXPECT_EQ(recorder.requests()[0].file, "https://example.invalid/out");
+}
+
 } // namespace
