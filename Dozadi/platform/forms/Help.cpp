@@ -4,7 +4,10 @@
 #include "platform/forms/HostPath.h"
 #include "platform/forms/Responder.h"
 
+#include "platform/forms/MsgBox.h"
+
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QUrl>
@@ -78,7 +81,19 @@ void request(std::string_view helpFile, int command, long topic, std::string_vie
         anchor = path.substr(hash + 1);
         path.erase(hash);
     }
-    QUrl url = QUrl::fromLocalFile(QString::fromStdString(hostPathOf(path)));
+    std::string host = hostPathOf(path);
+    if (!QFileInfo::exists(QString::fromStdString(host))) {
+        // A topic without its own page opens the contents.
+        auto slash = host.find_last_of('/');
+        std::string index = (slash == std::string::npos ? std::string() : host.substr(0, slash + 1)) + "index.html";
+        if (!QFileInfo::exists(QString::fromStdString(index))) {
+            MsgBox("Cannot find the help page " + path + ".", vbOKOnly + vbExclamation);
+            return;
+        }
+        host = index;
+        anchor.clear();
+    }
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(host));
     if (!anchor.empty()) url.setFragment(QString::fromStdString(anchor));
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QDesktopServices::openUrl(url);

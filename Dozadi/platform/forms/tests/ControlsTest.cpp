@@ -1,6 +1,7 @@
 // The standard controls: Click raised by code, item data and sorting, text
 // selection, scroll bars, up-down, timers, key preview, twips and colours.
 #include "platform/base/Error.h"
+#include "platform/forms/Clipboard.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Events.h"
 #include "platform/forms/Form.h"
@@ -516,4 +517,17 @@ TEST_F(ControlsTest, ColoursBothWays) {
     EXPECT_EQ(l.palette().color(QPalette::WindowText), QColor(0xC0, 0, 0));
 }
 
+} // namespace
+
+namespace {
+TEST(ClipboardWithApp, TextRoundTrip) {
+    dz::forms::testing::ensureApplication();
+    dz::forms::Clipboard::SetText("Board 1\r\nBoard 2");
+    EXPECT_EQ(dz::forms::Clipboard::GetText(), "Board 1\r\nBoard 2");
+    dz::forms::Clipboard::SetText("second");
+    EXPECT_EQ(dz::forms::Clipboard::GetText(), "second");
+    auto h = dz::forms::Clipboard::history();
+    ASSERT_GE(h.size(), 2u);
+    EXPECT_EQ(h.back(), "second");
+}
 } // namespace

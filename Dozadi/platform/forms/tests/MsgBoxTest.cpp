@@ -2,6 +2,7 @@
 // as logic code uses them: no QApplication in this program.
 #include "platform/base/Error.h"
 #include "platform/forms/App.h"
+#include "platform/forms/Clipboard.h"
 #include "platform/forms/Help.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/Screen.h"
@@ -192,4 +193,16 @@ TEST(HelpNoApp, RequestIsRecordedUnderTest) {
     EXPECT_EQ(script.helpRequests()[1].page, "C:\\X\\Padwick\\keywords.html#scoring");
 }
 
+} // namespace
+
+namespace {
+TEST(ClipboardNoApp, KeepsTheTextWithoutAWindowSystem) {
+    dz::forms::Clipboard::clearHistory();
+    EXPECT_EQ(dz::forms::Clipboard::GetText(), "");
+    dz::forms::Clipboard::SetText("a@b.org; c@d.org");
+    EXPECT_EQ(dz::forms::Clipboard::GetText(), "a@b.org; c@d.org");
+    dz::forms::Clipboard::Clear();
+    EXPECT_EQ(dz::forms::Clipboard::GetText(), "");
+    EXPECT_EQ(dz::forms::Clipboard::history(), (std::vector<std::string>{"a@b.org; c@d.org"}));
+}
 } // namespace
