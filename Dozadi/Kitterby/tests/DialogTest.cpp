@@ -1,0 +1,319 @@
+// The start-up dialog, the options dialog and the end-of-run boxes, headless
+// with the scripted responder.
+#include "Kitterby/core/Interpreter.h"
+#include "Kitterby/core/Paths.h"
+#include "Kitterby/tools/PackageBuilder.h"
+#include "Kitterby/ui/MainDialog.h"
+#include "Kitterby/ui/OptionsDialog.h"
+#include "platform/forms/testing/ScriptedResponder.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/testing/TempPrefix.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace kitterby;
+using dz::forms::testing::ScriptedResponder;
+using kitterby::ui::MainDialog;
+using kitterby::ui::OptionsDialog;
+namespace fsys = std::filesystem;
+
+namespace {
+
+fsys::path installerExe() {
+    const char* build = std::getenv("DOZADI_BUILD_DIR");
+    return fsys::path(build ? build : ".") / "bin" / "Kitterby";
+}
+
+bool waitFor(const std::function<bool()>& cond, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return cond();
+}
+
+struct DialogFixture {
+    dz::testing::TempPrefix prefix;
+    DialogFixture() {
+        ResetShared();
+        ResetSpecialFolderCache();
+        Options() = InstallOptions();
+    }
+    std::string build(const std::string& list, const std::string& win = "C:\\setup.exe") {
+        auto b = pack::parseDirectiveList(list, prefix.path());
+        b.write(installerExe(), prefix.host(win));
+        return win;
+    }
+};
+
+std::vector<std::string> lines(const MainDialog& d) {
+    std::vector<std::string> out;
+    for (const auto& l : d.LogText().split('\n'))
+        out.push_back(l.toStdString());
+    return out;
+}
+
+bool hasLine(const MainDialog& d, const std::string& line) {
+    for (const auto& l : lines(d))
+        if (l == line)
+            return true;
+    return false;
+}
+
+const char* kSimple = R"(PROVIDER "Hobbleton"
+TITLE "Dozadi Club vn 4.2"
+TEMP "C:\Club"
+FILE "a.txt" data="a"
+MSGBOX "Welcome to the club"
+ASK "Go on?"
+END
+)";
+
+} // namespace
+
+TEST(StartupDialog, PreReadsThePackageAndRunsTheWorkerOnOK) {
+    DialogFixture f;
+    ScriptedResponder script;
+    std::string pkg = f.build(kSimple);
+    MainDialog d;
+    d.Initialise(QelString(""), QelString(pkg));
+    EXPECT_FALSE(d.Ended());
+    EXPECT_EQ(d.Caption().rfind("Kitterby Vn. 4.2.0.0. ", 0), 0u) << d.Caption();
+    EXPECT_EQ(lines(d), (std::vector<std::string>{"This application will install: Dozadi Club vn 4.2 on your computer.",
+                                                  "If you wish to proceed, click OK.", "Otherwise click Cancel."}));
+    EXPECT_EQ(d.control<QLabel>("lblDrive")->text().toStdString(), "C:");
+    EXPECT_FALSE(d.WorkerStarted());
+    script.expectBox("Installation", "Welcome to the club", dz::forms::vbOK).expectBox("Installation", "Go on?", dz::forms::vbOK);
+    d.control<QPushButton>("cmdOK")->click();
+    EXPECT_TRUE(d.WorkerStarted());
+    EXPECT_FALSE(d.control<QPushButton>("cmdOK")->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return d.Done(); }));
+    EXPECT_EQ(d.control<QPushButton>("cmdCancel")->text().toStdString(), "Done");
+    EXPECT_TRUE(hasLine(d, "Installation completed."));
+    EXPECT_EQ(dz::fs::readFile("C:\\Club\\a.txt").value_or(""), "a");
+    d.control<QPushButton>("cmdCancel")->click();
+    EXPECT_TRUE(d.Ended());
+}
+
+TEST(StartupDialog, ACancelAnsweredInTheWorkersBoxStopsTheRun) {
+    DialogFixture f;
+    ScriptedResponder script;
+    std::string pkg = f.build(kSimple);
+    MainDialog d;
+    d.Initialise(QelString(""), QelString(pkg));
+    script.expect("Welcome to the club", dz::forms::vbOK).expect("Go on?", dz::forms::vbCancel);
+    d.cmdOK_Click();
+    ASSERT_TRUE(waitFor([&] { return d.Done(); }));
+    EXPECT_TRUE(hasLine(d, "Cancelled by user"));
+    EXPECT_TRUE(hasLine(d, "A list of the temporary files created during installation has been saved in:"));
+    EXPECT_EQ(Shared().State.load(), StateFailed);
+    d.cmdCancel_Click();
+    EXPECT_TRUE(d.Ended());
+}
+
+TEST(StartupDialog, ACorruptPackageShowsTheCorruptBoxAndEnds) {
+    DialogFixture f;
+    ScriptedResponder script;
+    std::string pkg = f.build("PROVIDER \"P\"\nFILE \"x\" data=\"x\"\n");
+    script.expectBox("Corrupt Download File.", "Diagnostics:Missing Application Title", dz::forms::vbOK);
+    MainDialog d;
+    d.Initialise(QelString(""), QelString(pkg));
+    ASSERT_TRUE(waitFor([&] { return d.Ended(); }));
+    EXPECT_FALSE(d.WorkerStarted());
+    script.verify();
+    ASSERT_FALSE(script.boxes().empty());
+    EXPECT_NE(script.boxes().back().text.find("Module name: " + pkg + "\r\n"), std::string::npos);
+
+    // No install information at all.
+    fsys::copy_file(installerExe(), f.prefix.host("C:\\bare.exe"));
+    script.expect("Diagnostics:Install information not found.", dz::forms::vbOK);
+    MainDialog bare;
+    bare.Initialise(QelString(""), QelString("C:\\bare.exe"));
+    ASSERT_TRUE(waitFor([&] { return bare.Ended(); }));
+}
+
+TEST(StartupDialog, AnUninstallPackageHidesTheDriveAndOptions) {
+    DialogFixture f;
+    ScriptedResponder script;
+    std::string pkg = f.build("TITLE \"Dozadi Club\" uninstall=1\nEND\n");
+    MainDialog d;
+    d.Initialise(QelString(""), QelString(pkg));
+    EXPECT_EQ(lines(d).front(), "This application will remove: Dozadi Club from your computer.");
+    for (const char* name : {"lblInstallTo", "lblDrive", "udDrive", "lblOptions", "cmdOptions"})
+        EXPECT_TRUE(d.control(name)->isHidden()) << name;
+    script.expect("Would you also like to uninstall shared components?", dz::forms::vbNo);
+    d.cmdOK_Click();
+    ASSERT_TRUE(waitFor([&] { return d.Done(); }));
+    EXPECT_EQ(lines(d).back(), "Deinstallation completed.");
+    d.cmdCancel_Click();
+}
+
+TEST(StartupDialog, DiagnosticModeStartsAtOnceAndStaysOpenEvenWhenInvisibleIsAsked) {
+    DialogFixture f;
+    ScriptedResponder script;
+    std::string pkg = f.build("TITLE \"Quiet\" invisible=1 immediate=1\nFILE \"a.txt\" data=\"a\"\nMSGBOX \"hi\"\nEND\n");
+    MainDialog d;
+    d.Initialise(QelString(" -D "), QelString(pkg));
+    d.Show();
+    ASSERT_TRUE(waitFor([&] { return d.Done(); }));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(d.Ended());
+    EXPECT_TRUE(hasLine(d, "Immediate mode selected"));
+    EXPECT_TRUE(hasLine(d, "Invisible mode selected"));
+    EXPECT_TRUE(hasLine(d, "DRT_MSGBOX (hi)"));
+    EXPECT_EQ(lines(d).back(), "End of command list");
+    EXPECT_FALSE(dz::fs::exists("C:\\a.txt"));
+    d.cmdCancel_Click();
+    EXPECT_TRUE(d.Ended());
+}
+
+TEST(StartupDialog, ImmediateModeRunsWithoutOKAndClosesItself) {
+    DialogFixture f;
+    ScriptedResponder script;
+    std::string pkg = f.build("TITLE \"Quick\" immediate=1\nTEMP \"C:\\Quick\"\nFILE \"a.txt\" data=\"a\"\nEND\n");
+    MainDialog d;
+    d.Initialise(QelString(""), QelString(pkg));
+    ASSERT_TRUE(waitFor([&] { return d.Ended(); }));
+    EXPECT_TRUE(dz::fs::exists("C:\\Quick\\a.txt"));
+}
+
+TEST(StartupDialog, EndOfRunBoxesOfferTheDependencyInstaller) {
+    DialogFixture f;
+    ScriptedResponder script;
+    std::string pkg = f.build(R"(TITLE "Needs"
+TEMP "C:\Needs"
+DESIRABLE "one.dll"
+DESIRABLE "two.dll"
+URL "http://example.invalid/deps.exe"
+RUNURL "http://example.invalid/next.exe"
+END
+)");
+    MainDialog d;
+    d.Initialise(QelString(""), QelString(pkg));
+    script.expectBox("Installation",
+                     "Installation completed but one or more of the following components are missing or out of date on "
+                     "your computer:\r\none.dll, two.dll\r\n\r\nWithout these components the application probably",
+                     dz::forms::vbOK);
+    d.cmdOK_Click();
+    ASSERT_TRUE(waitFor([&] { return d.Ended(); }));
+    ASSERT_EQ(f.prefix.shellRequests().size(), 1u); // only the dependency box
+    EXPECT_EQ(f.prefix.shellRequests()[0].file, "http://example.invalid/deps.exe");
+    EXPECT_EQ(f.prefix.shellRequests()[0].verb, "Open");
+}
+
+TEST(StartupDialog, TheFollowUpProgramIsOffered) {
+    DialogFixture f;
+    ScriptedResponder script;
+    std::string pkg = f.build("TITLE \"Next\"\nRUNURL \"http://example.invalid/next.exe\"\nEND\n");
+    MainDialog d;
+    d.Initialise(QelString(""), QelString(pkg));
+    script.expect("To complete installation, you now need to run the following installation program:\n"
+                  "http://example.invalid/next.exe\n\nTo run",
+                  dz::forms::vbCancel);
+    d.cmdOK_Click();
+    ASSERT_TRUE(waitFor([&] { return d.Done(); }));
+    EXPECT_FALSE(d.Ended());
+    EXPECT_TRUE(f.prefix.shellRequests().empty());
+    d.cmdCancel_Click();
+}
+
+TEST(StartupDialog, DrivesStepThroughUsableLetters) {
+    DialogFixture f;
+    ScriptedResponder script;
+    fsys::create_directories(f.prefix.path() / "e");
+    ASSERT_TRUE(dz::fs::addDrive('E', f.prefix.path() / "e", dz::fs::DRIVE_FIXED));
+    fsys::create_directories(f.prefix.path() / "d");
+    ASSERT_TRUE(dz::fs::addDrive('D', f.prefix.path() / "d", dz::fs::DRIVE_CDROM));
+    std::string pkg = f.build(kSimple);
+    MainDialog d;
+    d.Initialise(QelString(""), QelString(pkg));
+    EXPECT_FALSE(d.control("udDrive")->isHidden());
+    auto drive = [&] { return d.control<QLabel>("lblDrive")->text().toStdString(); };
+    EXPECT_EQ(drive(), "C:");
+    d.control<QSpinBox>("udDrive")->setValue(2); // up: past the CD drive to E
+    EXPECT_EQ(drive(), "E:");
+    EXPECT_EQ(d.control<QSpinBox>("udDrive")->value(), 1);
+    d.udDrive_Step(-1);
+    EXPECT_EQ(drive(), "C:");
+    d.udDrive_Step(-1); // no usable A or B: nothing changes
+    EXPECT_EQ(drive(), "C:");
+    EXPECT_EQ(InstallDrive(), 'C');
+    d.cmdCancel_Click();
+    EXPECT_TRUE(d.Ended());
+}
+
+TEST(OptionsDialog, ShowsTheRecordAndStoresItOnOKOnly) {
+    DialogFixture f;
+    ScriptedResponder script;
+    InstallOptions options;
+    script.onShowModal("dlgInstallOptions", [](dz::forms::Form& form) {
+        auto& o = static_cast<OptionsDialog&>(form);
+        EXPECT_TRUE(o.radio(1007)->isChecked());
+        EXPECT_TRUE(o.radio(1014)->isChecked());
+        EXPECT_FALSE(o.chkVerbose()->isChecked());
+        o.radio(1009)->setChecked(true);
+        o.radio(1012)->setChecked(true);
+        o.chkVerbose()->setChecked(true);
+        o.control<QPushButton>("cmdCancel")->click();
+    });
+    OptionsDialog dlg(options);
+    EXPECT_EQ(dlg.Show(), 2);
+    EXPECT_EQ(options.StartMenuChoice, 0);
+    EXPECT_EQ(options.DesktopChoice, 3);
+    EXPECT_EQ(options.Verbose, 0);
+
+    script.onShowModal("dlgInstallOptions", [](dz::forms::Form& form) {
+        auto& o = static_cast<OptionsDialog&>(form);
+        o.radio(1009)->setChecked(true);
+        o.radio(1012)->setChecked(true);
+        o.chkVerbose()->setChecked(true);
+        o.control<QPushButton>("cmdOK")->click();
+    });
+    EXPECT_EQ(dlg.Show(), 1);
+    EXPECT_EQ(options.StartMenuChoice, 2);
+    EXPECT_EQ(options.DesktopChoice, 1);
+    EXPECT_EQ(options.Verbose, 1);
+
+    options.StartMenuChoice = 9; // outside 0..3: the first button, and OK stores 0
+    script.onShowModal("dlgInstallOptions", [](dz::forms::Form& form) {
+        auto& o = static_cast<OptionsDialog&>(form);
+        EXPECT_TRUE(o.radio(1007)->isChecked());
+        o.cmdOK_Click();
+    });
+    EXPECT_EQ(dlg.Show(), 1);
+    EXPECT_EQ(options.StartMenuChoice, 0);
+}
+
+TEST(OptionsDialog, OpensFromTheStartupDialogWhileTheWorkerRuns) {
+    DialogFixture f;
+    ScriptedResponder script;
+    std::string pkg = f.build(kSimple);
+    MainDialog d;
+    d.Initialise(QelString(""), QelString(pkg));
+    script.onShowModal("dlgInstallOptions", [](dz::forms::Form& form) {
+        auto& o = static_cast<OptionsDialog&>(form);
+        o.chkVerbose()->setChecked(true);
+        o.cmdOK_Click();
+    });
+    // The worker's first box is open (unanswered by the dialog's thread until
+    // events run); Options stays usable meanwhile.
+    script.expect("Welcome to the club", dz::forms::vbOK).expect("Go on?", dz::forms::vbOK);
+    d.cmdOK_Click();
+    EXPECT_TRUE(d.control<QPushButton>("cmdOptions")->isEnabled());
+    d.cmdOptions_Click();
+    EXPECT_EQ(Options().Verbose, 1);
+    ASSERT_TRUE(waitFor([&] { return d.Done(); }));
+    d.cmdCancel_Click();
+    EXPECT_TRUE(d.Ended());
+}
