@@ -32,30 +32,33 @@ char32_t upperOf(char32_t c) {
     }
 }
 
-// Code points of a text; a malformed byte stands for itself, marked so that
-// it can be written back unchanged.
-constexpr char32_t kRawByte = 0x80000000u;
+// A malformed byte stands for itself as U+DC00 + byte (always U+DC80 ..
+// U+DCFF, as ASCII bytes are never malformed); the case maps leave it alone.
+constexpr char32_t kRawBase = 0xDC00;
+bool isRaw(char32_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 
-std::vector<char32_t> decode(std::string_view s) {
-    std::vector<char32_t> out;
+std::u32string decode(std::string_view s) {
+    std::u32string out;
     out.reserve(s.size());
     std::size_t pos = 0;
     while (pos < s.size()) {
         const std::size_t start = pos;
         bool ok = true;
         const char32_t cp = detail::decodeUtf8(s, pos, &ok);
-        out.push_back(ok ? cp : (kRawByte | static_cast<unsigned char>(s[start])));
+        out.push_back(ok ? cp : (kRawBase + static_cast<unsigned char>(s[start])));
     }
     return out;
 }
 
-std::string encode(const std::vector<char32_t>& cps, std::size_t from = 0,
-                   std::size_t to = std::string::npos) {
+std::string encode(std::u32string_view cps, std::size_t from = 0, std::size_t to = std::string::npos) {
     std::string out;
     if (to > cps.size()) to = cps.size();
+    out.reserve(to > from ? to - from : 0);
     for (std::size_t i = from; i < to; ++i) {
-        if (cps[i] & kRawByte) out += static_cast<char>(cps[i] & 0xFF);
-        else detail::appendUtf8(out, cps[i]);
+        const char32_t c = cps[i];
+        if (isRaw(c)) out += static_cast<char>(c - kRawBase);
+        else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) detail::appendUtf8(out, 0xFFFD);
+        else detail::appendUtf8(out, c);
     }
     return out;
 }
@@ -84,15 +87,13 @@ int binaryCompare(std::string_view a, std::string_view b) {
 
 std::string LCase(std::string_view text) {
     auto cps = decode(text);
-    for (auto& c : cps)
-        if (!(c & kRawByte)) c = lowerOf(c);
+    for (auto& c : cps) c = lowerOf(c);
     return encode(cps);
 }
 
 std::string UCase(std::string_view text) {
     auto cps = decode(text);
-    for (auto& c : cps)
-        if (!(c & kRawByte)) c = upperOf(c);
+    for (auto& c : cps) c = upperOf(c);
     return encode(cps);
 }
 
@@ -105,7 +106,7 @@ struct LikeItem {
     std::vector<std::pair<char32_t, char32_t>> ranges;
 };
 
-std::vector<LikeItem> compileLike(const std::vector<char32_t>& p, bool text) {
+std::vector<LikeItem> compileLike(const std::u32string& p, bool text) {
     std::vector<LikeItem> items;
     for (std::size_t i = 0; i < p.size(); ++i) {
         const char32_t c = p[i];
@@ -141,6 +142,8 @@ std::vector<LikeItem> compileLike(const std::vector<char32_t>& p, bool text) {
             }
             if (!closed) raiseRuntime(93);
             i = j;
+            // "[]" stands for no character at all: it matches the empty text.
+            if (it.ranges.empty() && !it.negate) continue;
         } else {
             it.ch = fold(c, text);
         }
@@ -251,7 +254,7 @@ std::string Replace(std::string_view text, std::string_view find, std::string_vi
                     bool textCompareMode) {
     if (find.empty()) return std::string(text);
     auto s = decode(text), f = decode(find);
-    std::vector<char32_t> folded = s;
+    std::u32string folded = s;
     for (auto& c : folded) c = fold(c, textCompareMode);
     for (auto& c : f) c = fold(c, textCompareMode);
     std::string out;
@@ -269,6 +272,45 @@ std::string Replace(std::string_view text, std::string_view find, std::string_vi
         }
     }
     out += encode(s, last);
+    return out;
+}
+
+std::u32string toCodePoints(std::string_view text) { return decode(text); }
+
+std::string fromCodePoints(std::u32string_view codePoints) { return encode(codePoints); }
+
+char32_t lowerChar(char32_t c) { return lowerOf(c); }
+char32_t upperChar(char32_t c) { return upperOf(c); }
+
+std::u16string toUtf16(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        char32_t cp = detail::decodeUtf8(utf8, pos);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+std::string fromUtf16(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size());
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        char32_t u = utf16[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            u = 0xFFFD;
+        }
+        detail::appendUtf8(out, u);
+    }
     return out;
 }
 

@@ -48,4 +48,24 @@ std::size_t InStr(std::string_view text, std::string_view find, bool textCompare
 std::string Replace(std::string_view text, std::string_view find, std::string_view repl,
                     bool textCompareMode = false);
 
+// ---- Code points ----
+
+// The code points of a UTF-8 text. A byte that is not part of well-formed
+// UTF-8 becomes U+DC00 plus the byte (U+DC80 .. U+DCFF), which well-formed
+// text never yields: such a byte equals only itself, and fromCodePoints
+// writes it back unchanged.
+std::u32string toCodePoints(std::string_view text);
+// UTF-8 of code points; U+DC80 .. U+DCFF go back to their single bytes, other
+// surrogates and values past U+10FFFF become U+FFFD.
+std::string fromCodePoints(std::u32string_view codePoints);
+
+// One character's case as LCase and UCase map it.
+char32_t lowerChar(char32_t c);
+char32_t upperChar(char32_t c);
+
+// UTF-16 for formats that keep wide text. Malformed UTF-8 bytes and unpaired
+// surrogates become U+FFFD.
+std::u16string toUtf16(std::string_view utf8);
+std::string fromUtf16(std::u16string_view utf16);
+
 } // namespace dz::rt

@@ -99,6 +99,10 @@ TEST(LikeTest, Table) {
         {"mississippi", "m*x*", false},
         {"\xC3\xA9t\xC3\xA9", "?t?", true},
         {"\xC3\xA9T\xC3\xA9", "\xC3\x89t*", true},
+        {"ab", "a[]b", true}, // an empty list stands for no character at all
+        {"axb", "a[]b", false},
+        {"\xC1\x81", "a", false}, // an over-long "a" is not an "a"
+        {"\xC1\x81", "??", true}, // two stray bytes, two characters
     };
     for (const auto& c : cases) EXPECT_EQ(Like(c.text, c.pattern), c.match) << c.text << " Like " << c.pattern;
     EXPECT_FALSE(Like("brannock", "Brannock*", false));
@@ -108,6 +112,25 @@ TEST(LikeTest, Table) {
     } catch (const dz::com::Error& e) {
         EXPECT_EQ(e.number(), 93);
     }
+}
+
+TEST(CodePointsTest, RoundTripEveryTextUnchanged) {
+    const std::string texts[] = {"", "abc", "Caf\xC3\xA9", "\xE2\x82\xAC 5", "\xF0\x9F\x82\xA1", "\xFF\xFE",
+                                 "a\xC3", "\xC1\x81", "\xED\xA0\x80", std::string("a\0b", 3)};
+    for (const auto& t : texts) EXPECT_EQ(fromCodePoints(toCodePoints(t)), t);
+    EXPECT_EQ(toCodePoints("a\xC3\xA9"), (std::u32string{U'a', 0xE9}));
+    EXPECT_EQ(toCodePoints("\xC1\x81"), (std::u32string{0xDCC1, 0xDC81}));
+    EXPECT_EQ(fromCodePoints(std::u32string{0xD800, 0x110000, U'x'}), "\xEF\xBF\xBD\xEF\xBF\xBDx");
+    EXPECT_EQ(lowerChar(U'\u00C9'), U'\u00E9');
+    EXPECT_EQ(upperChar(U'\u0161'), U'\u0160');
+    EXPECT_EQ(lowerChar(0xDCC1), 0xDCC1u);
+}
+
+TEST(CodePointsTest, Utf16BothWays) {
+    EXPECT_EQ(toUtf16("A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x82\xA1"), (std::u16string{u'A', 0xE9, 0x20AC, 0xD83C, 0xDCA1}));
+    EXPECT_EQ(fromUtf16(std::u16string{u'A', 0xE9, 0x20AC, 0xD83C, 0xDCA1}), "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x82\xA1");
+    EXPECT_EQ(toUtf16("\xFFx"), (std::u16string{0xFFFD, u'x'}));
+    EXPECT_EQ(fromUtf16(std::u16string{0xD800, u'x', 0xDC00}), "\xEF\xBF\xBDx\xEF\xBF\xBD");
 }
 
 TEST(StringFunctionsTest, ByCharacter) {
