@@ -5,6 +5,8 @@
 #include "platform/fs/Internal.h"
 #include "platform/fs/Paths.h"
 #include "platform/fs/Prefix.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/RuntimeError.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -87,17 +89,6 @@ std::uint32_t attributesOf(const sfs::path& host, const sfs::file_status& s) {
     return a;
 }
 
-// Days from the civil date (proleptic Gregorian) to 1970-01-01.
-long long daysFromCivil(long long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-constexpr long long kOleEpochFromUnix = -25569; // 1899-12-30 in days since 1970-01-01
-
 // A unique name beside the target for writing before the rename.
 sfs::path tempBeside(const sfs::path& target, int& fd) {
     std::string templ = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -172,45 +163,36 @@ bool copyInto(const sfs::path& from, const sfs::path& to, bool failIfExists, std
 double oleDateFromTime(sfs::file_time_type t) {
     const auto sys = std::chrono::file_clock::to_sys(t);
     const auto secs = std::chrono::floor<std::chrono::seconds>(sys);
-    const double frac = std::chrono::duration<double>(sys - secs).count();
-    std::time_t tt = std::chrono::system_clock::to_time_t(std::chrono::system_clock::time_point(secs));
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    const long long days = daysFromCivil(tm.tm_year + 1900LL, static_cast<unsigned>(tm.tm_mon + 1),
-                                         static_cast<unsigned>(tm.tm_mday)) - kOleEpochFromUnix;
-    const double secOfDay = tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + frac;
-    return static_cast<double>(days) + secOfDay / 86400.0;
+    const double frac = std::chrono::duration<double>(sys - secs).count() / 86400.0;
+    const double whole = dz::rt::fromUnixSecondsLocal(static_cast<double>(secs.time_since_epoch().count()));
+    // Before the OLE epoch the fraction counts the time of day away from zero.
+    return whole >= 0 ? whole + frac : whole - frac;
 }
 
-sfs::file_time_type timeFromOleDate(double oleDate) {
-    const double dayPart = std::floor(oleDate);
-    double secOfDay = std::round((oleDate - dayPart) * 86400.0 * 1000.0) / 1000.0;
-    long long days = static_cast<long long>(dayPart) + kOleEpochFromUnix; // days since 1970-01-01
-    // civil from days
-    long long z = days + 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long long y = static_cast<long long>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    y += m <= 2;
-    std::tm tm{};
-    tm.tm_year = static_cast<int>(y - 1900);
-    tm.tm_mon = static_cast<int>(m) - 1;
-    tm.tm_mday = static_cast<int>(d);
-    const int whole = static_cast<int>(std::floor(secOfDay));
-    tm.tm_hour = whole / 3600;
-    tm.tm_min = (whole / 60) % 60;
-    tm.tm_sec = whole % 60;
-    tm.tm_isdst = -1;
-    std::time_t tt = std::mktime(&tm);
-    auto sys = std::chrono::system_clock::from_time_t(tt) +
-               std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                   std::chrono::duration<double>(secOfDay - whole));
-    return std::chrono::file_clock::from_sys(sys);
+std::optional<sfs::file_time_type> timeFromOleDate(double oleDate) {
+    try {
+        if (!std::isfinite(oleDate) || oleDate < dz::rt::oleMinDate || oleDate >= dz::rt::oleMaxDate + 1)
+            return std::nullopt;
+        // Whole seconds go through the local calendar; milliseconds are kept.
+        const double day = std::trunc(oleDate);
+        const auto ms = static_cast<std::int64_t>(std::llround(std::fabs(oleDate - day) * 86400000.0));
+        const double wholeSeconds = dz::rt::combineDateTime(day, static_cast<double>(ms / 1000) / 86400.0);
+        const auto unix = static_cast<std::int64_t>(dz::rt::toUnixSecondsLocal(wholeSeconds));
+        // The host's file clock spans about 1882 - 2262; outside it there is
+        // no file time to give.
+        using std::chrono::seconds;
+        const std::int64_t earliest =
+            std::chrono::duration_cast<seconds>(std::chrono::file_clock::to_sys(sfs::file_time_type::min()).time_since_epoch())
+                .count() + 1;
+        const std::int64_t latest =
+            std::chrono::duration_cast<seconds>(std::chrono::system_clock::time_point::max().time_since_epoch()).count() - 1;
+        if (unix < earliest || unix > latest) return std::nullopt;
+        const std::chrono::system_clock::time_point sys{std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::milliseconds(unix * 1000 + ms % 1000))};
+        return std::chrono::file_clock::from_sys(sys);
+    } catch (const dz::com::Error&) {
+        return std::nullopt;
+    }
 }
 
 bool exists(std::string_view winPath) { return !existing(winPath).empty(); }
@@ -355,7 +337,8 @@ std::vector<DirEntry> list(std::string_view pattern) {
     std::vector<DirEntry> out;
     if (pattern.empty() || pattern.back() == '\\' || pattern.back() == '/') return out;
     auto [folder, name] = splitLast(pattern);
-    if (name.empty()) return out;
+    // "." and ".." name the folder or its parent, never an entry of it.
+    if (name.empty() || name.find_first_not_of('.') == std::string::npos) return out;
     if (folder.empty()) folder = currentFolder();
     sfs::path dir = hostPath(folder);
     std::error_code ec;
@@ -421,8 +404,10 @@ std::optional<double> modifiedTime(std::string_view winPath) {
 bool setModifiedTime(std::string_view winPath, double oleDate, std::error_code* ec) {
     sfs::path h = existing(winPath);
     if (h.empty()) return fail(ec, std::errc::no_such_file_or_directory);
+    const auto t = timeFromOleDate(oleDate);
+    if (!t) return fail(ec, std::errc::invalid_argument);
     std::error_code e;
-    sfs::last_write_time(h, timeFromOleDate(oleDate), e);
+    sfs::last_write_time(h, *t, e);
     return e ? fail(ec, e) : ok(ec);
 }
 
@@ -531,19 +516,8 @@ std::int32_t vbErrorNumber(const std::error_code& ec, bool pathIsFolder) {
 }
 
 namespace {
-std::string vbErrorText(std::int32_t n) {
-    switch (n) {
-    case 53: return "File not found";
-    case 58: return "File already exists";
-    case 61: return "Disk full";
-    case 70: return "Permission denied";
-    case 71: return "Disk not ready";
-    case 76: return "Path not found";
-    default: return "Path/File access error";
-    }
-}
 [[noreturn]] void raiseNumber(std::int32_t n, std::string_view source) {
-    throw dz::com::Error(n, std::string(source), vbErrorText(n));
+    throw dz::com::Error(n, std::string(source), dz::rt::errorDescription(n));
 }
 // 53 when the folder of the path exists, 76 when it does not.
 [[noreturn]] void raiseMissing(std::string_view winPath, std::string_view source) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,9 @@ std::uint64_t prefixGeneration();
 // Forgets the current folder and other per-prefix path state.
 void resetPathState();
 
-// OLE date (local time) from a host file time and back.
+// OLE date (local time) from a host file time and back; nothing for a number
+// that is no date.
 double oleDateFromTime(std::filesystem::file_time_type t);
-std::filesystem::file_time_type timeFromOleDate(double oleDate);
+std::optional<std::filesystem::file_time_type> timeFromOleDate(double oleDate);
 
 } // namespace dz::fs

@@ -3,6 +3,7 @@
 
 #include "platform/fs/Internal.h"
 #include "platform/fs/Prefix.h"
+#include "platform/runtime/Text.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -135,35 +136,12 @@ std::string format(const Parsed& p) {
     return {};
 }
 
-// Case folding for name comparison: ASCII letters and the Latin-1 letters
-// (U+00C0..U+00DE without U+00D7) written in UTF-8.
+// Case folding for name comparison, as the runtime's text compare folds
+// (ASCII, Latin-1 and the Windows-1252 extras). A byte that is not well-formed
+// UTF-8 stays a character of its own that equals only itself.
 std::u32string foldedCodePoints(std::string_view s) {
-    std::u32string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp;
-        size_t len = 1;
-        if (c < 0x80) cp = c;
-        else if ((c & 0xE0) == 0xC0 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
-            cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
-            len = 2;
-        } else if ((c & 0xF0) == 0xE0 && i + 2 < s.size()) {
-            cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
-                 (static_cast<unsigned char>(s[i + 2]) & 0x3F);
-            len = 3;
-        } else if ((c & 0xF8) == 0xF0 && i + 3 < s.size()) {
-            cp = ((c & 0x07) << 18) | ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 12) |
-                 ((static_cast<unsigned char>(s[i + 2]) & 0x3F) << 6) | (static_cast<unsigned char>(s[i + 3]) & 0x3F);
-            len = 4;
-        } else {
-            cp = 0xDC00 + c; // a stray byte stands for itself
-        }
-        if (cp >= 'A' && cp <= 'Z') cp += 0x20;
-        else if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) cp += 0x20;
-        out.push_back(cp);
-        i += len;
-    }
+    std::u32string out = dz::rt::toCodePoints(s);
+    for (char32_t& c : out) c = dz::rt::lowerChar(c);
     return out;
 }
 

@@ -87,8 +87,9 @@ bool removeDrive(char letter);
 // The host folder of a drive's root; empty when the drive does not exist.
 std::filesystem::path driveRoot(char letter);
 
-// Compares two names as Windows compares file names (case-insensitive for
-// ASCII and the Latin-1 letters in UTF-8).
+// Compares two names as Windows compares file names: without regard to case
+// for ASCII, the Latin-1 letters and the Windows-1252 extras in UTF-8. Bytes
+// that are not well-formed UTF-8 match only the same bytes.
 bool namesEqual(std::string_view a, std::string_view b);
 
 // True when the name matches a pattern with "*" and "?" as Windows matches

@@ -1,5 +1,6 @@
 #include "platform/base/Error.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/Internal.h"
 #include "platform/testing/TempPrefix.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,42 @@ TEST_F(FilesTest, ListingWithWildcards) {
         EXPECT_NE(e.name, ".");
         EXPECT_NE(e.name, "..");
     }
+}
+
+// A listing is of entries in the folder: "." and ".." as the last name are no
+// entries (they would name the folder itself or its parent, with its host name).
+TEST_F(FilesTest, ListingNeverAnswersDotNames) {
+    put(prefix.driveC() / "Data" / "Sub" / "x.txt", "x");
+    EXPECT_TRUE(fs::list("C:\\Data\\Sub\\..").empty());
+    EXPECT_TRUE(fs::list("C:\\Data\\.").empty());
+    EXPECT_TRUE(fs::list("C:\\..").empty());
+    EXPECT_EQ(fs::listNames("C:\\Data\\Sub\\..\\Sub\\X.TXT"), (std::vector<std::string>{"x.txt"}));
+}
+
+// Times before 30 December 1899 follow the OLE rule (the fraction is the time
+// of the day, also below zero), and a number that is no date, or no time the
+// host's file clock can hold, is refused instead of wrapping round.
+TEST_F(FilesTest, ModifiedTimesFollowTheOleRuleAndRefuseNonsense) {
+    struct Case { double set, read; } cases[] = {
+        {-1.75, -1.75},         // 29 December 1899, 18:00
+        {-0.5, 0.5},            // 30 December 1899, 12:00, either way written
+        {-6000.25, -6000.25},   // 29 July 1883, 06:00
+        {45352.999, 45352.999}, // milliseconds are kept
+    };
+    for (const auto& c : cases) {
+        const auto t = fs::timeFromOleDate(c.set);
+        ASSERT_TRUE(t) << c.set;
+        EXPECT_NEAR(fs::oleDateFromTime(*t), c.read, 1e-6) << c.set;
+    }
+    put(prefix.driveC() / "old.txt", "x");
+    ASSERT_TRUE(fs::setModifiedTime("C:\\old.txt", 45352.999));
+    EXPECT_NEAR(*fs::modifiedTime("C:\\old.txt"), 45352.999, 1e-6);
+    std::error_code ec;
+    for (double bad : {double(NAN), double(INFINITY), 1e300, -1e300, -36522.0 /* 1800 */}) {
+        EXPECT_FALSE(fs::setModifiedTime("C:\\old.txt", bad, &ec)) << bad;
+        EXPECT_EQ(ec, std::errc::invalid_argument) << bad;
+    }
+    EXPECT_NEAR(*fs::modifiedTime("C:\\old.txt"), 45352.999, 1e-6); // left as it was
 }
 
 TEST_F(FilesTest, ModifiedTimeIsAnOleDateInLocalTime) {

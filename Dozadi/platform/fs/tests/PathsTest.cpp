@@ -90,6 +90,26 @@ TEST_F(PathsTest, ExactCaseWinsWhenNamesDifferOnlyByCase) {
     EXPECT_EQ(fs::hostPath("C:\\Abc"), prefix.driveC() / "ABC"); // the first in name order
 }
 
+// Names that are not valid UTF-8 (a host file may have any bytes) match only
+// themselves: an over-long form of "a" is not "a", and bytes that are no
+// continuation bytes are not read as if they were.
+TEST_F(PathsTest, MalformedNamesNeverStandForOtherNames) {
+    struct Case { const char* a; const char* b; bool equal; } cases[] = {
+        {"\xC1\x81", "A", false},            // over-long "A"
+        {"\xC1\x81", "a", false},
+        {"\xE0\x41\x41", "\xE0\x81\x81", false},
+        {"\xF0\x41\x41\x41", "\xF0\x81\x81\x81", false},
+        {"x\xC3", "X\xC3", true},              // a stray byte still leaves the rest case-blind
+        {"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", true}, // Été / éTÉ
+        {"\xC5\xA0", "\xC5\xA1", true},        // S caron, either case
+    };
+    for (const auto& c : cases) EXPECT_EQ(fs::namesEqual(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_FALSE(fs::matchesPattern("a*", "\xC1\x81bc"));
+    std::ofstream(prefix.driveC() / "\xC1\x81.txt") << "not a";
+    EXPECT_EQ(fs::hostPath("C:\\A.TXT"), prefix.driveC() / "A.TXT"); // a new name, not the odd file
+    EXPECT_FALSE(fs::fileExists("C:\\a.txt"));
+}
+
 TEST_F(PathsTest, HostAndWindowsFormsRoundTrip) {
     sfs::create_directories(prefix.driveC() / "Program Files" / "Dozadi");
     const char* winPaths[] = {"C:\\Program Files\\Dozadi", "C:\\x\\y.txt", "C:\\"};
