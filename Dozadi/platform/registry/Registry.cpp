@@ -29,6 +29,8 @@ constexpr REGSAM kGenericWrite = 0x40000000u;
 constexpr REGSAM kGenericAll = 0x10000000u;
 constexpr REGSAM kMaximumAllowed = 0x02000000u;
 constexpr REGSAM kAllRights = KEY_ALL_ACCESS;
+// The largest value the store takes (SQLite's own limit on one blob).
+constexpr DWORD kMaxValueBytes = 1000000000u;
 
 std::string lowerAscii(std::string_view s) {
     std::string out(s);
@@ -486,6 +488,7 @@ LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* ty
 
 LONG RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD cbData) {
     if (!data && cbData) return ERROR_INVALID_PARAMETER;
+    if (cbData > kMaxValueBytes) return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(state().mutex);
     Node n;
     if (LONG rc = resolve(key, n); rc != ERROR_SUCCESS) return rc;
@@ -728,6 +731,7 @@ std::optional<Value> getValue(HKEY root, std::string_view keyPath, std::string_v
 }
 
 bool setValue(HKEY root, std::string_view keyPath, std::string_view name, DWORD type, std::string_view data) {
+    if (data.size() > kMaxValueBytes) return false;
     OpenKey k(root, keyPath, KEY_SET_VALUE | KEY_CREATE_SUB_KEY, true);
     if (!k) return false;
     const std::string nm(name);

@@ -120,6 +120,7 @@ LONG RegCloseKey(HKEY key);
 // With data == nullptr the size alone is reported in *cbData. A buffer too
 // small gives ERROR_MORE_DATA with *cbData set to the size needed.
 LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* cbData);
+// A value of more than 1,000,000,000 bytes is refused: ERROR_INVALID_PARAMETER.
 LONG RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD cbData);
 LONG RegDeleteValue(HKEY key, const char* valueName);
 // Deletes subKey (the key itself when subKey is empty). A key that has

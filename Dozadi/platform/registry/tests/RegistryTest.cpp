@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -309,6 +311,51 @@ TEST_F(RegistryTest, CreatingBelowAKeyOpenedForReadingIsRefused) {
     RegCloseKey(child);
     RegCloseKey(parent);
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Software\\Parent\\New"));
+}
+
+// Threads of one process share the connections and the handle table: each
+// keeps its own values while the others create, write, enumerate and delete.
+TEST_F(RegistryTest, ThreadsWritingAtOnceKeepTheirValues) {
+    constexpr int kThreads = 4, kCount = 60;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            const std::string key = "Software\\Threads\\T" + std::to_string(t);
+            for (int i = 0; i < kCount; ++i) {
+                const std::string name = "v" + std::to_string(i);
+                EXPECT_TRUE(setDword(HKEY_CURRENT_USER, key, name, static_cast<std::uint32_t>(t * 1000 + i)));
+                EXPECT_TRUE(createKey(HKEY_LOCAL_MACHINE, key + "\\Scratch"));
+                HKEY hk{};
+                ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &hk), ERROR_SUCCESS);
+                DWORD values = 0;
+                EXPECT_EQ(RegQueryInfoKey(hk, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+                                          nullptr, nullptr, nullptr),
+                          ERROR_SUCCESS);
+                EXPECT_EQ(values, static_cast<DWORD>(i + 1));
+                EXPECT_EQ(RegCloseKey(hk), ERROR_SUCCESS);
+                EXPECT_TRUE(deleteKeyTree(HKEY_LOCAL_MACHINE, key));
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) {
+        const std::string key = "Software\\Threads\\T" + std::to_string(t);
+        EXPECT_EQ(valueNames(HKEY_CURRENT_USER, key).size(), static_cast<std::size_t>(kCount));
+        for (int i = 0; i < kCount; ++i)
+            EXPECT_EQ(getDword(HKEY_CURRENT_USER, key, "v" + std::to_string(i)), static_cast<std::uint32_t>(t * 1000 + i));
+        EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, key));
+    }
+}
+
+// A size the store cannot hold is refused before any byte is read.
+TEST_F(RegistryTest, AnImpossibleSizeIsRefused) {
+    HKEY hk = create(HKEY_CURRENT_USER, "Software\\Sizes");
+    const BYTE small[4] = {1, 2, 3, 4};
+    EXPECT_EQ(RegSetValueEx(hk, "big", 0, REG_BINARY, small, 0x80000000u), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegSetValueEx(hk, "big", 0, REG_BINARY, small, 0xFFFFFFFFu), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(valueExists(HKEY_CURRENT_USER, "Software\\Sizes", "big"));
+    EXPECT_EQ(RegSetValueEx(hk, "small", 0, REG_BINARY, small, 4), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(hk), ERROR_SUCCESS);
 }
 
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceBothKeepTheirValues) {
