@@ -130,10 +130,11 @@ double TimeSerial(int hour, int minute, int second) {
 }
 
 double dateFromParts(const DateParts& p) {
-    const std::int64_t months = static_cast<std::int64_t>(p.year) * 12 + (p.month - 1);
+    // Every part rolls over in 64 bits, so no part can wrap another round.
+    const std::int64_t months = std::int64_t{p.year} * 12 + (std::int64_t{p.month} - 1);
     const std::int64_t day = daysFromCivil(floorDiv(months, 12), static_cast<unsigned>(floorMod(months, 12) + 1), 1) -
-                             kOleEpoch + (p.day - 1);
-    const std::int64_t secs = static_cast<std::int64_t>(p.hour) * 3600 + p.minute * 60 + p.second;
+                             kOleEpoch + (std::int64_t{p.day} - 1);
+    const std::int64_t secs = std::int64_t{p.hour} * 3600 + std::int64_t{p.minute} * 60 + std::int64_t{p.second};
     return fromLinearSeconds(day * 86400 + secs);
 }
 
@@ -475,8 +476,20 @@ void setClockForTesting(std::optional<double> oleDate) {
     fixedClock = oleDate;
 }
 
+namespace {
+
+// Host times are whole seconds within the calendar's range; anything else
+// (not a number, or beyond the year 9999 either way) is the overflow error.
+double checkedHostSeconds(double seconds) {
+    constexpr double kLimit = 400000000000.0; // about 12,700 years from 1970
+    if (!std::isfinite(seconds) || std::fabs(seconds) > kLimit) raiseRuntime(errOverflow);
+    return std::floor(seconds);
+}
+
+} // namespace
+
 double fromUnixSeconds(double seconds) {
-    const double s = std::floor(seconds);
+    const double s = checkedHostSeconds(seconds);
     return fromLinearSeconds(static_cast<std::int64_t>(s) - kOleEpoch * 86400);
 }
 
@@ -485,9 +498,9 @@ double toUnixSeconds(double oleDate) {
 }
 
 double fromUnixSecondsLocal(double seconds) {
-    const std::time_t t = static_cast<std::time_t>(std::floor(seconds));
+    const std::time_t t = static_cast<std::time_t>(checkedHostSeconds(seconds));
     std::tm tm{};
-    localtime_r(&t, &tm);
+    if (!localtime_r(&t, &tm)) raiseRuntime(errOverflow);
     return dateFromParts(DateParts{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec});
 }
 

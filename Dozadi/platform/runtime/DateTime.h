@@ -102,6 +102,7 @@ double Timer();
 void setClockForTesting(std::optional<double> oleDate);
 
 // Conversions to and from seconds since 1 January 1970 (no time zone shift).
+// Seconds that are not a number or lie beyond the calendar raise 6 (overflow).
 double fromUnixSeconds(double seconds);
 double toUnixSeconds(double oleDate);
 // The same, converting between universal and local time.

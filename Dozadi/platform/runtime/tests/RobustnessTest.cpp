@@ -67,3 +67,29 @@ TEST(RobustnessTest, ExtremeNumbers) {
     EXPECT_EQ(Format(1e20, "0"), "100000000000000000000");
     EXPECT_EQ(Format(123456789012345678.0, "#,##0"), "123,456,789,012,346,000");
 }
+
+// Parts and host times far outside the calendar: a value or the overflow
+// error, never a wrapped number.
+TEST(RobustnessTest, PartsAndHostTimesOutsideTheRange) {
+    // Minutes and seconds roll over in 64 bits.
+    EXPECT_NEAR(dateFromParts(DateParts{2000, 1, 1, 0, 2147483647, 0}), 36526 + 2147483647 / 1440.0, 1e-6);
+    EXPECT_NEAR(dateFromParts(DateParts{2000, 1, 1, 0, 0, 2147483647}), 36526 + 2147483647 / 86400.0, 1e-6);
+    EXPECT_NEAR(fromUnixSeconds(0), 25569, 1e-9);
+    EXPECT_NEAR(fromUnixSeconds(-86400 * 25570.0 + 6 * 3600), -1.25, 1e-9); // 29 December 1899, 06:00
+    for (double bad : {double(NAN), double(INFINITY), -double(INFINITY), 1e30, -1e30}) {
+        int number = 0;
+        try {
+            (void)fromUnixSeconds(bad);
+        } catch (const dz::com::Error& e) {
+            number = e.number();
+        }
+        EXPECT_EQ(number, 6) << bad;
+        number = 0;
+        try {
+            (void)fromUnixSecondsLocal(bad);
+        } catch (const dz::com::Error& e) {
+            number = e.number();
+        }
+        EXPECT_EQ(number, 6) << bad;
+    }
+}
