@@ -330,8 +330,18 @@ std::int32_t cDatabase::AddMember(std::string_view Title, std::string_view First
     columns += ", bboname";
     values += ", " + SQLString(BBOName);
 #endif
-    Execute("Insert into Members (" + columns + ") Values (" + values + ")");
-    SetNameUniquenessFlags(FirstName);
+    // The new row and the flags it changes are written together.
+    auto& conn = connection();
+    bool own = conn.transactionLevel() == 0;
+    if (own) conn.BeginTrans();
+    try {
+        Execute("Insert into Members (" + columns + ") Values (" + values + ")");
+        SetNameUniquenessFlags(FirstName);
+        if (own) conn.CommitTrans();
+    } catch (...) {
+        if (own && conn.isOpen() && conn.transactionLevel() > 0) conn.RollbackTrans();
+        throw;
+    }
     return id;
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <system_error>
 #include <unordered_map>
@@ -94,11 +95,62 @@ std::string typeWord(std::string_view declared) {
     return lower(declared.substr(i, j - i));
 }
 
+// Prepared statements are kept per connection and used again for the same
+// text: the data code runs the same few statements (the update of one
+// column, the next member number) over and over, and parsing them each time
+// costs more than running them.
+class StatementCache {
+public:
+    static StatementCache& instance() {
+        static StatementCache c;
+        return c;
+    }
+    // A cached statement for the text (taken out of the cache while in use), or null.
+    sqlite3_stmt* take(sqlite3* db, const std::string& sql) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = byDb_.find(db);
+        if (it == byDb_.end()) return nullptr;
+        auto jt = it->second.find(sql);
+        if (jt == it->second.end()) return nullptr;
+        sqlite3_stmt* s = jt->second;
+        it->second.erase(jt);
+        return s;
+    }
+    void give(sqlite3* db, std::string sql, sqlite3_stmt* s) {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto& m = byDb_[db];
+        if (m.size() >= 64 || m.count(sql)) {
+            sqlite3_finalize(s);
+            return;
+        }
+        m.emplace(std::move(sql), s);
+    }
+    void forget(sqlite3* db) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = byDb_.find(db);
+        if (it == byDb_.end()) return;
+        for (auto& [sql, s] : it->second) sqlite3_finalize(s);
+        byDb_.erase(it);
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<sqlite3*, std::unordered_map<std::string, sqlite3_stmt*>> byDb_;
+};
+
 struct Stmt {
     sqlite3_stmt* s = nullptr;
+    sqlite3* db = nullptr;
+    std::string sql; // set when the statement may go back to the cache
     Stmt() = default;
     Stmt(const Stmt&) = delete;
-    ~Stmt() { if (s) sqlite3_finalize(s); }
+    ~Stmt() {
+        if (!s) return;
+        if (!sql.empty()) StatementCache::instance().give(db, std::move(sql), s);
+        else sqlite3_finalize(s);
+    }
 };
 
 bool onlyBlanksOrSemicolons(const char* tail) {
@@ -111,6 +163,13 @@ bool onlyBlanksOrSemicolons(const char* tail) {
 }
 
 void prepare(sqlite3* db, std::string_view sql, Stmt& st) {
+    std::string key(sql);
+    if (sqlite3_stmt* cached = StatementCache::instance().take(db, key)) {
+        st.s = cached;
+        st.db = db;
+        st.sql = std::move(key);
+        return;
+    }
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st.s, &tail);
     if (rc != SQLITE_OK) failFrom(db, rc);
@@ -118,6 +177,9 @@ void prepare(sqlite3* db, std::string_view sql, Stmt& st) {
     const char* end = sql.data() + sql.size();
     if (tail && tail < end && !onlyBlanksOrSemicolons(std::string(tail, end).c_str()))
         fail(DB_E_ERRORSINCOMMAND, "Characters found after end of SQL statement.");
+    st.db = db;
+    // Pragmas answer from the layout as it was when they were prepared: never kept.
+    if (!(key.size() >= 6 && iequals(std::string_view(key).substr(0, 6), "pragma"))) st.sql = std::move(key);
 }
 
 void bindValue(sqlite3* db, sqlite3_stmt* s, int index, const Variant& raw) {
@@ -287,6 +349,7 @@ struct ConnectionState {
     }
     void close() {
         if (!db) return;
+        StatementCache::instance().forget(db);
         sqlite3_close_v2(db);
         db = nullptr;
         host.clear();
