@@ -151,3 +151,172 @@ TEST(Calculator, TheAttachedObjectOutlivesItsCallersReferences) {
     Object next = newCalculator();
     EXPECT_EQ(EBUMasterPoints::Attached(), static_cast<Calculator*>(next.get()));
 }
+
+namespace {
+
+// One member of the calculator's interface: its name, dispatch id, whether it
+// is a method or a property get (a field has both a get and a let), the types
+// of its arguments and of its answer. Types: I Integer, L Long, S String,
+// D Date, F Double, B Boolean, A array by reference, R String by reference,
+// V Variant, - nothing.
+struct Contract {
+    const char* name;
+    dz::com::DispId id;
+    char kind; // 'f' field, 'm' method, 'g' property get, 'p' get and let
+    const char* args;
+    char result;
+};
+
+const Contract kContract[] = {
+    {"Competitors", 1, 'f', "", 'I'}, {"NumberOfSections", 2, 'f', "", 'I'}, {"CurrentSection", 3, 'f', "", 'I'},
+    {"InitialEntry", 4, 'f', "", 'I'}, {"NSCount", 5, 'f', "", 'I'}, {"SCount", 6, 'f', "", 'I'},
+    {"WCount", 7, 'f', "", 'I'}, {"MinBoardCount", 8, 'f', "", 'I'}, {"MaxBoardCount", 9, 'f', "", 'I'},
+    {"BoardsPerOpponent", 10, 'f', "", 'I'}, {"FullTables", 11, 'f', "", 'I'}, {"TotalTables", 12, 'f', "", 'I'},
+    {"TotalDuration", 13, 'f', "", 'I'}, {"QualiFinal", 14, 'f', "", 'B'}, {"PairsPerTeam", 15, 'f', "", 'I'},
+    {"MinBoardsToGetMPs", 16, 'f', "", 'I'},
+    {"InterfaceVersion", 33, 'g', "", 'I'},
+    {"Initialise", 34, 'm', "IIIII", 'B'},
+    {"Acronym", 35, 'g', "", 'S'},
+    {"Description", 36, 'g', "", 'S'},
+    {"NextPole", 37, 'm', "S", 'V'},
+    {"GetAward", 38, 'm', "III", 'S'},
+    {"GetAwardStrat", 39, 'm', "IAA", 'S'},
+    {"GetMatchAwards", 40, 'm', "SS", 'S'},
+    {"DefaultType", 41, 'm', "", 'I'},
+    {"GetColoursForType", 42, 'm', "I", 'S'},
+    {"DefaultColourForType", 43, 'm', "I", 'I'},
+    {"GetTypes", 44, 'm', "", 'S'},
+    {"ColourDescription", 45, 'm', "I", 'S'},
+    {"ColourAbbreviation", 46, 'm', "I", 'S'},
+    {"IsValidMPType", 47, 'm', "I", 'V'},
+    {"GetMPTextColour", 48, 'm', "I", 'L'},
+    {"GetMPLevelDescription", 49, 'm', "I", 'S'},
+    {"GetMPLevelAbbreviation", 50, 'm', "I", 'S'},
+    {"HasColourVariants", 51, 'm', "I", 'B'},
+    {"RegPath", 52, 'g', "", 'S'},
+    {"SaveLastSelection", 53, 'm', "III", 'V'},
+    {"LastSavedLevel", 54, 'g', "I", 'I'},
+    {"LastSavedColour", 55, 'g', "II", 'I'},
+    {"MustBeInteger", 56, 'g', "I", 'B'},
+    {"MaxDecimalPlaces", 57, 'g', "I", 'I'},
+    {"MinDecimalPlaces", 58, 'g', "I", 'I'},
+    {"CanPrint", 59, 'g', "", 'B'},
+    {"GetCertificate", 60, 'm', "SDFISSSS", 'S'},
+    {"CanExport", 61, 'g', "", 'B'},
+    {"StartExportFile", 62, 'm', "SSS", 'L'},
+    {"StartExportCompetition", 63, 'm', "LSDIIIIIB", '-'},
+    {"EndExportCompetition", 64, 'm', "LII", '-'},
+    {"AddToExport", 65, 'm', "LSLSSFI", '-'},
+    {"CloseExportFile", 66, 'm', "LLL", '-'},
+    {"GetExportFilename", 67, 'm', "SSLS", 'S'},
+    {"GetExportFilenames", 68, 'm', "SSLSDD", 'S'},
+    {"EmailSubmissionAddress", 69, 'm', "", 'S'},
+    {"SettingsCount", 70, 'm', "", 'I'},
+    {"GetSetting", 71, 'm', "IRRR", 'S'},
+    {"SetSetting", 72, 'm', "IS", '-'},
+    {"SettingsChanged", 73, 'g', "", 'V'},
+    {"CommitSettings", 74, 'm', "", '-'},
+    {"CancelSettings", 75, 'm', "", '-'},
+    {"EventSpecificOptions", 76, 'p', "", 'S'},
+    {"UniversalMembership", 78, 'g', "", 'B'},
+    {"UniversalMembershipStartDate", 79, 'g', "", 'D'},
+    {"MaxStratum", 80, 'g', "", 'I'},
+    {"StratumDescription", 81, 'g', "I", 'S'},
+    {"LongestStratumDescriptionChars", 82, 'g', "", 'I'},
+    {"PairStratum", 83, 'g', "II", 'I'},
+    {"DefaultStratum", 84, 'g', "", 'I'},
+    {"SetStratified", 85, 'm', "", '-'},
+    {"SetFieldInStratum", 86, 'm', "III", '-'},
+    {"QuorumInStratum", 87, 'g', "I", 'B'},
+};
+
+// A valid argument of a type.
+Variant sample(char type, std::vector<Variant>& keep) {
+    switch (type) {
+    case 'I': return i16(1);
+    case 'L': return Variant(1);
+    case 'D': return Variant(Date(40000));
+    case 'F': return Variant(1.0);
+    case 'B': return Variant(false);
+    case 'A':
+        keep.push_back(Variant(dz::com::SafeArray::of(dz::com::VT_I2, 1, {i16(1), i16(1), i16(1), i16(1)})));
+        return Variant::byRef(keep.back());
+    case 'R':
+        keep.push_back(Variant("r"));
+        return Variant::byRef(keep.back());
+    default: return Variant("1");
+    }
+}
+
+} // namespace
+
+TEST(Calculator, EveryMemberInInterfaceOrderWithItsIdAndKind) {
+    const auto& all = Calculator::members().all();
+    ASSERT_EQ(all.size(), std::size(kContract));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Contract& k = kContract[i];
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(all[i].name, k.name);
+        EXPECT_EQ(all[i].id, k.id);
+        const bool isGet = k.kind == 'f' || k.kind == 'g' || k.kind == 'p';
+        const bool hasLet = k.kind == 'f' || k.kind == 'p';
+        EXPECT_EQ(static_cast<bool>(all[i].get), isGet);
+        EXPECT_EQ(static_cast<bool>(all[i].method), k.kind == 'm');
+        EXPECT_EQ(static_cast<bool>(all[i].put), hasLet);
+        EXPECT_EQ(newCalculator().idOf(k.name), k.id);
+    }
+}
+
+TEST(Calculator, EveryMemberTakesItsArgumentsAndAnswersItsType) {
+    dz::testing::TempPrefix prefix;
+    Object c = newCalculator();
+    setEvent(c, {8, 24, 27, 27});
+    for (const Contract& k : kContract) {
+        SCOPED_TRACE(k.name);
+        const std::string types = k.args;
+        std::vector<Variant> keep;
+        keep.reserve(8);
+        std::vector<Variant> args;
+        for (char t : types) args.push_back(sample(t, keep));
+        // One argument too many, one too few.
+        std::vector<Variant> more = args;
+        more.push_back(Variant(1));
+        EXPECT_EQ(errorOf([&] { c.call(k.name, more); }), 450);
+        if (!args.empty()) {
+            std::vector<Variant> fewer(args.begin(), args.end() - 1);
+            EXPECT_EQ(errorOf([&] { c.call(k.name, fewer); }), 449);
+        }
+        // Each typed argument refuses a value its type cannot hold; an
+        // Integer refuses what only a Long holds.
+        for (std::size_t a = 0; a < types.size(); ++a) {
+            std::vector<Variant> bad = args;
+            int expected = 0;
+            switch (types[a]) {
+            case 'I': bad[a] = Variant(70000); expected = 6; break;
+            case 'L': bad[a] = Variant(3e9); expected = 6; break;
+            case 'D': bad[a] = Variant("not a date"); expected = 13; break;
+            case 'F': case 'B': bad[a] = Variant("many"); expected = 13; break;
+            default: continue;
+            }
+            EXPECT_EQ(errorOf([&] { c.call(k.name, bad); }), expected) << "argument " << a + 1;
+            if (types[a] == 'L') {
+                bad[a] = Variant(70000); // a Long takes it: whatever fails then, it is not an overflow
+                EXPECT_NE(errorOf([&] { c.call(k.name, bad); }), 6) << "argument " << a + 1;
+            }
+        }
+        // The answer's type, for the members that can answer the sample arguments.
+        const std::string n = k.name;
+        if (n == "Initialise" || n.find("Export") != std::string::npos || n == "SetStratified") continue;
+        Variant r;
+        ASSERT_EQ(errorOf([&] { r = c.call(k.name, args); }), 0);
+        switch (k.result) {
+        case 'I': EXPECT_EQ(r.vt(), dz::com::VT_I2); break;
+        case 'L': EXPECT_EQ(r.vt(), dz::com::VT_I4); break;
+        case 'S': EXPECT_EQ(r.vt(), dz::com::VT_BSTR); break;
+        case 'B': EXPECT_EQ(r.vt(), dz::com::VT_BOOL); break;
+        case 'D': EXPECT_EQ(r.vt(), dz::com::VT_DATE); break;
+        case '-': EXPECT_TRUE(r.isEmpty()); break;
+        default: break; // a Variant: its content is tested with the member
+        }
+    }
+}
