@@ -1,10 +1,13 @@
 #include "platform/version/VersionInfo.h"
 
+#include "platform/runtime/Text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 
 namespace dz::ver {
 
@@ -23,78 +26,23 @@ std::uint32_t rd32(Bytes b, std::size_t at) {
            (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // UTF-16LE code units in [from, to) up to the first NUL, as UTF-8; unpaired
 // surrogates become U+FFFD.
 std::string utf16ToUtf8(Bytes b, std::size_t from, std::size_t to) {
-    std::string out;
-    std::size_t i = from;
-    while (i + 2 <= to) {
-        char32_t u = rd16(b, i);
-        i += 2;
+    std::u16string units;
+    for (std::size_t i = from; i + 2 <= to; i += 2) {
+        const char16_t u = rd16(b, i);
         if (u == 0) break;
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 2 <= to) {
-                const char32_t lo = rd16(b, i);
-                if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                    i += 2;
-                    u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-                } else {
-                    u = 0xFFFD;
-                }
-            } else {
-                u = 0xFFFD;
-            }
-        } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            u = 0xFFFD;
-        }
-        appendUtf8(out, u);
+        units += u;
     }
-    return out;
+    return dz::rt::fromUtf16(units);
 }
 
+// UTF-8 as UTF-16LE code units; malformed bytes become U+FFFD.
 void putUtf16(std::vector<std::uint8_t>& out, std::string_view utf8) {
-    std::size_t i = 0;
-    auto unit = [&](std::uint16_t u) {
+    for (const char16_t u : dz::rt::toUtf16(utf8)) {
         out.push_back(static_cast<std::uint8_t>(u & 0xFF));
         out.push_back(static_cast<std::uint8_t>(u >> 8));
-    };
-    while (i < utf8.size()) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        char32_t cp = 0xFFFD;
-        std::size_t n = 1;
-        if (c < 0x80) cp = c;
-        else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) { cp = ((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F); n = 2; }
-        else if ((c & 0xF0) == 0xE0 && i + 2 < utf8.size()) { cp = ((c & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F); n = 3; }
-        else if ((c & 0xF8) == 0xF0 && i + 3 < utf8.size()) {
-            cp = ((c & 0x07) << 18) | ((utf8[i + 1] & 0x3F) << 12) | ((utf8[i + 2] & 0x3F) << 6) | (utf8[i + 3] & 0x3F);
-            n = 4;
-        }
-        i += n;
-        if (cp >= 0x10000 && cp <= 0x10FFFF) {
-            cp -= 0x10000;
-            unit(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
-            unit(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            unit(static_cast<std::uint16_t>(cp > 0xFFFF ? 0xFFFD : cp));
-        }
     }
 }
 
@@ -286,9 +234,11 @@ std::size_t beginNode(std::vector<std::uint8_t>& out, std::string_view key, std:
     return start;
 }
 
+// A node's length is 16 bits: a longer node cannot be written truthfully.
 void endNode(std::vector<std::uint8_t>& out, std::size_t start) {
     const std::size_t len = out.size() - start;
-    put16(out, start, static_cast<std::uint16_t>(std::min<std::size_t>(len, 0xFFFF)));
+    if (len > 0xFFFF) throw std::length_error("version block larger than 65535 bytes");
+    put16(out, start, static_cast<std::uint16_t>(len));
 }
 
 std::string dotted(const std::uint16_t v[4]) {

@@ -100,7 +100,9 @@ struct VersionFields {
     std::vector<std::pair<std::string, std::string>> strings;
 };
 
-// Builds a version block from the fields in the documented layout.
+// Builds a version block from the fields in the documented layout. Throws
+// std::length_error when the strings would make it larger than its 16-bit
+// lengths can say.
 std::vector<std::uint8_t> buildVersionBlock(const VersionFields& fields);
 
 // "a.b.c.d" (one to four parts, missing ones 0) into four numbers.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -53,7 +54,13 @@ int main(int argc, char** argv) {
     if (type == "dll") fields.fileType = 2;
     else if (type != "app") return usage("--type is app or dll");
 
-    const auto block = dz::ver::buildVersionBlock(fields);
+    std::vector<std::uint8_t> block;
+    try {
+        block = dz::ver::buildVersionBlock(fields);
+    } catch (const std::length_error& e) {
+        std::cerr << "dz_version_stamp: " << e.what() << "\n";
+        return 1;
+    }
     std::ostringstream src;
     src << "// Generated at build time: this binary's version block.\n"
            "namespace {\n"

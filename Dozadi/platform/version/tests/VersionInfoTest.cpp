@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
 using namespace dz::ver;
 namespace fs = std::filesystem;
@@ -183,6 +184,20 @@ TEST(VersionBlockTest, DocumentedLayout) {
     EXPECT_EQ(queryString(block, "\\StringFileInfo\\080904B0\\ProductName"), "Dozadi");
     EXPECT_FALSE(queryString(block, "\\StringFileInfo\\040904B0\\ProductName"));
     EXPECT_FALSE(findChild(block, *root, "Nothing"));
+}
+
+// Text that is not well-formed UTF-8 is written as replacement characters,
+// never as the character an over-long form spells; a block too large for its
+// 16-bit lengths is refused rather than written with a wrong length.
+TEST(VersionBlockTest, MalformedAndOversizedText) {
+    VersionFields f;
+    f.strings = {{"FileDescription", "\xC1\x81" "b\xE0\x41"}, {"Comments", "\xF0\x9F\x82\xA1"}};
+    const auto info = parseVersionInfo(buildVersionBlock(f));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->description, "\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD" "A");
+    EXPECT_EQ(info->strings.at("Comments"), "\xF0\x9F\x82\xA1"); // a pair of surrogates both ways
+    f.strings = {{"Comments", std::string(40000, 'x')}};
+    EXPECT_THROW(buildVersionBlock(f), std::length_error);
 }
 
 TEST(VersionBlockTest, OtherLanguageIsStillRead) {
