@@ -305,3 +305,32 @@ TEST_F(ClubTest, ALockedFileFailsClearlyAndOpensOnceFree) {
     EXPECT_EQ(db.LatestClubName(), "");
     db.CloseDB();
 }
+
+TEST_F(DatabaseTest, OpenExternalWorksOnAnyFileAndItsFolder) {
+    addMember(db, "Ann", "Lee");
+    makeOldLayout(host("C:\\Archive\\Club Archive.bak"));
+    script.expectTitle("Database Update Required", dz::forms::vbOK);
+    cDatabase ext;
+    ext.setDatabaseFolder(folder);
+    ext.OpenExternal("C:\\Archive\\Club Archive.bak");
+    script.verify();
+    EXPECT_EQ(ext.DatabaseFolder(), "C:\\Archive");
+    EXPECT_EQ(ext.LatestClubName(), "Old Town Bridge Club");
+    EXPECT_EQ(ext.GetFullName(3), "Mary Smith");
+    // The other object stays on its own file.
+    EXPECT_EQ(db.GetFullName(1), "Ann Lee");
+    EXPECT_EQ(db.GetFullName(3), "");
+    ext.CloseDB();
+    EXPECT_EQ(sqlScalar(host("C:\\Archive\\Club Archive.bak"),
+                        "SELECT count(*) FROM pragma_table_info('Members') WHERE name = 'Title'"),
+              "1");
+    // With the level given back, the object is on ClubMembers.mdb of that folder.
+    EXPECT_NE(errorText([&] { ext.OpenDB(); }).find("C:\\Archive\\ClubMembers.mdb"), std::string::npos);
+
+    // A failure of OpenExternal is raised but not logged.
+    std::filesystem::create_directories(prefix.host("C:\\Diagnostics"));
+    cDatabase none;
+    std::string text = errorText([&] { none.OpenExternal("C:\\Archive\\Missing.bak"); });
+    EXPECT_EQ(text.rfind("Failed to open membership database C:\\Archive\\Missing.bak:", 0), 0u) << text;
+    EXPECT_EQ(readFile(prefix.host(BridgeShares::DiagnosticsLog)).find("Missing.bak"), std::string::npos);
+}
