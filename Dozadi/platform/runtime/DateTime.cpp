@@ -1,5 +1,6 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/Utf8.h"
 
 #include <cctype>
 #include <chrono>
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace dz::rt {
+
+using detail::lowerAscii;
 
 namespace {
 
@@ -164,12 +167,6 @@ int Weekday(double date, int firstDayOfWeek) {
 }
 
 namespace {
-
-std::string lowerAscii(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
 
 double addMonths(double date, std::int64_t months) {
     DateParts p = splitDate(date);

@@ -1,6 +1,7 @@
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Utf8.h"
 
 #include <cctype>
 #include <charconv>
@@ -9,13 +10,9 @@
 
 namespace dz::rt {
 
-namespace {
+using detail::lowerAscii;
 
-std::string lowerAscii(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
+namespace {
 
 // A non-negative number rounded half away from zero at `decimals` places, as
 // decimal digits: the whole part (empty for zero) and exactly `decimals`

@@ -1,4 +1,4 @@
-// Internal UTF-8 helpers of the runtime helpers (not part of the public API).
+// Internal text helpers of the runtime helpers (not part of the public API).
 #pragma once
 
 #include <cstddef>
@@ -11,5 +11,14 @@ namespace dz::rt::detail {
 // U+FFFD and advance by one byte; ok (when given) is cleared.
 char32_t decodeUtf8(std::string_view s, std::size_t& pos, bool* ok = nullptr);
 void appendUtf8(std::string& out, char32_t cp);
+
+// ASCII letters in lower case, other bytes unchanged (pattern and interval
+// names are ASCII).
+inline std::string lowerAscii(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
 
 } // namespace dz::rt::detail
