@@ -451,3 +451,43 @@ END
     EXPECT_EQ(ui.lastLine(), "Unable to start Stubborn service");
     EXPECT_EQ(Shared().State.load(), StateFailed);
 }
+
+TEST(InstallRun, ACOMLibraryIsRegisteredAndUnregisteredByTheRegistrationProgram) {
+    Fixture f;
+    const char* build = std::getenv("DOZADI_BUILD_DIR");
+    fsys::path buildDir(build ? build : ".");
+    // The suite's registration program places itself in the System folder.
+    dz::fs::deleteFile(dz::shell::systemFolder() + "\\regsvr32.exe");
+    ASSERT_EQ(std::system(("'" + (buildDir / "bin" / "regsvr32").string() + "' --install").c_str()), 0);
+    fsys::copy_file(buildDir / "lib" / "test" / "dz_com_test_server.so", f.src / "Widget.dll");
+    f.build(R"(TITLE "Widgets"
+TEMP "Program Files\Widgets"
+REGISTER "Widget.dll" from={src}/Widget.dll
+END
+)", "C:\\widgets.exe");
+    {
+        HeadlessUi ui;
+        f.run("C:\\widgets.exe");
+        EXPECT_EQ(ui.lastLine(), "Installation completed.");
+    }
+    EXPECT_TRUE(dz::reg::keyExists(dz::reg::HKEY_CLASSES_ROOT, "DzTest.Widget"));
+    auto clsid = dz::reg::getString(dz::reg::HKEY_CLASSES_ROOT, "DzTest.Widget\\CLSID", "");
+    ASSERT_TRUE(clsid.has_value());
+    EXPECT_EQ(dz::reg::getString(dz::reg::HKEY_CLASSES_ROOT, "CLSID\\" + *clsid + "\\InprocServer32", ""),
+              "C:\\Program Files\\Widgets\\Widget.dll");
+    EXPECT_NE(readWin("C:\\Program Files\\Widgets\\Installation Inventory.txt")
+                  .find("C:\\Program Files\\Widgets\\Widget.dll was registered\r\n"),
+              std::string::npos);
+
+    f.build(R"(TITLE "Widgets" uninstall=1
+TEMP "Program Files\Widgets"
+UNREGISTER "Widget.dll"
+END
+)", "C:\\unwidgets.exe");
+    HeadlessUi ui;
+    ui.expect("Remove shared components?", IDNO);
+    f.run("C:\\unwidgets.exe");
+    EXPECT_TRUE(ui.hasLine("Unregistered component Widget.dll"));
+    EXPECT_TRUE(ui.hasLine("Deleted file C:\\Program Files\\Widgets\\Widget.dll"));
+    EXPECT_FALSE(dz::reg::keyExists(dz::reg::HKEY_CLASSES_ROOT, "DzTest.Widget"));
+}
