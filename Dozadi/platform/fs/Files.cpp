@@ -91,7 +91,9 @@ std::uint32_t attributesOf(const sfs::path& host, const sfs::file_status& s) {
 
 // A unique name beside the target for writing before the rename.
 sfs::path tempBeside(const sfs::path& target, int& fd) {
-    std::string templ = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    // The temporary name must fit where the target's name fits (255 bytes).
+    const std::string name = target.filename().string().substr(0, 200);
+    std::string templ = (target.parent_path() / ("." + name + ".XXXXXX")).string();
     fd = mkstemp(templ.data());
     return fd < 0 ? sfs::path() : sfs::path(templ);
 }

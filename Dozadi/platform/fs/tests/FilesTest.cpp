@@ -64,6 +64,17 @@ TEST_F(FilesTest, WholeFileWriteAndReadKeepEveryByte) {
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
 }
 
+// The file is written beside its target under a temporary name: a target
+// whose name is as long as the host allows is written all the same.
+TEST_F(FilesTest, WholeFileWriteOfALongName) {
+    const std::string name(250, 'n');
+    ASSERT_TRUE(fs::writeFile("C:\\" + name, "long"));
+    EXPECT_EQ(fs::readFile("C:\\" + name), std::string("long"));
+    ASSERT_TRUE(fs::copyFile("C:\\" + name, "C:\\" + std::string(251, 'm'), false));
+    EXPECT_EQ(fs::readFile("C:\\" + std::string(251, 'm')), std::string("long"));
+    for (const auto& n : fs::listNames("C:\\*")) EXPECT_NE(n.front(), '.') << n; // no temporary left behind
+}
+
 TEST_F(FilesTest, AppendCreatesTheFileButNeverItsFolder) {
     EXPECT_FALSE(fs::appendFile("C:\\Diagnostics\\log.txt", "one\r\n"));
     EXPECT_FALSE(fs::exists("C:\\Diagnostics"));
