@@ -2,12 +2,13 @@
 //
 // keys(id, parent, name, lname, mtime): a tree; parent 0 marks a store's
 //   top-level roots ("HKLM" in the machine store, "HKCU" and ".DEFAULT" in the
-//   user store). lname is the ASCII-lower-cased name, unique per parent.
+//   user store). lname is the case-folded name, unique per parent.
 // vals(id, key, name, lname, type, data): values; id keeps the order in which
 //   values were first set, which is the order they enumerate in.
 #include "platform/registry/Registry.h"
 
 #include "platform/fs/Prefix.h"
+#include "platform/runtime/Text.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -38,6 +39,11 @@ std::string lowerAscii(std::string_view s) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
+
+// The form a key or value name is looked up by: case folded as the runtime's
+// text compare folds it (ASCII, Latin-1 and the Windows-1252 extras in UTF-8;
+// other bytes as they are).
+std::string foldName(std::string_view s) { return dz::rt::LCase(s); }
 
 std::vector<std::string> splitKeyPath(std::string_view path) {
     std::vector<std::string> parts;
@@ -159,7 +165,7 @@ private:
 
 std::int64_t findChild(sqlite3* db, std::int64_t parent, std::string_view name, int* rcOut = nullptr) {
     Stmt q(db, "SELECT id FROM keys WHERE parent=?1 AND lname=?2");
-    q.bind(1, parent).bind(2, lowerAscii(name));
+    q.bind(1, parent).bind(2, foldName(name));
     int rc = q.step();
     if (rcOut) *rcOut = rc;
     return rc == SQLITE_ROW ? q.i64(0) : 0;
@@ -167,7 +173,7 @@ std::int64_t findChild(sqlite3* db, std::int64_t parent, std::string_view name, 
 
 std::int64_t insertChild(sqlite3* db, std::int64_t parent, std::string_view name) {
     Stmt q(db, "INSERT INTO keys(parent, name, lname, mtime) VALUES(?1, ?2, ?3, ?4)");
-    q.bind(1, parent).bind(2, name).bind(3, lowerAscii(name)).bind(4, nowFileTime());
+    q.bind(1, parent).bind(2, name).bind(3, foldName(name)).bind(4, nowFileTime());
     if (q.step() != SQLITE_DONE) return 0;
     return sqlite3_last_insert_rowid(db);
 }
@@ -463,7 +469,7 @@ LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* ty
     if (n.users) return ERROR_FILE_NOT_FOUND;
     sqlite3* db = storeDb(n.store);
     Stmt q(db, "SELECT type, data FROM vals WHERE key=?1 AND lname=?2");
-    q.bind(1, n.id).bind(2, lowerAscii(valueName ? valueName : ""));
+    q.bind(1, n.id).bind(2, foldName(valueName ? valueName : ""));
     int rc = q.step();
     if (rc != SQLITE_ROW) {
         if (rc != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
@@ -508,7 +514,7 @@ LONG RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, 
     Stmt q(db,
            "INSERT INTO vals(key, name, lname, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
            " ON CONFLICT(key, lname) DO UPDATE SET type=excluded.type, data=excluded.data");
-    q.bind(1, n.id).bind(2, name).bind(3, lowerAscii(name)).bind(4, static_cast<std::int64_t>(type));
+    q.bind(1, n.id).bind(2, name).bind(3, foldName(name)).bind(4, static_cast<std::int64_t>(type));
     q.bindBlob(5, data, cbData);
     if (q.step() != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
     touch(db, n.id);
@@ -525,7 +531,7 @@ LONG RegDeleteValue(HKEY key, const char* valueName) {
     WriteTxn t(db);
     if (!t.ok()) return ERROR_REGISTRY_IO_FAILED;
     Stmt q(db, "DELETE FROM vals WHERE key=?1 AND lname=?2");
-    q.bind(1, n.id).bind(2, lowerAscii(valueName ? valueName : ""));
+    q.bind(1, n.id).bind(2, foldName(valueName ? valueName : ""));
     if (q.step() != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
     if (sqlite3_changes(db) == 0) {
         LONG a = alive(n);

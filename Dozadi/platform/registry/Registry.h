@@ -8,8 +8,9 @@
 //                        HKEY_USERS\<currentUserSid()> (the same tree as HKCU)
 //
 // The calls have the shape and result codes of the Win32 registry calls.
-// Key and value names are case-insensitive (ASCII letters) and keep the case
-// they were created with. Subkeys enumerate in name order (case-insensitive),
+// Key and value names are UTF-8, case-insensitive (ASCII, the Latin-1 letters
+// and the Windows-1252 extras, as the runtime's text compare) and keep the
+// case they were created with. Subkeys enumerate in name order (case-insensitive),
 // values in the order they were first set. String data are stored as the
 // caller's bytes: a REG_SZ set with its terminating NUL reads back with it.
 //

@@ -135,6 +135,20 @@ TEST_F(RegistryTest, NamesAreCaseInsensitiveAndCasePreserving) {
     EXPECT_EQ(subKeys(HKEY_CURRENT_USER, "Software\\mixedcase"), (std::vector<std::string>{"Sub"}));
 }
 
+// Accented letters have a case too: "CAFÉ" is the key "Café".
+TEST_F(RegistryTest, AccentedNamesAreCaseInsensitive) {
+    ASSERT_TRUE(setString(HKEY_CURRENT_USER, "Software\\Caf\xC3\xA9", "Pr\xC3\xA9nom", "Z\xC3\xA9lie"));
+    EXPECT_EQ(getString(HKEY_CURRENT_USER, "SOFTWARE\\CAF\xC3\x89", "PR\xC3\x89NOM"), "Z\xC3\xA9lie");
+    ASSERT_TRUE(setString(HKEY_CURRENT_USER, "Software\\CAF\xC3\x89", "PR\xC3\x89NOM", "Yves"));
+    EXPECT_EQ(subKeys(HKEY_CURRENT_USER, "Software"), (std::vector<std::string>{"Caf\xC3\xA9"}));
+    EXPECT_EQ(valueNames(HKEY_CURRENT_USER, "Software\\Caf\xC3\xA9"), (std::vector<std::string>{"Pr\xC3\xA9nom"}));
+    EXPECT_EQ(getString(HKEY_CURRENT_USER, "Software\\Caf\xC3\xA9", "Pr\xC3\xA9nom"), "Yves");
+    // Bytes that are not UTF-8 are names too, matched as they are.
+    ASSERT_TRUE(setString(HKEY_CURRENT_USER, "Software\\Caf\xE9", "v", "1252"));
+    EXPECT_EQ(getString(HKEY_CURRENT_USER, "Software\\CAF\xE9", "V"), "1252");
+    EXPECT_FALSE(getString(HKEY_CURRENT_USER, "Software\\CAF\xC9", "v"));
+}
+
 TEST_F(RegistryTest, EnumerationIsStableAndEndsWithNoMoreItems) {
     HKEY hk = create(HKEY_CURRENT_USER, "Software\\Enum");
     for (const char* k : {"beta", "Alpha", "gamma", "ALPHA2"}) RegCloseKey(create(hk, k));
