@@ -7,6 +7,7 @@
 #include "Kitterby/ui/OptionsDialog.h"
 #include "platform/forms/testing/ScriptedResponder.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/registry/Registry.h"
 #include "platform/testing/TempPrefix.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,14 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 using namespace kitterby;
 using dz::forms::testing::ScriptedResponder;
@@ -316,4 +319,74 @@ TEST(OptionsDialog, OpensFromTheStartupDialogWhileTheWorkerRuns) {
     ASSERT_TRUE(waitFor([&] { return d.Done(); }));
     d.cmdCancel_Click();
     EXPECT_TRUE(d.Ended());
+}
+
+TEST(StartupDialog, InvisibleModeHidesTheDialogAndClosesAtTheEnd) {
+    DialogFixture f;
+    ScriptedResponder script;
+    std::string pkg = f.build("TITLE \"Quiet\" invisible=1\nTEMP \"C:\\Quiet\"\nMSGBOX \"still shown\"\nEND\n");
+    MainDialog d;
+    d.Initialise(QelString(""), QelString(pkg));
+    d.Show();
+    ASSERT_TRUE(waitFor([&] { return !d.isVisible(); }));
+    script.expect("still shown", dz::forms::vbOK);
+    d.cmdOK_Click();
+    ASSERT_TRUE(waitFor([&] { return d.Ended(); }));
+}
+
+TEST(StartupDialog, AWorkersBoxLeavesTheDialogUsable) {
+    DialogFixture f;
+    dz::forms::testing::ensureApplication(); // real boxes: no responder in this test
+    std::string pkg = f.build("TITLE \"Box\"\nTEMP \"C:\\Box\"\nASK \"Proceed?\"\nFILE \"a.txt\" data=\"a\"\nEND\n");
+    MainDialog d;
+    d.Initialise(QelString(""), QelString(pkg));
+    d.Show();
+    d.cmdOK_Click();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                box = b;
+        return box != nullptr;
+    }));
+    EXPECT_EQ(box->text().toStdString(), "Proceed?");
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_EQ(box->parentWidget(), nullptr);
+    // The dialog keeps working while the worker waits for the answer.
+    EXPECT_TRUE(d.control<QPushButton>("cmdCancel")->isEnabled());
+    EXPECT_TRUE(d.control<QPushButton>("cmdOptions")->isEnabled());
+    d.control<QPushButton>("cmdCancel")->click();
+    EXPECT_EQ(Shared().State.load(), StateCancelPressed);
+    EXPECT_FALSE(d.Ended());
+    box->button(QMessageBox::Cancel)->click();
+    ASSERT_TRUE(waitFor([&] { return d.Done(); }));
+    EXPECT_TRUE(hasLine(d, "Cancelled by user"));
+    d.cmdCancel_Click();
+    EXPECT_TRUE(d.Ended());
+}
+
+TEST(KitterbyProgram, ABuiltPackageRunsAsAProgramAndFindsItsOwnInformation) {
+    DialogFixture f;
+    const char* build = std::getenv("DOZADI_BUILD_DIR");
+    fsys::path tool = fsys::path(build ? build : ".") / "bin" / "kitterby-pack";
+    fsys::path list = f.prefix.path() / "club.txt";
+    {
+        std::ofstream out(list);
+        out << "# an immediate package: it runs and closes by itself\n"
+               "PROVIDER \"Hobbleton\"\n"
+               "TITLE \"Dozadi Club\" immediate=1\n"
+               "TEMP \"Program Files\\Club\"\n"
+               "FILE \"hello.txt\" data=\"hello from the package\"\n"
+               "REGSTRING root=HKCU overwrite=1 key=\"Software\\Hobbleton\\Club\" name=\"Greeting\" value=\"hi ${q}there${q}\"\n"
+               "END\n";
+    }
+    fsys::path setup = f.prefix.host("C:\\setup.exe");
+    std::string pack = "'" + tool.string() + "' '" + installerExe().string() + "' '" + list.string() + "' '" +
+                       setup.string() + "'";
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+    EXPECT_NE(std::system(("'" + tool.string() + "' 2>/dev/null").c_str()), 0);
+    std::string run = "QT_QPA_PLATFORM=offscreen timeout 60 '" + setup.string() + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    EXPECT_EQ(dz::fs::readFile("C:\\Program Files\\Club\\hello.txt").value_or(""), "hello from the package");
+    EXPECT_EQ(dz::reg::getString(dz::reg::HKEY_CURRENT_USER, "Software\\Hobbleton\\Club", "Greeting"), "hi \"there\"");
 }
