@@ -184,17 +184,17 @@ std::string cHandSet::RestoreFromPBN(std::string_view fileBytes, int boxNo, int 
     State state = State::None;
     int boardNo = 0;
     std::vector<std::string> errors;
-    const auto lines = detail::splitLines(dz::rt::fromWin1252(fileBytes));
+    const std::string text = dz::rt::fromWin1252(fileBytes);
     int lineNo = 0;
-    for (const std::string& raw : lines) {
+    detail::forEachLine(text, [&](std::string_view raw) {
         ++lineNo;
         const std::string line = detail::trim(raw);
-        if (line.empty() || line[0] != '[') continue;
+        if (line.empty() || line[0] != '[') return;
         std::string inside = line.substr(1);
         if (!inside.empty() && inside.back() == ']') inside.pop_back();
         inside = detail::trim(inside);
         const std::size_t blank = inside.find(' ');
-        if (blank == std::string::npos) continue;
+        if (blank == std::string::npos) return;
         const std::string tag = detail::lower(inside.substr(0, blank));
         std::string value = detail::trim(inside.substr(blank + 1));
         if (!value.empty() && value.front() == '"') {
@@ -220,7 +220,7 @@ std::string cHandSet::RestoreFromPBN(std::string_view fileBytes, int boxNo, int 
             if (state == State::None) {
                 errors.push_back("Deal at line " + at + ": no preceding board number.");
             } else if (state == State::Bad) {
-                continue;
+                return;
             } else if (state == State::Taken) {
                 errors.push_back("Duplicate deal information in line " + at);
             } else {
@@ -238,7 +238,7 @@ std::string cHandSet::RestoreFromPBN(std::string_view fileBytes, int boxNo, int 
                 if (cHand* filed = GetHand(boardNo, boxNo, sessionNo)) current_ = filed;
             }
         }
-    }
+    });
     if (state == State::Awaiting) errors.push_back("No hands information for last board (" + std::to_string(boardNo) + ")");
 
     cHand* first = nullptr;
@@ -314,9 +314,10 @@ std::string cHandSet::SaveAsDLM(std::string_view fileName) const {
 std::string cHandSet::RestoreFromDLM(std::string_view fileBytes, int boxNo, int sessionNo, int& overwriteBoard) {
     int lowest = 1, highest = 24;
     std::vector<std::string> failures;
-    for (const std::string& line : detail::splitLines(dz::rt::fromWin1252(fileBytes))) {
+    const std::string text = dz::rt::fromWin1252(fileBytes);
+    detail::forEachLine(text, [&](std::string_view line) {
         const std::size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
+        if (eq == std::string::npos) return;
         const std::string key = detail::lower(detail::trim(line.substr(0, eq)));
         const std::string value = detail::lower(detail::trim(line.substr(eq + 1)));
         if (key == "from board") {
@@ -325,9 +326,9 @@ std::string cHandSet::RestoreFromDLM(std::string_view fileBytes, int boxNo, int 
             if (const auto n = detail::toInt16(value)) highest = *n;
         } else if (key.rfind("board", 0) == 0) {
             const auto n = detail::toInt16(detail::trim(key.substr(5)));
-            if (!n) continue;
+            if (!n) return;
             if (*n <= 0) dz::com::raise(kSource, "Illegal board number in DLM file");
-            if (*n < lowest || *n > highest) continue;
+            if (*n < lowest || *n > highest) return;
             auto board = NewBoard(*n, boxNo, sessionNo);
             try {
                 board->RestoreFromDLM(value);
@@ -336,7 +337,7 @@ std::string cHandSet::RestoreFromDLM(std::string_view fileBytes, int boxNo, int 
             }
             InsertBoard(std::move(board), overwriteBoard);
         }
-    }
+    });
     return joinLines(failures);
 }
 

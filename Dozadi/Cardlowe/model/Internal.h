@@ -14,7 +14,19 @@ std::string lower(std::string_view s);
 std::string trim(std::string_view s);           // blanks and tabs at both ends
 bool iequals(std::string_view a, std::string_view b);
 std::vector<std::string> split(std::string_view s, char sep);  // "" gives no parts
-std::vector<std::string> splitLines(std::string_view text);    // CR LF, LF or CR
+// Calls f for each line of the text (CR LF, LF or CR), without copying.
+template <class F>
+void forEachLine(std::string_view text, F&& f) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            f(text.substr(start, i - start));
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) f(text.substr(start));
+}
 
 // A decimal number converted to a 16-bit integer as the runtime converts a
 // text: blanks around, a sign, digits with an optional fraction and exponent;
