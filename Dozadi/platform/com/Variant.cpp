@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <new>
 
 namespace dz::com {
 
@@ -357,18 +358,33 @@ std::string Variant::debugString() const {
 
 SafeArray::SafeArray(std::uint16_t elementType, std::vector<ArrayBound> bounds)
     : elementType_(elementType), bounds_(std::move(bounds)) {
-    std::size_t n = bounds_.empty() ? 0 : 1;
-    for (const ArrayBound& b : bounds_) n *= b.count;
+    // An array whose elements cannot all be counted (or held) is out of
+    // memory, as the runtime reports it, rather than a silently smaller one.
+    std::uint64_t n = bounds_.empty() ? 0 : 1;
+    for (const ArrayBound& b : bounds_) {
+        if (b.count != 0 && n > kMaxArrayElements / b.count) rt::raiseRuntime(rt::errOutOfMemory);
+        n *= b.count;
+    }
+    if (n > kMaxArrayElements) rt::raiseRuntime(rt::errOutOfMemory);
     Variant blank = elementType_ == VT_VARIANT || elementType_ == VT_EMPTY ? Variant()
                     : elementType_ == VT_DISPATCH ? Variant(Ref<IDispatch>())
                     : elementType_ == VT_BSTR     ? Variant(std::string())
                     : elementType_ == VT_ERROR    ? Variant::error(0)
                                                   : Variant(std::int16_t{0}).changeType(elementType_);
-    data_.assign(n, blank);
+    try {
+        data_.assign(static_cast<std::size_t>(n), blank);
+    } catch (const std::bad_alloc&) {
+        rt::raiseRuntime(rt::errOutOfMemory);
+    }
 }
 
+// The number of elements lower..upper; the whole 32-bit range has one more
+// element than a count can hold.
 static std::uint32_t countOf(std::int32_t lower, std::int32_t upper) {
-    return upper < lower ? 0u : static_cast<std::uint32_t>(static_cast<std::int64_t>(upper) - lower + 1);
+    if (upper < lower) return 0u;
+    const std::int64_t n = static_cast<std::int64_t>(upper) - lower + 1;
+    if (n > static_cast<std::int64_t>(SafeArray::kMaxArrayElements)) rt::raiseRuntime(rt::errOutOfMemory);
+    return static_cast<std::uint32_t>(n);
 }
 
 SafeArray SafeArray::vector(std::uint16_t elementType, std::int32_t lower, std::int32_t upper) {

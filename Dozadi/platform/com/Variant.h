@@ -168,7 +168,11 @@ struct ArrayBound {
 // wrong number of indices, raises 9 (subscript out of range).
 class SafeArray {
 public:
+    // The most elements an array may hold; more raises 7 (out of memory).
+    static constexpr std::uint64_t kMaxArrayElements = 0x7FFFFFFF;
+
     SafeArray() = default;
+    // Raises 7 (out of memory) when the elements cannot be counted or held.
     SafeArray(std::uint16_t elementType, std::vector<ArrayBound> bounds);
     // A one-dimensional array lower..upper (empty when upper < lower).
     static SafeArray vector(std::uint16_t elementType, std::int32_t lower, std::int32_t upper);

@@ -176,3 +176,17 @@ TEST(Variant, TypeNames) {
     EXPECT_EQ(typeName(Variant(DispatchRef())), "Nothing");
     EXPECT_EQ(typeName(Variant()), "Empty");
 }
+
+TEST(SafeArray, BoundsBeyondWhatCanBeCountedAreOutOfMemory) {
+    // The whole 32-bit range holds one element more than a count can: no
+    // empty array pretending to span it.
+    EXPECT_EQ(errorOf([] { SafeArray::vector(VT_I2, INT32_MIN, INT32_MAX); }), 7);
+    EXPECT_EQ(errorOf([] { SafeArray::matrix(VT_I2, 0, 0xFFFF, 0, 0xFFFF); }), 7);
+    EXPECT_EQ(errorOf([] { SafeArray(VT_I2, {ArrayBound{0, 0x10000}, ArrayBound{0, 0x10000}, ArrayBound{0, 0x10000}}); }),
+              7);
+    // Large but countable bounds with nothing in them stay usable.
+    SafeArray empty(VT_I2, {ArrayBound{INT32_MIN, 0}, ArrayBound{0, 0xFFFFFFFFu}});
+    EXPECT_EQ(empty.size(), 0u);
+    EXPECT_EQ(empty.lbound(1), INT32_MIN);
+    EXPECT_EQ(errorOf([&] { empty.at(INT32_MIN, 0); }), 9);
+}
