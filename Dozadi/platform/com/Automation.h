@@ -275,7 +275,9 @@ public:
         Ref<IDispatch> keep(this);
         return invokeGuarded(table.source(), excep, [&] {
             Variant r = (*fn)(self, args);
-            if (result) *result = std::move(r);
+            // An answer is a value: a reference to one of the caller's
+            // arguments would dangle once the call's arguments are gone.
+            if (result) *result = r.isByRef() ? Variant(r.deref()) : std::move(r);
         });
     }
     std::string TypeName() noexcept override { return Self::members().className(); }

@@ -101,6 +101,7 @@ Variant Object::invoke(DispId id, std::uint16_t flags, std::vector<Variant>& arg
     ExcepInfo excep;
     HRESULT r = p_->Invoke(id, flags, args, &result, &excep);
     if (FAILED(r)) throw errorFromResult(r, excep);
+    if (result.isByRef()) return Variant(result.deref()); // an answer is a value, never a reference
     return result;
 }
 

@@ -45,6 +45,7 @@ public:
     void SetNickname(std::int16_t slot, std::string value) { nick_[slot & 1] = value; }
     std::string Nickname(std::int16_t slot) const { return nick_[slot & 1]; }
     void Throw() { throw std::logic_error("inner fault"); }
+    Variant Echo(Variant& v) { return v; }
 
     static const ClassMembers<Account>& members() {
         static const auto m = ClassMembers<Account>("Account", "Bank")
@@ -57,7 +58,8 @@ public:
             .getter("Kind", 13, &Account::Kind)
             .getter("Nickname", 14, &Account::Nickname)
             .letter("Nickname", 14, &Account::SetNickname)
-            .method("Throw", 15, &Account::Throw);
+            .method("Throw", 15, &Account::Throw)
+            .method("Echo", 16, &Account::Echo);
         return m;
     }
 
@@ -175,4 +177,18 @@ TEST(Guid, ParsesAndPrints) {
     EXPECT_FALSE(Guid::parse("{B1D9E5AE-EDE3-47F9-A963-D37F369D2A0}"));
     EXPECT_FALSE(Guid::parse("{B1D9E5AE+EDE3-47F9-A963-D37F369D2A0A}"));
     EXPECT_FALSE(Guid::parse("{G1D9E5AE-EDE3-47F9-A963-D37F369D2A0A}"));
+}
+
+TEST(Dispatch, AnAnswerNeverRefersToTheCallersArgument) {
+    Object a(makeObject<Account>());
+    Variant answer;
+    {
+        Variant arg(std::int16_t{7});
+        answer = a.call("Echo", {Variant::byRef(arg)});
+        arg = Variant("changed");
+    }
+    // The argument is gone; the answer kept its own value.
+    EXPECT_FALSE(answer.isByRef());
+    EXPECT_EQ(answer.vt(), VT_I2);
+    EXPECT_EQ(answer.toInt16(), 7);
 }
