@@ -47,9 +47,16 @@ public:
         return obj->QueryInterface(iid, out);
     }
     HRESULT LockServer(bool lock) noexcept override {
-        if (lock) ++*locks_;
-        else --*locks_;
-        return S_OK;
+        if (lock) {
+            ++*locks_;
+            return S_OK;
+        }
+        // An unlock without a lock must not leave the count below zero, or
+        // the library would never again be free to unload.
+        long n = locks_->load();
+        while (n > 0 && !locks_->compare_exchange_weak(n, n - 1)) {
+        }
+        return n > 0 ? S_OK : E_UNEXPECTED;
     }
 
 private:

@@ -34,6 +34,7 @@
 #include "platform/com/Dispatch.h"
 
 #include <atomic>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -117,19 +118,40 @@ using DllCanUnloadNowFn = HRESULT (*)();
 } // namespace dz::com
 
 // Exports the four entry points of an in-process library; `moduleExpr` gives
-// the library's ServerModule&.
+// the library's ServerModule&. Nothing thrown inside the library (not even by
+// the first use of its description) crosses to the caller: the entry points
+// answer a failure code instead.
 #define DZ_COM_EXPORT_SERVER(moduleExpr)                                                          \
     extern "C" __attribute__((visibility("default"))) dz::com::HRESULT DllRegisterServer() {      \
-        return (moduleExpr).registerServer();                                                     \
+        try {                                                                                     \
+            return (moduleExpr).registerServer();                                                 \
+        } catch (...) {                                                                           \
+            return dz::com::SELFREG_E_CLASS;                                                      \
+        }                                                                                         \
     }                                                                                             \
     extern "C" __attribute__((visibility("default"))) dz::com::HRESULT DllUnregisterServer() {    \
-        return (moduleExpr).unregisterServer();                                                   \
+        try {                                                                                     \
+            return (moduleExpr).unregisterServer();                                               \
+        } catch (...) {                                                                           \
+            return dz::com::SELFREG_E_CLASS;                                                      \
+        }                                                                                         \
     }                                                                                             \
     extern "C" __attribute__((visibility("default"))) dz::com::HRESULT DllGetClassObject(         \
         const dz::com::Guid* clsid, const dz::com::Guid* iid, void** out) {                      \
+        if (out) *out = nullptr;                                                                  \
         if (!clsid || !iid) return dz::com::E_POINTER;                                            \
-        return (moduleExpr).getClassObject(*clsid, *iid, out);                                    \
+        try {                                                                                     \
+            return (moduleExpr).getClassObject(*clsid, *iid, out);                                \
+        } catch (const std::bad_alloc&) {                                                         \
+            return dz::com::E_OUTOFMEMORY;                                                        \
+        } catch (...) {                                                                           \
+            return dz::com::E_UNEXPECTED;                                                         \
+        }                                                                                         \
     }                                                                                             \
     extern "C" __attribute__((visibility("default"))) dz::com::HRESULT DllCanUnloadNow() {        \
-        return (moduleExpr).canUnloadNow();                                                       \
+        try {                                                                                     \
+            return (moduleExpr).canUnloadNow();                                                   \
+        } catch (...) {                                                                           \
+            return dz::com::S_FALSE;                                                              \
+        }                                                                                         \
     }

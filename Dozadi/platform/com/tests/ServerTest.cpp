@@ -270,4 +270,38 @@ TEST_F(Created, EntryPointsAnswerAsTheyShould) {
     EXPECT_EQ(factory->CreateInstance(nullptr, Guid::fromString("{6F1C2A10-0000-4000-8000-00000000AFFE}"), &obj),
               E_NOINTERFACE);
     EXPECT_EQ(obj, nullptr);
+    // Locks keep the library loaded; an unlock without a lock changes nothing.
+    EXPECT_EQ(factory->LockServer(false), E_UNEXPECTED);
+    EXPECT_EQ(canUnload(), S_OK);
+    EXPECT_EQ(factory->LockServer(true), S_OK);
+    EXPECT_EQ(canUnload(), S_FALSE);
+    EXPECT_EQ(factory->LockServer(false), S_OK);
+    EXPECT_EQ(canUnload(), S_OK);
+}
+
+TEST(EntryPoints, NothingThrownInsideALibraryCrossesToTheCaller) {
+    dz::testing::TempPrefix prefix;
+    const std::filesystem::path faulty = buildDir() / "lib" / "test" / "dz_com_faulty_server.so";
+    ASSERT_TRUE(std::filesystem::exists(faulty)) << faulty;
+    RegistrationResult r;
+    EXPECT_NO_THROW(r = registerLibrary(faulty.string(), false));
+    EXPECT_EQ(r.exitCode, 5);
+    EXPECT_NO_THROW(r = registerLibrary(faulty.string(), true));
+    EXPECT_EQ(r.exitCode, 5);
+    // A class said to live there: creating it is refused with 429, as for any
+    // library that does not serve the class.
+    const std::string cls = "CLSID\\{6F1C2A10-0000-4000-8000-00000000A0AA}";
+    dz::reg::setString(HKEY_CLASSES_ROOT, cls + "\\InprocServer32", "", faulty.string());
+    Error e(0, "", "");
+    EXPECT_EQ(errorOf([] { createObjectByClsid(*Guid::parse("{6F1C2A10-0000-4000-8000-00000000A0AA}")); }, &e), 429);
+    void* lib = loadLibrary(faulty);
+    ASSERT_TRUE(lib);
+    auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(dlsym(lib, "DllCanUnloadNow"));
+    ASSERT_TRUE(canUnload);
+    EXPECT_EQ(canUnload(), S_FALSE);
+    auto getClass = reinterpret_cast<DllGetClassObjectFn>(dlsym(lib, "DllGetClassObject"));
+    void* out = reinterpret_cast<void*>(1);
+    Guid any = *Guid::parse("{6F1C2A10-0000-4000-8000-00000000A0AA}");
+    EXPECT_TRUE(FAILED(getClass(&any, &IID_IClassFactory, &out)));
+    EXPECT_EQ(out, nullptr);
 }
