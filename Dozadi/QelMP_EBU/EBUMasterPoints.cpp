@@ -85,7 +85,9 @@ void Attach(Calculator* c) {
 
 void Detach(Calculator* c) {
     Engine& e = engine();
-    if (e.attached.get() == c) e.attached.detach();
+    // Releases the reference (detaching the pointer without releasing it
+    // would keep the object alive for ever).
+    if (e.attached.get() == c) e.attached.reset();
 }
 
 double LevelMultiplierFor(std::int16_t level, std::int16_t totalDuration) {

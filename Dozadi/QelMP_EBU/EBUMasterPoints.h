@@ -36,8 +36,9 @@ AwardState& State();
 Calculator* Attached();
 // Makes calc the attached calculator (the engine keeps one reference to it).
 void Attach(Calculator* calc);
-// Drops the engine's reference when calc is attached (used when an object is
-// being destroyed without having been attached by reference).
+// Drops the engine's reference when calc is attached, so that the object
+// ends with its callers' last reference; the engine then has no attached
+// calculator until the next object is created or attached.
 void Detach(Calculator* calc);
 
 bool Initialise(std::int16_t competitionType, std::int16_t sessionNo, std::int16_t numberOfSessions,

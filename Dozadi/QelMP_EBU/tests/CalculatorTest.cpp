@@ -320,3 +320,18 @@ TEST(Calculator, EveryMemberTakesItsArgumentsAndAnswersItsType) {
         }
     }
 }
+
+TEST(Calculator, DetachingReleasesTheEnginesReference) {
+    Object c = newCalculator();
+    Calculator* raw = static_cast<Calculator*>(c.get());
+    const long live = liveObjects().load();
+    c = Object();
+    EXPECT_EQ(liveObjects().load(), live); // still attached
+    EBUMasterPoints::Detach(raw);
+    EXPECT_EQ(EBUMasterPoints::Attached(), nullptr);
+    EXPECT_EQ(liveObjects().load(), live - 1); // gone with the engine's reference
+    // With nothing attached a member that reads the event fails, never crashes.
+    EXPECT_EQ(errorOf([] { EBUMasterPoints::Initialise(1, 0, 1, 1, 0); }), 91);
+    Object next = newCalculator();
+    EXPECT_EQ(EBUMasterPoints::Attached(), static_cast<Calculator*>(next.get()));
+}
