@@ -213,6 +213,8 @@ private:
     bool AlterColumn(const cDbFieldDef& change, std::vector<std::pair<std::string, std::pair<std::string, int>>>& messages);
     void FixMasterPointColours();
     void ConvertExternalTypes();
+    // Sets a competition row's flags from an old letter code (P, I, S, T).
+    static void applyExternalType(dz::ado::Recordset& rs, std::string_view externalType);
     void FillAwardColours();
     void checkKnownLayout();
 

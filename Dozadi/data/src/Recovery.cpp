@@ -2,7 +2,8 @@
 // old database file, table by table and column by column by name, giving the
 // three counters new values and translating the references to them.
 //
-// The old file is opened read-only: recovery never writes to it. The copy
+// The old file is opened read-only: recovery never writes to it. Letter
+// codes of old competitions become the competition flags. The copy
 // runs in one transaction on the fresh file, so a recovery that fails leaves
 // the fresh file as empty as it was, never half filled.
 #include "data/cDatabase.h"
@@ -59,6 +60,9 @@ std::optional<KeyMap> cDatabase::RecoverTable(std::string_view Spec, std::string
     std::vector<std::string> freshColumns;
     for (int i = 0; i < fresh->fieldCount(); ++i) freshColumns.push_back(fresh->fieldName(i));
     if (iequals(table, "Competitions") && old->hasField("Qualifinal")) conversionsDue_ = false;
+    // An old file's competition letter codes have no column in the fresh
+    // file: they are turned into the flags here, as the upgrade does in place.
+    bool letterCodes = iequals(table, "Competitions") && conversionsDue_ && old->hasField("ExternalType");
 
     KeyMap map;
     while (!old->Eof()) {
@@ -89,6 +93,10 @@ std::optional<KeyMap> cDatabase::RecoverTable(std::string_view Spec, std::string
             } else if (auto d = defaults.find(lowerCopy(column)); d != defaults.end()) {
                 fresh->setValue(column, Variant(d->second));
             }
+        }
+        if (letterCodes) {
+            std::string code = cDatabase::GetTextField(*old, "ExternalType", true, "");
+            if (!code.empty()) applyExternalType(*fresh, code);
         }
         fresh->Update();
         if (hasKey) {

@@ -64,9 +64,10 @@ void cDatabase::checkKnownLayout() {
             raiseDb(std::string("This file is not a club membership database of a layout this program knows: "
                                 "it has no table ") + t + ".");
     }
+    auto memberColumns = conn.columns("Members");
     for (const char* col : {"MembershipNumber", "FirstName", "MiddleInitials", "LastName", "Active"}) {
         bool found = false;
-        for (const auto& c : conn.columns("Members")) found = found || iequals(c.name, col);
+        for (const auto& c : memberColumns) found = found || iequals(c.name, col);
         if (!found)
             raiseDb(std::string("This file is not a club membership database of a layout this program knows: "
                                 "the table Members has no column ") + col + ".");
@@ -154,6 +155,17 @@ void cDatabase::FixMasterPointColours() {
     conn.Execute("Update MasterPoints Set Colour = 0 Where Colour < 0 Or Colour Is Null");
 }
 
+void cDatabase::applyExternalType(dz::ado::Recordset& rs, std::string_view externalType) {
+    std::string code = upper(trimBlanks(externalType));
+    char first = code.empty() ? ' ' : code[0];
+    bool teams = code.find('T') != std::string::npos;
+    rs.setValue("Individual", first == 'I');
+    rs.setValue("IsSwiss", first == 'S');
+    rs.setValue("IsTeams", teams);
+    rs.setValue("IsExternal", true);
+    rs.setValue("ScoringMethod", static_cast<std::int32_t>(teams ? 1 : 0));
+}
+
 void cDatabase::ConvertExternalTypes() {
     RecordsetPtr rs;
     try {
@@ -162,14 +174,7 @@ void cDatabase::ConvertExternalTypes() {
         return;
     }
     while (!rs->Eof()) {
-        std::string code = upper(GetTextField(rs, "ExternalType", true, "P"));
-        char first = code.empty() ? ' ' : code[0];
-        bool teams = code.find('T') != std::string::npos;
-        rs->setValue("Individual", first == 'I');
-        rs->setValue("IsSwiss", first == 'S');
-        rs->setValue("IsTeams", teams);
-        rs->setValue("IsExternal", true);
-        rs->setValue("ScoringMethod", static_cast<std::int32_t>(teams ? 1 : 0));
+        applyExternalType(*rs, GetTextField(rs, "ExternalType", true, "P"));
         rs->Update();
         rs->MoveNext();
     }

@@ -45,8 +45,11 @@ TEST_F(RecoveryTest, RenumbersCompetitionsAndAwardsAndKeepsEveryLink) {
     EXPECT_EQ(q("SELECT count(*) FROM MasterPoints m JOIN Competitions c ON c.ID = m.CompetitionID"), "2");
     EXPECT_EQ(q("SELECT group_concat(MembershipNumber) FROM Members ORDER BY MembershipNumber"), "1,2,3");
     // Columns the old file lacks: the defaults, or the fresh file's own.
-    EXPECT_EQ(q("SELECT group_concat(IsTeams || IsSwiss || IsExternal || QualiFinal || NatCode) FROM Competitions"),
-              "0000EBU,0000EBU,0000EBU,0000EBU");
+    EXPECT_EQ(q("SELECT group_concat(QualiFinal || NatCode) FROM Competitions"), "0EBU,0EBU,0EBU,0EBU");
+    // The letter codes (T, S, I, none) became the flags.
+    EXPECT_EQ(q("SELECT group_concat(Individual || IsSwiss || IsTeams || IsExternal || ifnull(ScoringMethod, 'N'), ',') "
+                "FROM (SELECT * FROM Competitions ORDER BY ID)"),
+              "00-1-11,0-10-10,-100-10,0000N");
     EXPECT_EQ(q("SELECT Affiliation FROM ClubNames"), "WBU");
     EXPECT_EQ(q("SELECT group_concat(SessionNo) FROM MasterPoints"), "-1,-1");
     // The old file had no Qualifinal: the one-time conversions ran.
