@@ -21,6 +21,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
+#include <random>
 
 using namespace kitterby;
 using kitterby::testing::HeadlessUi;
@@ -426,4 +427,73 @@ END
     EXPECT_NE(dz::fs::readFile("C:\\Ab\\Install Log.txt").value_or("").find("Cancelled by user\r\n"), std::string::npos);
     EXPECT_FALSE(dz::fs::exists("C:\\Ab\\x.txt"));
     EXPECT_EQ(Shared().State.load(), StateFinished); // the dialog then offers the dependency installer
+}
+
+namespace {
+// Answers every box with its first button and records nothing else.
+class PermissiveUi : public InstallUi {
+public:
+    PermissiveUi() { SetUi(this); }
+    ~PermissiveUi() override { SetUi(nullptr); }
+    void LogLine(const QelString& t) override { lines.push_back(t.Str()); }
+    void ClearLog() override { lines.clear(); }
+    int MessageBox(const QelString&, const QelString&, int type) override {
+        return (type & 0xF) == MB_ABORTRETRYIGNORE ? IDABORT : (type & 0xF) == MB_YESNO ? IDYES : IDOK;
+    }
+    void PostDone() override { ++done; }
+    std::vector<std::string> lines;
+    int done = 0;
+};
+} // namespace
+
+TEST(Directives, MangledPackagesEndWithAClearErrorAndWriteOnlyWhereTheyName) {
+    dz::testing::TempPrefix prefix;
+    SetServiceTiming(1, 20);
+    pack::PackageBuilder b;
+    b.add(DRT_PROVIDER, "P");
+    b.add(DRT_TITLE, "Mangled", pack::dword(0));
+    b.add(DRT_TEMP, "C:\\Target");
+    b.add(DRT_LOGNAME, "");
+    b.add(DRT_SETVAR, "v", "\x01");
+    b.add(DRT_FILE, "a.txt", std::string(5000, 'a'), 1);
+    b.add(DRT_REGSTRING, "", pack::registryStringBlock(0x80000001u, 1, "Software\\M", "v", "t"));
+    b.add(DRT_IF, "1=1");
+    b.add(DRT_FILE, "b.txt", "b", 1);
+    b.add(DRT_ENDIF);
+    b.add(DRT_DELETE, "b.txt");
+    b.add(DRT_END);
+    const std::string good = b.appendix();
+    std::mt19937 rng(11);
+    int failed = 0;
+    for (int round = 0; round < 60; ++round) {
+        std::string bad = good;
+        // Damage after the title, so that the dialog's pre-read succeeds.
+        std::size_t start = good.find("C:\\Target") - kRecordHeaderSize;
+        for (int k = 0; k < 3; ++k)
+            bad[start + rng() % (bad.size() - start)] = static_cast<char>(rng());
+        dz::fs::writeFile("C:\\m.exe", tinyElf() + bad);
+        ResetShared();
+        ResetSpecialFolderCache();
+        PermissiveUi ui;
+        AppendixReader reader(false);
+        if (!PreReadPackage(reader, QelString("C:\\m.exe")).IsEmpty())
+            continue;
+        InstallWorker(reader);
+        EXPECT_EQ(ui.done, 1);
+        auto state = Shared().State.load();
+        EXPECT_TRUE(state == StateFinished || state == StateFailed);
+        if (state == StateFailed) {
+            ++failed;
+            EXPECT_FALSE(ui.lines.empty());
+        }
+        // Nothing lands outside the package's own folder and the prefix's registry.
+        for (const auto& name : dz::fs::listNames("C:\\*"))
+            EXPECT_TRUE(name == "m.exe" || name == "Target" || name == "users" || name == "windows" ||
+                        name == "ProgramData" || name == "Program Files" || name.size() == 6 /* a damaged "Target" */)
+                << name;
+        for (const auto& name : dz::fs::listNames("C:\\*"))
+            if (name.size() == 6 && name != "m.exe")
+                dz::fs::removeFolderTree("C:\\" + name);
+    }
+    EXPECT_GT(failed, 0);
 }
