@@ -193,6 +193,37 @@ TEST_F(AdoTest, WalkingAndChangingRowsOfATableAndOfAQuery) {
     expectError(adErrFeatureNotAvailable, [&] { ro->setValue("Sex", std::int16_t{1}); });
 }
 
+TEST_F(AdoTest, MovingAboutARecordset) {
+    for (int i = 1; i <= 3; ++i) conn.Execute("Insert into Members (MembershipNumber) Values (" + std::to_string(i) + ")");
+    auto rs = conn.OpenRecordset("Select MembershipNumber from Members Order by 1", adOpenDynamic, adLockPessimistic);
+    EXPECT_FALSE(rs->Bof());
+    rs->MoveLast();
+    EXPECT_EQ(rs->value(0).toInt32(), 3);
+    rs->MovePrevious();
+    rs->MovePrevious();
+    EXPECT_EQ(rs->value(0).toInt32(), 1);
+    rs->MovePrevious();
+    EXPECT_TRUE(rs->Bof());
+    expectError(adErrNoCurrentRecord, [&] { rs->value(0); });
+    rs->MoveFirst();
+    EXPECT_EQ(rs->value(0).toInt32(), 1);
+    EXPECT_EQ(rs->RecordCount(), 3);
+    // A change still pending when the record set closes is saved.
+    rs->setValue("MembershipNumber", std::int32_t{10});
+    EXPECT_TRUE(rs->editing());
+    rs->Close();
+    EXPECT_EQ(conn.OpenRecordset("Select min(MembershipNumber) from Members")->value(0).toInt32(), 2);
+    EXPECT_EQ(conn.OpenRecordset("Select max(MembershipNumber) from Members")->value(0).toInt32(), 10);
+
+    auto fwd = conn.OpenRecordset("Select * from Members");
+    fwd->MoveNext();
+    expectError(adErrFeatureNotAvailable, [&] { fwd->MoveFirst(); });
+    auto none = conn.OpenRecordset("Select * from Members Where 1 = 0");
+    EXPECT_TRUE(none->Eof());
+    EXPECT_TRUE(none->Bof());
+    expectError(adErrNoCurrentRecord, [&] { none->MoveNext(); });
+}
+
 TEST_F(AdoTest, ValuesAreConvertedToTheFieldType) {
     auto rs = conn.OpenRecordset("Members", adOpenDynamic, adLockPessimistic, adCmdTableDirect);
     rs->AddNew();
