@@ -346,7 +346,8 @@ void ListBox::focusInEvent(QFocusEvent* e) {
 }
 
 // ---- ComboBox
-ComboBox::ComboBox(QWidget* parent, int style) : QComboBox(parent) {
+ComboBox::ComboBox(QWidget* parent) : ComboBox(vbComboDropdown, parent) {}
+ComboBox::ComboBox(int style, QWidget* parent) : QComboBox(parent) {
     setStyle(style);
     setInsertPolicy(QComboBox::NoInsert);
     connect(this, &QComboBox::activated, this, [this](int) {

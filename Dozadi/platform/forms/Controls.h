@@ -235,7 +235,8 @@ inline constexpr int vbComboDropdownList = 2;
 class ComboBox : public QComboBox {
     Q_OBJECT
 public:
-    explicit ComboBox(QWidget* parent = nullptr, int style = vbComboDropdown);
+    explicit ComboBox(QWidget* parent = nullptr);
+    ComboBox(int style, QWidget* parent);
     int Style() const { return style_; }
     void setStyle(int style);
     void AddItem(std::string_view item, int index = -1);

@@ -42,6 +42,11 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(2, 2, parent) {
     setSelectionMode(flexSelectionFree);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
+    // The original's default cell: 240 twips high, 960 wide.
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(twipsToPixels(240));
+    horizontalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setDefaultSectionSize(twipsToPixels(960));
     defaultRowHeight_ = verticalHeader()->defaultSectionSize();
     defaultColWidth_ = horizontalHeader()->defaultSectionSize();
     colData_.assign(2, 0);
@@ -201,7 +206,11 @@ void FlexGrid::moveTo(int row, int col) {
     col_ = colSel_ = col;
     bool fixed = row < fixedRows_ || col < fixedCols_;
     quiet_ = true;
+    // Choosing a cell in code does not scroll the grid (TopRow does).
+    bool scroll = hasAutoScroll();
+    setAutoScroll(false);
     if (!fixed) setCurrentCell(row, col);
+    setAutoScroll(scroll);
     quiet_ = false;
     if (moved) emit RowColChange();
 }

@@ -69,7 +69,7 @@ TEST_F(ControlsTest, ClickRaisedByCode) {
              c->setListIndex(1);
          }, 1},
         {"combo list-style text selects and clicks", [](QWidget* p, int& n) {
-             auto* c = new ComboBox(p, vbComboDropdownList);
+             auto* c = new ComboBox(vbComboDropdownList, p);
              QObject::connect(c, &ComboBox::Click, [&n] { ++n; });
              c->AddItem("x"); c->AddItem("y");
              c->setText("Y");
@@ -234,7 +234,7 @@ TEST_F(ControlsTest, ComboTextChangeAndItemData) {
     c.setListIndex(0);
     EXPECT_EQ(c.Text(), "Standard");
     EXPECT_EQ(c.ItemData(0), 7);
-    ComboBox list(nullptr, vbComboDropdownList);
+    ComboBox list(vbComboDropdownList, nullptr);
     list.AddItem("a");
     EXPECT_THROW(list.setText("zz"), dz::com::Error);
 }
