@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
         if (isSwitch(a, 's')) silent = true;
         else if (isSwitch(a, 'u')) unregister = true;
         else if (isSwitch(a, 'i') || isSwitch(a, 'n') || isSwitch(a, 'c')) continue; // accepted, not used
+        else if (a.size() > 2 && (a[0] == '/' || a[0] == '-') && (a[1] == 'i' || a[1] == 'I') && a[2] == ':')
+            continue; // "/i:command line", accepted, not used
         else if (a == "--install") installOnly = true;
         else if (!a.empty() && (a[0] == '/' || a[0] == '-') && a.size() == 2) return usage();
         else paths.push_back(a);

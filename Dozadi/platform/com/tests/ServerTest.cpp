@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -116,6 +117,18 @@ TEST(Registration, FailuresGiveAnExitCodeAndAMessage) {
     EXPECT_EQ(r.exitCode, 1);
     r = run("/x file");
     EXPECT_EQ(r.exitCode, 1);
+    // Two libraries at once are refused rather than one of them ignored.
+    r = run("/s \"" + testServer().string() + "\" \"" + testServer().string() + "\"");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(dz::reg::keyExists(HKEY_CLASSES_ROOT, "DzTest.Widget"));
+    // The other Windows switches are taken and do not stand for a library.
+    r = run("/s /i:\"cmd line\" /n \"" + testServer().string() + "\"");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(dz::reg::keyExists(HKEY_CLASSES_ROOT, "DzTest.Widget"));
+    r = run("-U -S \"" + testServer().string() + "\"");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    EXPECT_FALSE(dz::reg::keyExists(HKEY_CLASSES_ROOT, "DzTest.Widget"));
 }
 
 TEST(Registration, WindowsPathOfTheLibraryIsAccepted) {
@@ -304,4 +317,55 @@ TEST(EntryPoints, NothingThrownInsideALibraryCrossesToTheCaller) {
     Guid any = *Guid::parse("{6F1C2A10-0000-4000-8000-00000000A0AA}");
     EXPECT_TRUE(FAILED(getClass(&any, &IID_IClassFactory, &out)));
     EXPECT_EQ(out, nullptr);
+}
+
+namespace {
+
+// Every key under a root with its values, as "path|name=type:data" lines.
+void snapshot(const std::string& path, std::vector<std::string>& out) {
+    for (const std::string& name : dz::reg::valueNames(HKEY_CLASSES_ROOT, path)) {
+        auto v = dz::reg::getValue(HKEY_CLASSES_ROOT, path, name);
+        out.push_back(path + "|" + name + "=" + (v ? std::to_string(v->type) + ":" + v->data : "?"));
+    }
+    out.push_back(path);
+    for (const std::string& sub : dz::reg::subKeys(HKEY_CLASSES_ROOT, path))
+        snapshot(path.empty() ? sub : path + "\\" + sub, out);
+}
+
+std::vector<std::string> classesRoot() {
+    std::vector<std::string> out;
+    snapshot("", out);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST(Registration, UnregisteringRemovesExactlyWhatRegisteringWrote) {
+    dz::testing::TempPrefix prefix;
+    // What a machine already holds: the standard containers, another class,
+    // another version of the same type library, and the ProgID of a class
+    // that has since taken the name over from this library's class.
+    dz::reg::setString(HKEY_CLASSES_ROOT, "CLSID\\{11111111-0000-4000-8000-000000000001}\\InprocServer32", "",
+                       "C:\\other.dll");
+    dz::reg::setString(HKEY_CLASSES_ROOT, "TypeLib\\{6F1C2A10-0000-4000-8000-00000000A0FF}\\2.0", "", "Newer");
+    dz::reg::setString(HKEY_CLASSES_ROOT, "Interface\\{11111111-0000-4000-8000-000000000002}", "", "_Other");
+    dz::reg::setString(HKEY_CLASSES_ROOT, ".txt", "", "txtfile");
+    const std::vector<std::string> before = classesRoot();
+
+    for (int times = 1; times <= 2; ++times) {
+        SCOPED_TRACE(times);
+        for (int i = 0; i < times; ++i) ASSERT_EQ(run("/s \"" + testServer().string() + "\"").exitCode, 0);
+        EXPECT_NE(classesRoot(), before);
+        ASSERT_EQ(run("/u /s \"" + testServer().string() + "\"").exitCode, 0);
+        EXPECT_EQ(classesRoot(), before);
+    }
+
+    // A ProgID that now names another class is left to that class.
+    ASSERT_EQ(run("/s \"" + testServer().string() + "\"").exitCode, 0);
+    dz::reg::setString(HKEY_CLASSES_ROOT, "DzTest.Broken\\CLSID", "", "{11111111-0000-4000-8000-000000000001}");
+    ASSERT_EQ(run("/u /s \"" + testServer().string() + "\"").exitCode, 0);
+    EXPECT_EQ(dz::reg::getString(HKEY_CLASSES_ROOT, "DzTest.Broken\\CLSID", ""), "{11111111-0000-4000-8000-000000000001}");
+    EXPECT_FALSE(dz::reg::keyExists(HKEY_CLASSES_ROOT, "DzTest.Widget"));
+    EXPECT_FALSE(dz::reg::keyExists(HKEY_CLASSES_ROOT, "CLSID\\{6F1C2A10-0000-4000-8000-00000000A002}"));
 }
