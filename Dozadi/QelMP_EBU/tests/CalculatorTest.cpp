@@ -335,3 +335,43 @@ TEST(Calculator, DetachingReleasesTheEnginesReference) {
     Object next = newCalculator();
     EXPECT_EQ(EBUMasterPoints::Attached(), static_cast<Calculator*>(next.get()));
 }
+
+TEST(Calculator, HostileArgumentsFailTheCallAndNeverTheCaller) {
+    // Every member, given values of every kind in every position, either
+    // answers or fails with an error the caller can read; the object keeps
+    // answering afterwards.
+    dz::testing::TempPrefix prefix;
+    Object c = newCalculator();
+    Object other = newCalculator();
+    const std::vector<Variant> hostile = {
+        Variant(),          Variant::null(),       Variant::missing(),   Variant(other),
+        Variant(1e300),     Variant(-32768),       Variant("#,\r\n\t"), Variant(dz::com::SafeArray::matrix(dz::com::VT_I2, 0, 1, 0, 1)),
+        Variant(Date(-1e6)), Variant(std::int16_t{32767}),
+    };
+    int answered = 0, failed = 0;
+    for (const Contract& k : kContract) {
+        SCOPED_TRACE(k.name);
+        const std::size_t n = std::string(k.args).size();
+        for (std::size_t a = 0; a < n; ++a) {
+            for (const Variant& v : hostile) {
+                std::vector<Variant> keep;
+                keep.reserve(8);
+                std::vector<Variant> args;
+                for (char t : std::string(k.args)) args.push_back(sample(t, keep));
+                Variant held = v;
+                args[a] = k.args[a] == 'A' || k.args[a] == 'R' ? Variant::byRef(held) : v;
+                try {
+                    c.call(k.name, args);
+                    ++answered;
+                } catch (const Error& e) {
+                    EXPECT_NE(e.number(), 0);
+                    EXPECT_FALSE(e.description().empty());
+                    ++failed;
+                }
+            }
+        }
+    }
+    EXPECT_GT(answered, 0);
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(c.get("Acronym").toString(), "EBU");
+}
