@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <barrier>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -368,4 +369,40 @@ TEST(Registration, UnregisteringRemovesExactlyWhatRegisteringWrote) {
     EXPECT_EQ(dz::reg::getString(HKEY_CLASSES_ROOT, "DzTest.Broken\\CLSID", ""), "{11111111-0000-4000-8000-000000000001}");
     EXPECT_FALSE(dz::reg::keyExists(HKEY_CLASSES_ROOT, "DzTest.Widget"));
     EXPECT_FALSE(dz::reg::keyExists(HKEY_CLASSES_ROOT, "CLSID\\{6F1C2A10-0000-4000-8000-00000000A002}"));
+}
+
+TEST(Creation, ThreadsCreatingAtOnceShareOneLoadOfTheLibrary) {
+    dz::testing::TempPrefix prefix;
+    // A copy of its own, so that this test makes the first load of it.
+    const std::filesystem::path dir = prefix.driveC() / "Concurrent";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(testServer(), dir / "Server.so");
+    ASSERT_EQ(run("/s \"C:\\Concurrent\\Server.so\"").exitCode, 0);
+
+    constexpr int kThreads = 8;
+    std::barrier start(kThreads);
+    std::vector<Object> made(kThreads);
+    std::vector<int> errors(kThreads, -1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            errors[i] = errorOf([&] { made[i] = CreateObject("DzTest.Widget"); });
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < kThreads; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(errors[i], 0);
+        ASSERT_FALSE(made[i].isNothing());
+        for (int j = 0; j < i; ++j) EXPECT_NE(made[i], made[j]);
+    }
+    // One library, one count of its objects.
+    EXPECT_EQ(made[0].get("LiveObjects").toInt32(), kThreads);
+    void* lib = loadLibrary(dir / "Server.so");
+    ASSERT_TRUE(lib);
+    auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(dlsym(lib, "DllCanUnloadNow"));
+    EXPECT_EQ(canUnload(), S_FALSE);
+    made.clear();
+    EXPECT_EQ(canUnload(), S_OK);
 }
