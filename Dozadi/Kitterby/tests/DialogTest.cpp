@@ -390,3 +390,25 @@ TEST(KitterbyProgram, ABuiltPackageRunsAsAProgramAndFindsItsOwnInformation) {
     EXPECT_EQ(dz::fs::readFile("C:\\Program Files\\Club\\hello.txt").value_or(""), "hello from the package");
     EXPECT_EQ(dz::reg::getString(dz::reg::HKEY_CURRENT_USER, "Software\\Hobbleton\\Club", "Greeting"), "hi \"there\"");
 }
+
+TEST(StartupDialog, ClosingWhileTheWorkerWaitsOnABoxEndsTheWorker) {
+    DialogFixture f;
+    dz::forms::testing::ensureApplication();
+    std::string pkg = f.build("TITLE \"Box\"\nTEMP \"C:\\Box\"\nASK \"Proceed?\"\nFILE \"a.txt\" data=\"a\"\nEND\n");
+    QMessageBox* box = nullptr;
+    {
+        MainDialog d;
+        d.Initialise(QelString(""), QelString(pkg));
+        d.cmdOK_Click();
+        ASSERT_TRUE(waitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                    box = b;
+            return box != nullptr;
+        }));
+    } // the dialog goes while its worker waits for the answer
+    EXPECT_EQ(Shared().State.load(), StateFailed);
+    EXPECT_FALSE(dz::fs::exists("C:\\Box\\a.txt"));
+    box->close(); // answering the orphaned box afterwards is harmless
+    QApplication::processEvents();
+}

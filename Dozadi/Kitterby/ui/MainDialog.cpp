@@ -9,6 +9,7 @@
 #include "platform/shell/Shell.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,8 +73,23 @@ MainDialog::MainDialog() : dz::forms::Form("dlgKitterby") {
 }
 
 MainDialog::~MainDialog() {
+    closing_ = true;
     if (worker_.joinable()) {
+        // The worker is asked to stop; a box it waits on is answered Cancel,
+        // and its calls are let through until it has ended.
         Shared().State = StateCancelPressed;
+        {
+            std::lock_guard<std::mutex> lock(boxesMutex_);
+            for (auto& p : pendingBoxes_) {
+                try {
+                    p->set_value(IDCANCEL);
+                } catch (const std::future_error&) {
+                }
+            }
+            pendingBoxes_.clear();
+        }
+        while (!workerEnded_)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         worker_.join();
     }
     if (Ui() == this)
@@ -85,6 +101,8 @@ bool MainDialog::onGuiThread() const { return QThread::currentThread() == thread
 QString MainDialog::LogText() const { return txtLog_->toPlainText(); }
 
 void MainDialog::LogLine(const QelString& text) {
+    if (closing_)
+        return;
     QString line = q(text);
     if (onGuiThread()) {
         txtLog_->appendPlainText(line);
@@ -98,6 +116,8 @@ void MainDialog::LogLine(const QelString& text) {
 }
 
 void MainDialog::ClearLog() {
+    if (closing_)
+        return;
     if (onGuiThread()) {
         txtLog_->clear();
         return;
@@ -110,12 +130,29 @@ int MainDialog::MessageBox(const QelString& text, const QelString& caption, int 
         return dz::forms::MsgBox(u8(text), type, u8(caption));
     // Shown by the dialog's thread without an owner and without blocking the
     // dialog: Cancel and Options stay usable. The worker waits for the answer.
+    if (closing_)
+        return IDCANCEL;
     auto answer = std::make_shared<std::promise<int>>();
     std::future<int> result = answer->get_future();
+    {
+        std::lock_guard<std::mutex> lock(boxesMutex_);
+        pendingBoxes_.push_back(answer);
+    }
     std::string t = u8(text), c = u8(caption);
-    QMetaObject::invokeMethod(this, [t, c, type, answer] {
+    QMetaObject::invokeMethod(this, [this, t, c, type, answer] {
+        if (closing_) {
+            try {
+                answer->set_value(IDCANCEL);
+            } catch (const std::future_error&) {
+            }
+            return;
+        }
         if (dz::forms::responder()) {
-            answer->set_value(dz::forms::MsgBox(t, type, c));
+            int id = dz::forms::MsgBox(t, type, c);
+            try {
+                answer->set_value(id);
+            } catch (const std::future_error&) {
+            }
             return;
         }
         QMessageBox::StandardButtons buttons;
@@ -150,11 +187,17 @@ int MainDialog::MessageBox(const QelString& text, const QelString& caption, int 
             case QMessageBox::No: id = IDNO; break;
             default: break;
             }
-            answer->set_value(id);
+            try {
+                answer->set_value(id);
+            } catch (const std::future_error&) {
+            }
         });
         box->show();
     }, Qt::QueuedConnection);
-    return result.get();
+    int id = result.get();
+    std::lock_guard<std::mutex> lock(boxesMutex_);
+    std::erase(pendingBoxes_, answer);
+    return id;
 }
 
 void MainDialog::PostDone() {

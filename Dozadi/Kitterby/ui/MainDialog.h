@@ -10,8 +10,11 @@
 #include "platform/forms/Form.h"
 
 #include <atomic>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 class QPlainTextEdit;
 class QPushButton;
@@ -64,6 +67,10 @@ private:
     std::unique_ptr<AppendixReader> reader_;
     std::thread worker_;
     std::atomic<bool> workerEnded_{false};
+    // Set while the dialog goes: the worker's calls then return at once.
+    std::atomic<bool> closing_{false};
+    std::mutex boxesMutex_;
+    std::vector<std::shared_ptr<std::promise<int>>> pendingBoxes_;
     bool immediate_ = false, invisible_ = false, hiddenOnce_ = false;
     bool ended_ = false, doneArrived_ = false, initialised_ = false;
     QPlainTextEdit* txtLog_ = nullptr;
