@@ -95,10 +95,27 @@ TEST_F(Plugin, ErrorsInsideThePluginReachTheCaller) {
     EXPECT_EQ(numberOf("GetAward", {Variant("x"), i16(1), i16(0)}), 13);
     EXPECT_EQ(numberOf("SetFieldInStratum", {i16(7), i16(1), i16(1)}), 9);
     EXPECT_EQ(numberOf("NoSuchMember", {}), 438);
+    // The refused Initialise kept type 1 and colour 0: only the qualifying
+    // final now stands in the way of stratification.
+    calc.let("QualiFinal", Variant(true));
     try {
         calc.call("SetStratified");
+        ADD_FAILURE() << "no error";
     } catch (const Error& e) {
+        EXPECT_EQ(e.number(), vbObjectError);
         EXPECT_EQ(e.source(), "QelMP_EBU");
+        EXPECT_EQ(e.description(), "Stratification not supported for Qualifinals.");
+    }
+    calc.let("QualiFinal", Variant(false));
+    EXPECT_NO_THROW(calc.call("SetStratified"));
+    // A runtime error inside the plug-in carries the library as its source.
+    try {
+        calc.call("QuorumInStratum", {i16(0)});
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), 9);
+        EXPECT_EQ(e.source(), "QelMP_EBU");
+        EXPECT_EQ(e.description(), "Subscript out of range");
     }
     // Still answering.
     EXPECT_EQ(calc.get("Acronym").toString(), "EBU");
