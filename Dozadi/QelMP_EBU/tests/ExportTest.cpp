@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -197,4 +198,45 @@ TEST(Export, CsvText) {
     EXPECT_EQ(Export::CsvText("a,b"), "a b");
     EXPECT_EQ(Export::CsvText("  O'Brien,\t Jr  "), "O'Brien Jr");
     EXPECT_EQ(Export::CsvText(",,,"), "");
+}
+
+TEST(Export, TwoThreadsWriteTwoUploadFilesAtOnce) {
+    // Each thread remembers its own competition: neither file gets the
+    // other's name, date or counts.
+    dz::testing::TempPrefix prefix;
+    std::barrier sync(2);
+    std::string texts[2];
+    auto worker = [&](int i) {
+        Object c = newCalculator();
+        const std::string path = "C:\\thread" + std::to_string(i) + ".csv";
+        Variant h = c.call("StartExportFile", {Variant(path), Variant(""), Variant("")});
+        startCompetition(c, h, i == 0 ? "Monday Pairs" : "Friday Teams", date(2010, 1 + i, 10), i == 0 ? 1 : 9, 1, 0,
+                         5, 1, false);
+        sync.arrive_and_wait(); // both competitions started before any award
+        add(c, h, "1", 1, "A", "B", 6 + i, 0);
+        sync.arrive_and_wait();
+        add(c, h, "2", 2, "C", "D", 4, 0);
+        c.call("EndExportCompetition", {h, i16(2), i16(0)});
+        c.call("CloseExportFile", {h, Variant(2), Variant(0)});
+        texts[i] = dz::fs::readFile(path).value_or("");
+    };
+    std::thread a(worker, 0), b(worker, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(texts[0],
+              "C,Date,Description,Club No.,EBU No.,Forename,Surname,Local,Green,Gold,Net,MPYear\r\n"
+              "A,10-Jan-10,Monday Pairs,1,1,A,B,6,0,0,0,2010\r\n"
+              "A,10-Jan-10,Monday Pairs,2,2,C,D,4,0,0,0,2010\r\n"
+              "C,Date,Description,All Awards,Awards Sent,Awards Printed,Tables,Winners,Scale,Event Type,,\r\n"
+              "E,10-Jan-10,Monday Pairs,2,2,0,5,1,A,P,,\r\n"
+              "C,Total Awards,Total Sent,Total Printed,,,,,,,,\r\n"
+              "T,2,2,0\r\n");
+    EXPECT_EQ(texts[1],
+              "C,Date,Description,Club No.,EBU No.,Forename,Surname,Local,Green,Gold,Net,MPYear\r\n"
+              "A,10-Feb-10,Friday Teams,1,1,A,B,7,0,0,0,2010\r\n"
+              "A,10-Feb-10,Friday Teams,2,2,C,D,4,0,0,0,2010\r\n"
+              "C,Date,Description,All Awards,Awards Sent,Awards Printed,Tables,Winners,Scale,Event Type,,\r\n"
+              "E,10-Feb-10,Friday Teams,2,2,0,5,1,A,T,,\r\n"
+              "C,Total Awards,Total Sent,Total Printed,,,,,,,,\r\n"
+              "T,2,2,0\r\n");
 }
