@@ -550,7 +550,10 @@ struct Column {
 
 struct Row {
     std::vector<Variant> values;
-    std::vector<Variant> original; // values as read (the row's identity for changes)
+    // The values as read, kept from the first change of the row until it is
+    // saved (they say which row of the table to change); empty otherwise.
+    std::vector<Variant> original;
+    const std::vector<Variant>& asRead() const { return original.empty() ? values : original; }
     std::int64_t rowid = 0;        // table opened by name
     bool deleted = false;
 };
@@ -618,8 +621,9 @@ struct Recordset::Impl {
                 fail(E_FAIL, "Insufficient key column information for updating or refreshing.");
             if (!where.empty()) where += " AND ";
             where += quoteIdent(k) + " IS ?";
-            if (row.original[i].valueType() == com::VT_BSTR) where += " COLLATE BINARY";
-            binds.push_back(row.original[i]);
+            const Variant& was = row.asRead()[i];
+            if (was.valueType() == com::VT_BSTR) where += " COLLATE BINARY";
+            binds.push_back(was);
         }
         return "rowid = (SELECT rowid FROM " + quoteIdent(table) + " WHERE " + where + " LIMIT 1)";
     }
@@ -695,7 +699,7 @@ struct Recordset::Impl {
         Row row = pending;
         row.rowid = rowid;
         refetch(row, tbl, rowid);
-        row.original = row.values;
+        row.original.clear();
         rows.push_back(std::move(row));
         pos = static_cast<long>(rows.size()) - 1;
         adding = false;
@@ -731,7 +735,7 @@ struct Recordset::Impl {
             if (sqlite3_changes(db) == 0)
                 fail(E_FAIL, "Row cannot be located for updating. Some values may have been changed since it was last read.");
         }
-        row.original = row.values;
+        row.original.clear();
         changed = false;
         std::fill(dirty.begin(), dirty.end(), false);
     }
@@ -800,7 +804,6 @@ std::shared_ptr<Recordset> Connection::OpenRecordset(std::string_view source, in
         if (impl->byTable) row.rowid = sqlite3_column_int64(st.s, 0);
         for (size_t i = 0; i < impl->columns.size(); ++i)
             row.values.push_back(readColumn(st.s, static_cast<int>(i) + first, impl->columns[i].vt));
-        if (impl->updatable()) row.original = row.values;
         impl->rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) failFrom(db, rc);
@@ -919,7 +922,9 @@ void Recordset::CancelUpdate() {
     if (impl_->adding) {
         impl_->adding = false;
     } else if (impl_->changed && impl_->atRow()) {
-        impl_->rows[impl_->pos].values = impl_->rows[impl_->pos].original;
+        Row& row = impl_->rows[impl_->pos];
+        if (!row.original.empty()) row.values = row.original;
+        row.original.clear();
     }
     impl_->changed = false;
     std::fill(impl_->dirty.begin(), impl_->dirty.end(), false);
@@ -970,7 +975,9 @@ void Field::setValue(const Variant& v) {
         adoFail(adErrFeatureNotAvailable, "Current Recordset does not support updating. "
                                           "This may be a limitation of the provider, or of the selected locktype.");
     Row& row = impl.current();
-    row.values[index_] = impl.coerce(index_, v);
+    Variant converted = impl.coerce(index_, v);
+    if (!impl.adding && row.original.empty()) row.original = row.values;
+    row.values[index_] = std::move(converted);
     impl.dirty[index_] = true;
     if (!impl.adding) impl.changed = true;
 }
