@@ -159,3 +159,36 @@ TEST_F(ClubTest, AFileAtTheCurrentLayoutPassesWithoutMessageAndAwardsGetTheirCol
     EXPECT_EQ(sqlScalar(clubHost(), "SELECT group_concat(Colour) FROM MasterPoints ORDER BY ID"), "3,5,-1");
     EXPECT_EQ(script.boxes().size(), 0u);
 }
+
+TEST_F(UpgradeTest, AFileAtItsColumnLimitIsToldOnceAndTheRestIsUpgraded) {
+    // Partnerships already holds as many columns as the file allows: neither
+    // of its two new columns can be added.
+    std::string columns = "LowerPlayer Long NOT NULL, HigherPlayer Long NOT NULL, HigherFirst Long, Handicap Double, "
+                          "KnownAs Text (100), Active Bit DEFAULT -1";
+    for (int i = 0; i < 1994; ++i) columns += ", Spare" + std::to_string(i) + " Long";
+    sqlExec(clubHost(), "DROP TABLE Partnerships; CREATE TABLE Partnerships (" + columns + ")");
+    const std::string limitText =
+        "Your database has reached the maximum number of field updates. This is a limitation of Microsoft Access "
+        "databases. If you have Microsoft Access installed on your computer you can fix the problem as follows:\r\n"
+        "\r\n"
+        "1. Close the Tallyhall application.\r\n"
+        "2. Start Microsoft Access and open your Club Membership \r\n"
+        "    Database file.\r\n"
+        "3. Click on the \"Tools\" menu and choose \"Database Utilities...\"\r\n"
+        "    then \"Compact and Repair Database\"\r\n"
+        "\r\n"
+        "If you do not have Microsoft Access, please contact your supplier of the Brannock Fernhollow, who should be "
+        "able to help you fix your database.";
+    script.expectTitle("Database Update Required", vbOK).expectBox("Error updating database layout", limitText, vbOK);
+    cDatabase db;
+    db.setDatabaseFolder(folder);
+    db.OpenDB();
+    db.CloseDB();
+    script.verify();
+    ASSERT_EQ(script.boxes().size(), 2u);
+    EXPECT_EQ(script.boxes()[1].text, limitText);
+    EXPECT_EQ(script.boxes()[1].buttons, dz::forms::vbCritical);
+    EXPECT_EQ(columnType("Partnerships", "ParwellSeed"), "");
+    EXPECT_EQ(columnType("Members", "Title"), "Text (20)");
+    EXPECT_EQ(q("SELECT MasterPoints FROM MasterPoints WHERE ID = 10"), "3.0");
+}
