@@ -497,3 +497,53 @@ TEST(Directives, MangledPackagesEndWithAClearErrorAndWriteOnlyWhereTheyName) {
     }
     EXPECT_GT(failed, 0);
 }
+
+TEST(Directives, OutputFoldersLinksAndDependenciesInAlternativeFolders) {
+    dz::testing::TempPrefix prefix;
+    const std::string system = dz::shell::systemFolder(), windows = dz::shell::windowsFolder();
+    dz::fs::makeFolders("C:\\Alt2");
+    dz::fs::writeFile("C:\\Alt2\\dep.dll", "d");
+    dz::fs::setModifiedTime("C:\\Alt2\\dep.dll", 60000); // 2064: newer than the package's time
+    HeadlessUi ui;
+    ResetShared();
+    ResetSpecialFolderCache();
+    Options() = InstallOptions();
+    Options().StartMenuChoice = 3; // no links at all
+    auto b = pack::parseDirectiveList(R"(TITLE "Folders"
+TEMP "C:\Out"
+LOGNAME "deps"
+WINDOWS "system32\sub"
+WINDOWS "System"
+WINDOWS "fonts"
+FOLDER "C:\Out"
+FILE "App.exe" data="#!/bin/sh"
+LINK "App.LNK"
+ALT_DEST "C:\Alt1;C:\Alt2"
+DESIRABLE "dep.dll" time=2024-01-01T00:00:00Z
+NEEDED "gone.dll" time=2024-01-01T00:00:00Z
+URL "http://example.invalid/a"
+URL "http://example.invalid/b"
+FILE "late.txt" data="late"
+END
+)", prefix.path());
+    dz::fs::writeFile("C:\\run.exe", tinyElf() + b.appendix());
+    AppendixReader reader(false);
+    ASSERT_TRUE(PreReadPackage(reader, QelString("C:\\run.exe")).IsEmpty());
+    reader.Verbose = 1;
+    InstallWorker(reader);
+    EXPECT_TRUE(ui.hasLine("Switching output folder to: " + system + "\\sub"));
+    EXPECT_TRUE(ui.hasLine("Switching output folder to: " + system));
+    EXPECT_TRUE(ui.hasLine("Switching output folder to: " + windows + "\\fonts"));
+    for (const auto& l : ui.lines())
+        EXPECT_EQ(l.find("link"), std::string::npos) << l;
+    EXPECT_EQ(Shared().MissingCount, 1);
+    EXPECT_EQ(Shared().MissingList.Str(), "gone.dll");
+    EXPECT_EQ(Shared().DependencyUrl.Str(), "http://example.invalid/a");
+    std::string log = dz::fs::readFile("C:\\Out\\deps.txt").value_or("");
+    EXPECT_NE(log.find("Unable to ascertain date of installed version\r\nPackage vn: 1/1/2024@00:00.  C:\\Alt2\\dep.dll vn: "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Dependency dep.dll is up to date.\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Missing dependency: gone.dll\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Aborting because mandatory omissions (6)"), std::string::npos) << log;
+}
