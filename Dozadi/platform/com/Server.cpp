@@ -100,6 +100,12 @@ HRESULT ServerModule::registerServer() {
     try {
         const std::string path = libraryPath();
         if (path.empty()) return SELFREG_E_CLASS;
+        // The registry keeps texts in the ANSI code page: a path it cannot
+        // hold would be written mangled, and every later creation would fail
+        // to find the library. Refuse before writing anything.
+        bool lossless = true;
+        rt::toWin1252(path, &lossless);
+        if (!lossless) return SELFREG_E_CLASS;
         bool ok = true;
         for (const ServerTypeLib& t : typeLibs_) {
             const std::string lib = "TypeLib\\" + t.libid.toString() + "\\" + version(t.major, t.minor);

@@ -406,3 +406,25 @@ TEST(Creation, ThreadsCreatingAtOnceShareOneLoadOfTheLibrary) {
     made.clear();
     EXPECT_EQ(canUnload(), S_OK);
 }
+
+TEST(Registration, APathTheRegistryCannotHoldIsRefusedNotMangled) {
+    dz::testing::TempPrefix prefix;
+    // Greek letters have no place in the ANSI code page the registry keeps.
+    const std::filesystem::path dir = prefix.driveC() / "\u0391\u03b8\u03ae\u03bd\u03b1";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(testServer(), dir / "Server.so");
+    ProcessRun r = run("/s \"" + (dir / "Server.so").string() + "\"");
+    EXPECT_EQ(r.exitCode, 5) << r.output;
+    EXPECT_NE(r.output.find("DllRegisterServer"), std::string::npos);
+    EXPECT_FALSE(dz::reg::keyExists(HKEY_CLASSES_ROOT, "DzTest.Widget"));
+    EXPECT_FALSE(dz::reg::keyExists(HKEY_CLASSES_ROOT, "TypeLib\\{6F1C2A10-0000-4000-8000-00000000A0FF}"));
+    // Letters the code page has are kept, and the class is then created.
+    const std::filesystem::path latin = prefix.driveC() / "Zo\u00eb";
+    std::filesystem::create_directories(latin);
+    std::filesystem::copy_file(testServer(), latin / "Server.so");
+    r = run("/s \"" + (latin / "Server.so").string() + "\"");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(dz::reg::getString(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kWidget + "\\InprocServer32", ""),
+              "C:\\Zo\xEB\\Server.so");
+    EXPECT_EQ(CreateObject("DzTest.Widget").get("Name").toString(), "widget");
+}
