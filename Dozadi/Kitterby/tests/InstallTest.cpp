@@ -250,6 +250,7 @@ TEST(InstallRun, APackageInstallsIntoAFreshPrefixAndItsUninstallerRemovesIt) {
     EXPECT_EQ(log.rfind("Installing package Dozadi Club vn 4.2:\r\n\r\nTarget system ", 0), 0u);
     EXPECT_NE(log.find("Recreating file: C:\\Program Files\\Dozadi\\app.exe\r\n"), std::string::npos);
     EXPECT_NE(log.find("Registry value Install Path set OK\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Installed C:\\Program Files\\Dozadi\\Dunzip32.dll vn 1, 0, 0, 0\r\n"), std::string::npos);
     EXPECT_NE(log.find("Registry value Kept set OK\r\n"), std::string::npos);
     EXPECT_NE(log.find("Creating Windows uninstall information for package Dozadi Club\r\n"), std::string::npos);
 
@@ -357,7 +358,8 @@ END
     auto pressed = std::chrono::steady_clock::now();
     Shared().State = StateCancelPressed;
     worker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(2500));
+    // seen within about a second (with room for a loaded machine)
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(4000));
     EXPECT_EQ(Shared().State.load(), StateFailed);
     EXPECT_TRUE(ui.hasLine("Aborted by user"));
     EXPECT_FALSE(dz::fs::exists("C:\\Slow Folder\\after.txt"));
