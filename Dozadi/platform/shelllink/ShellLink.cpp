@@ -33,10 +33,6 @@ void put32(std::string& s, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         s.push_back(static_cast<char>(v >> (8 * i)));
 }
-void set32(std::string& s, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
-}
 
 std::u16string toUtf16(std::string_view utf8) {
     std::u16string out;
