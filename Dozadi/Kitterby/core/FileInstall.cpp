@@ -91,12 +91,12 @@ QelString UnzipArchive(const QelString& archivePath, const QelString& destinatio
             command[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
     };
     std::uint32_t archive = handleOf(archivePath.Text());
-    std::uint32_t spec = handleOf("*.*");
+    std::uint32_t pattern = handleOf("*.*");
     std::uint32_t dest = handleOf(destinationFolder.Text());
     put32(0, kUnzipCommandSize);
     put32(4, 8);
     put32(8, archive);
-    put32(16, spec);
+    put32(16, pattern);
     put32(20, 0xFFFFFFFFu);
     put32(24, dest);
     put32(36, 1);
@@ -106,7 +106,7 @@ QelString UnzipArchive(const QelString& archivePath, const QelString& destinatio
     put32(56, 1);
     std::uint32_t result = entry(command);
     release(archive);
-    release(spec);
+    release(pattern);
     release(dest);
     ::dlclose(library);
     if (result == 0)

@@ -99,8 +99,8 @@ __attribute__((visibility("default"))) std::uint32_t dunzip(void* commandRecord)
     const auto* c = static_cast<const unsigned char*>(commandRecord);
     if (get32(c) != 142 || get32(c + 4) != 8)
         return BadCommand;
-    std::string archive, spec, dest;
-    if (!textOf(get32(c + 8), archive) || !textOf(get32(c + 16), spec) || !textOf(get32(c + 24), dest))
+    std::string archive, pattern, dest;
+    if (!textOf(get32(c + 8), archive) || !textOf(get32(c + 16), pattern) || !textOf(get32(c + 24), dest))
         return BadCommand;
     // Texts arrive in the ANSI code page; plain ASCII paths pass unchanged.
     std::filesystem::path host = dz::fs::hostPath(archive);
@@ -134,7 +134,7 @@ __attribute__((visibility("default"))) std::uint32_t dunzip(void* commandRecord)
             dz::fs::makeFolders(target.substr(0, target.size() - 1));
             continue;
         }
-        if (!spec.empty() && !dz::fs::matchesPattern(spec, baseName(name)))
+        if (!pattern.empty() && !dz::fs::matchesPattern(pattern, baseName(name)))
             continue;
         std::size_t slash = target.find_last_of('\\');
         if (slash != std::string::npos && slash > 2)
