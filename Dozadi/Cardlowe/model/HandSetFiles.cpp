@@ -81,9 +81,11 @@ void cHandSet::Restore(std::string_view fileBytes, std::string_view fileName, in
         if (count <= 0) return;
     }
 
-    // The boards already in the set take the file's entry order first, so that
-    // the set never holds boards of both kinds under one flag.
-    ConvertForMerge(fileCalculatesWest);
+    // The boards already in the set take the file's entry order before the
+    // first of its boards is filed, so that the set never holds boards of
+    // both kinds under one flag. A file that ends or fails before any board
+    // of its own is whole leaves the set as it was, entry order included.
+    bool converted = false;
 
     for (int n = 1;; ++n) {
         int board, session = 1, box = 0;
@@ -100,8 +102,16 @@ void cHandSet::Restore(std::string_view fileBytes, std::string_view fileName, in
                                             " of session " + std::to_string(session) + ", box " + std::to_string(box) +
                                             ".");
         }
-        auto record = NewBoard(board, box, session);
+        auto record = std::make_unique<cHand>();
+        record->BoardNo = static_cast<std::int16_t>(board);
+        record->BoxNo = static_cast<std::int16_t>(box);
+        record->SessionNo = static_cast<std::int16_t>(session);
+        record->SetCalculateWest(fileCalculatesWest);
         record->Restore(file, version);
+        if (!converted) {
+            ConvertForMerge(fileCalculatesWest);
+            converted = true;
+        }
         if (cHand* existing = GetHand(board, box, session)) {
             if (DecideOverwrite(*record, box, session, overwriteBoard)) *existing = *record;
         } else {

@@ -1,5 +1,6 @@
 #include "TestDeals.h"
 
+#include "Cardlowe/model/CountedStrings.h"
 #include "platform/fs/Files.h"
 #include "platform/testing/TempPrefix.h"
 
@@ -282,4 +283,49 @@ TEST(NativeFile, FailedSaveKeepsTheLastGoodFile) {
     EXPECT_EQ(dz::fs::readFile("C:\\Hands\\Club.hands").value_or(""), fixture("golden-v4.hands"));
     const auto names = dz::fs::listNames("C:\\Hands\\*");
     EXPECT_EQ(names, (std::vector<std::string>{"Busy.hands", "Club.hands"})); // no temporary file left behind
+}
+
+TEST(NativeFile, WestComputedSetWritesFlagMinusOneAndEastAsThirdSeat) {
+    cHandSet set;
+    set.SetCalculateWest(true);
+    enter(set.SelectBoard(3, 2, 1), kDeal2);
+    setSeat(set.SelectBoard(5, 0, 2), "E", "AK;;;");
+    const std::string expected = "BridgeHands" + i16(4) + std::string("\xFF\xFF", 2) + // flag -1: West computed
+                                 i16(5) + i16(2) + i16(0) + i16(0) + i16(0) + counted("AK;;;") +
+                                 i16(3) + i16(1) + i16(2) + counted(kDeal2.N) + counted(kDeal2.S) + counted(kDeal2.E) +
+                                 i16(0);
+    EXPECT_EQ(set.ArchiveBytes(), expected);
+
+    cHandSet read;
+    int mode = kOverwriteReplace;
+    read.Restore(expected, "west.hands", mode);
+    EXPECT_TRUE(read.CalculateWest());
+    EXPECT_EQ(dealOf(*read.GetHand(3, 2, 1)), kDeal2);
+    EXPECT_EQ(read.GetHand(5, 0, 2)->GetHand("E", true), "AK;;;");
+}
+
+TEST(NativeFile, FileFailingBeforeItsFirstBoardLeavesTheEntryOrderAlone) {
+    const std::string west = fixture("v2-west.hands");
+    // Header and count whole, first record cut short; and a version 4 file of
+    // the other entry order that holds no board at all.
+    const std::string cases[] = {
+        west.substr(0, 20),
+        "BridgeHands" + i16(4) + i16(-1) + i16(0),
+    };
+    for (const std::string& bytes : cases) {
+        cHandSet set;
+        enter(set.SelectBoard(2, 0, 1), kDeal3);
+        cHand& partial = set.SelectBoard(3, 0, 1);
+        setSeat(partial, "N", kDeal1.N);
+        const auto before = summary(set);
+        int mode = kOverwriteReplace;
+        try {
+            set.Restore(bytes, "w.hands", mode);
+        } catch (const dz::com::Error& e) {
+            EXPECT_EQ(e.description(), kDamagedFilePastEnd);
+        }
+        EXPECT_FALSE(set.CalculateWest()) << bytes.size();
+        for (const cHand* b : set.Boards()) EXPECT_FALSE(b->CalculateWest()) << b->Key();
+        EXPECT_EQ(summary(set), before);
+    }
 }
