@@ -70,6 +70,8 @@ MainDialog::MainDialog() : dz::forms::Form("dlgKitterby") {
             udDrive_Step(v == 0 ? -1 : 1);
     });
     resize(620, 170);
+    // The layout never shrinks below its first size; the text box takes what is added.
+    setMinimumSize(620, 170);
 }
 
 MainDialog::~MainDialog() {
