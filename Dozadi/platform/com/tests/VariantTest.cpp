@@ -190,3 +190,45 @@ TEST(SafeArray, BoundsBeyondWhatCanBeCountedAreOutOfMemory) {
     EXPECT_EQ(empty.lbound(1), INT32_MIN);
     EXPECT_EQ(errorOf([&] { empty.at(INT32_MIN, 0); }), 9);
 }
+
+TEST(Variant, ConversionsAtTheEdgesOfEachType) {
+    // value -> (16-bit, 32-bit, byte) with the error each raises, 0 for none
+    struct Case { Variant in; int i16, e16; std::int64_t i32; int e32; int b, eb; };
+    const Case cases[] = {
+        {Variant(true), -1, 0, -1, 0, 0, 6},                       // True does not fit a byte
+        {Variant(-32768.5), -32768, 0, -32768, 0, 0, 6},           // half to even, -32768 is even
+        {Variant(-32769.5), 0, 6, -32770, 0, 0, 6},
+        {Variant(2147483647.5), 0, 6, 0, 6, 0, 6},
+        {Variant(-2147483648.5), 0, 6, INT32_MIN, 0, 0, 6},
+        {Variant(Currency{25000}), 2, 0, 2, 0, 2, 0},              // 2.5 -> 2
+        {Variant(Currency{35000}), 4, 0, 4, 0, 4, 0},              // 3.5 -> 4
+        {Variant(2.5f), 2, 0, 2, 0, 2, 0},
+        {Variant(Date(1.5)), 2, 0, 2, 0, 2, 0},
+        {Variant(std::uint8_t{255}), 255, 0, 255, 0, 255, 0},
+        {Variant("255.5"), 256, 0, 256, 0, 0, 6},
+        {Variant("&HFF"), 255, 0, 255, 0, 255, 0},
+        {Variant(""), 0, 13, 0, 13, 0, 13},
+        {Variant::null(), 0, 94, 0, 94, 0, 94},
+        {Variant::error(1), 0, 13, 0, 13, 0, 13},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.in.debugString());
+        if (k.e16) EXPECT_EQ(errorOf([&] { k.in.toInt16(); }), k.e16);
+        else EXPECT_EQ(k.in.toInt16(), k.i16);
+        if (k.e32) EXPECT_EQ(errorOf([&] { k.in.toInt32(); }), k.e32);
+        else EXPECT_EQ(k.in.toInt32(), k.i32);
+        if (k.eb) EXPECT_EQ(errorOf([&] { k.in.toByte(); }), k.eb);
+        else EXPECT_EQ(k.in.toByte(), k.b);
+    }
+    // Null is an invalid use whatever it becomes; text that is no number is a mismatch.
+    EXPECT_EQ(errorOf([] { Variant::null().toBool(); }), 94);
+    EXPECT_EQ(errorOf([] { Variant::null().toDate(); }), 94);
+    EXPECT_EQ(errorOf([] { Variant::null().toCurrency(); }), 94);
+    EXPECT_EQ(errorOf([] { Variant::null().changeType(VT_I4); }), 94);
+    EXPECT_EQ(errorOf([] { Variant("").toBool(); }), 13);
+    EXPECT_EQ(errorOf([] { Variant("x").toDouble(); }), 13);
+    EXPECT_EQ(errorOf([] { Variant(1e39).toSingle(); }), 6);
+    EXPECT_EQ(errorOf([] { Variant(1e300).toCurrency(); }), 6);
+    EXPECT_EQ(Variant(std::int16_t{5}).changeType(VT_BOOL).toInt16(), -1);
+    EXPECT_EQ(Variant(true).changeType(VT_BSTR).toString(), "True");
+}
