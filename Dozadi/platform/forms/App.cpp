@@ -1,5 +1,8 @@
 #include "platform/forms/App.h"
 
+#include <QApplication>
+
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -43,5 +46,22 @@ void setAppHelpFile(std::string_view path) {
     std::lock_guard lock(gMutex);
     gHelpFile = std::string(path);
 }
+
+namespace {
+std::atomic<int> gBeeps{0};
+}
+
+void DoEvents() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+void Beep() {
+    ++gBeeps;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+        QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QApplication::beep();
+}
+
+int beepCount() { return gBeeps.load(); }
 
 } // namespace dz::forms

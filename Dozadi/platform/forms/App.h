@@ -17,4 +17,12 @@ void setAppTitle(std::string_view title);
 std::string appHelpFile();
 void setAppHelpFile(std::string_view path);
 
+// Lets the windows handle what is waiting (paint, input) during a long
+// operation; nothing without a running application.
+void DoEvents();
+
+// The system beep. Counted, so that tests can see it.
+void Beep();
+int beepCount();
+
 } // namespace dz::forms

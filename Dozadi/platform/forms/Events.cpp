@@ -1,5 +1,6 @@
 #include "platform/forms/Events.h"
 
+#include "platform/base/Error.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Units.h"
 
@@ -8,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <cctype>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -199,6 +202,77 @@ ControlEvents& on(QWidget* control) {
     slot = std::make_unique<ControlEvents>();
     QObject::connect(control, &QObject::destroyed, [control] { table().erase(control); });
     return *slot;
+}
+
+namespace {
+int namedKey(const std::string& name) {
+    static const std::pair<const char*, int> keys[] = {
+        {"TAB", Qt::Key_Tab},        {"ENTER", Qt::Key_Return},  {"ESC", Qt::Key_Escape},
+        {"ESCAPE", Qt::Key_Escape},  {"BACKSPACE", Qt::Key_Backspace}, {"BS", Qt::Key_Backspace},
+        {"BKSP", Qt::Key_Backspace}, {"DEL", Qt::Key_Delete},   {"DELETE", Qt::Key_Delete},
+        {"HOME", Qt::Key_Home},      {"END", Qt::Key_End},      {"LEFT", Qt::Key_Left},
+        {"RIGHT", Qt::Key_Right},    {"UP", Qt::Key_Up},        {"DOWN", Qt::Key_Down},
+        {"PGUP", Qt::Key_PageUp},    {"PGDN", Qt::Key_PageDown}, {"INSERT", Qt::Key_Insert},
+        {"INS", Qt::Key_Insert},
+    };
+    for (auto [n, k] : keys)
+        if (name == n) return k;
+    if (name.size() >= 2 && name[0] == 'F') {
+        int n = std::atoi(name.c_str() + 1);
+        if (n >= 1 && n <= 16) return Qt::Key_F1 + n - 1;
+    }
+    return 0;
+}
+
+void sendKey(int key, Qt::KeyboardModifiers mods, const QString& text) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = QApplication::activeWindow();
+    if (!target) return;
+    if (key == Qt::Key_Tab && (mods & Qt::ShiftModifier)) {
+        key = Qt::Key_Backtab;
+    }
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(target, &press);
+    QWidget* after = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QCoreApplication::sendEvent(after, &release);
+}
+} // namespace
+
+void SendKeys(std::string_view keys) {
+    Qt::KeyboardModifiers mods = Qt::NoModifier;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        char c = keys[i];
+        if (c == '+') { mods |= Qt::ShiftModifier; continue; }
+        if (c == '^') { mods |= Qt::ControlModifier; continue; }
+        if (c == '%') { mods |= Qt::AltModifier; continue; }
+        if (c == '~') {
+            sendKey(Qt::Key_Return, mods, "\r");
+        } else if (c == '{') {
+            size_t close = keys.find('}', i + 2);
+            if (close == std::string_view::npos) throw dz::com::Error(5, "SendKeys", "Invalid procedure call or argument");
+            std::string name(keys.substr(i + 1, close - i - 1));
+            i = close;
+            if (name.size() == 1 && std::string("+^%~{}()").find(name[0]) != std::string::npos) {
+                sendKey(Qt::Key_unknown, mods, QString(QChar(name[0])));
+            } else {
+                std::string upperName;
+                for (char ch : name) upperName += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                int key = namedKey(upperName);
+                if (!key) throw dz::com::Error(5, "SendKeys", "Invalid procedure call or argument");
+                QString text = key == Qt::Key_Return ? "\r" : key == Qt::Key_Escape ? QString(QChar(27))
+                             : key == Qt::Key_Backspace ? QString(QChar(8)) : QString();
+                sendKey(key, mods, text);
+            }
+        } else {
+            QChar ch = QChar::fromLatin1(c);
+            int key = ch.isLetter() ? ch.toUpper().unicode() : ch.unicode();
+            QString text(ch);
+            if (mods & Qt::ShiftModifier) text = text.toUpper();
+            sendKey(key, mods, (mods & (Qt::ControlModifier | Qt::AltModifier)) ? QString() : text);
+        }
+        mods = Qt::NoModifier;
+    }
 }
 
 int shiftOf(Qt::KeyboardModifiers m) {

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string_view>
 
 namespace dz::forms {
 
@@ -76,6 +77,14 @@ int keyCodeOf(int qtKey);
 int shiftOf(Qt::KeyboardModifiers modifiers);
 // The Qt key of a key code (for sending keys in code and tests).
 int qtKeyOf(int keyCode);
+
+// SendKeys: types keys into the control that has the focus, in the
+// original notation: characters as themselves, "+" Shift, "^" Ctrl, "%" Alt
+// for the next key, "~" Enter, and {TAB}, {ENTER}, {ESC}, {BACKSPACE} (or
+// {BS}), {DEL}, {HOME}, {END}, {LEFT}, {RIGHT}, {UP}, {DOWN}, {PGUP},
+// {PGDN}, {F1}..{F12}, {+}, {^}, {%}, {~}, {{}, {}}. "+{TAB}" moves the
+// focus to the previous control. An unknown key name raises error 5.
+void SendKeys(std::string_view keys);
 
 // Installs the layer's event dispatch on the application (done by every
 // form and by on(); needs a running application).

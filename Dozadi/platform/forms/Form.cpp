@@ -62,6 +62,19 @@ void Form::addBottomBar(QWidget* bar) {
     layout_->addWidget(bar, 0);
 }
 
+int Form::WindowState() const {
+    Qt::WindowStates s = windowState();
+    if (s & Qt::WindowMinimized) return vbMinimized;
+    if (s & (Qt::WindowMaximized | Qt::WindowFullScreen)) return vbMaximized;
+    return vbNormal;
+}
+
+void Form::setWindowState(int state) {
+    QWidget::setWindowState(state == vbMinimized   ? Qt::WindowMinimized
+                            : state == vbMaximized ? Qt::WindowMaximized
+                                                   : Qt::WindowNoState);
+}
+
 int Form::ScaleWidth() const { return static_cast<int>(pixelsToTwips(client_->width())); }
 int Form::ScaleHeight() const { return static_cast<int>(pixelsToTwips(client_->height())); }
 

@@ -27,6 +27,10 @@ class QVBoxLayout;
 
 namespace dz::forms {
 
+inline constexpr int vbNormal = 0;
+inline constexpr int vbMinimized = 1;
+inline constexpr int vbMaximized = 2;
+
 inline constexpr int vbModeless = 0;
 inline constexpr int vbModal = 1;
 
@@ -104,6 +108,10 @@ public:
     int ScaleHeight() const;
     // Sets the size of the client area in twips (the window grows around it).
     void setClientSize(double widthTwips, double heightTwips);
+
+    // 0 normal, 1 minimised, 2 maximised.
+    int WindowState() const;
+    void setWindowState(int state);
 
     // The form sees every key of its controls before they do.
     bool KeyPreview() const { return keyPreview_; }

@@ -92,7 +92,9 @@ int MsgBox(std::string_view prompt, int buttons, std::string_view title) {
 
     QMessageBox mb(QApplication::activeWindow());
     mb.setWindowTitle(q(box.title));
-    mb.setText(q(box.prompt));
+    QString text = q(box.prompt);
+    text.replace("\r\n", "\n");
+    mb.setText(text);
     mb.setTextFormat(Qt::PlainText);
     switch (msgBoxIcon(buttons)) {
     case vbCritical: mb.setIcon(QMessageBox::Critical); break;

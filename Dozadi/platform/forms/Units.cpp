@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QScreen>
+
+#include <algorithm>
+#include <vector>
 
 #include <cmath>
 
@@ -107,6 +111,55 @@ std::int32_t backColor(const QWidget* w) {
 std::int32_t foreColor(const QWidget* w) {
     QVariant v = w->property("dzForeColor");
     return v.isValid() ? static_cast<std::int32_t>(v.toLongLong()) : vbColor(w->palette().color(w->foregroundRole()));
+}
+
+namespace Screen {
+int Width() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return app && QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().width() * TwipsPerPixel : 0;
+}
+int Height() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return app && QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().height() * TwipsPerPixel : 0;
+}
+} // namespace Screen
+
+std::string Tag(const QObject* c) { return c->property("dzTag").toString().toStdString(); }
+void setTag(QObject* c, std::string_view tag) {
+    c->setProperty("dzTag", QString::fromUtf8(tag.data(), static_cast<int>(tag.size())));
+}
+
+namespace {
+// The window's controls that take the focus by Tab, in tab order.
+std::vector<QWidget*> tabOrder(QWidget* window) {
+    std::vector<QWidget*> chain;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->window() == window) chain.push_back(w);
+    std::stable_sort(chain.begin(), chain.end(), [](QWidget* a, QWidget* b) {
+        QVariant ia = a->property("dzTabIndex"), ib = b->property("dzTabIndex");
+        if (ia.isValid() && ib.isValid()) return ia.toInt() < ib.toInt();
+        return false;
+    });
+    return chain;
+}
+} // namespace
+
+int TabIndex(QWidget* control) {
+    auto chain = tabOrder(control->window());
+    auto it = std::find(chain.begin(), chain.end(), control);
+    return it == chain.end() ? 0 : static_cast<int>(it - chain.begin());
+}
+
+void setTabIndex(QWidget* control, int index) {
+    QWidget* window = control->window();
+    auto chain = tabOrder(window);
+    chain.erase(std::remove(chain.begin(), chain.end(), control), chain.end());
+    index = std::clamp(index, 0, static_cast<int>(chain.size()));
+    chain.insert(chain.begin() + index, control);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        chain[i]->setProperty("dzTabIndex", static_cast<int>(i));
+        if (i > 0) QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
 }
 
 int Left(const QWidget* w) { return static_cast<int>(pixelsToTwips(w->x())); }

@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace dz::forms {
 
@@ -17,6 +19,9 @@ inline constexpr int TwipsPerPixel = 15;
 namespace Screen {
 inline constexpr int TwipsPerPixelX = TwipsPerPixel;
 inline constexpr int TwipsPerPixelY = TwipsPerPixel;
+// Size of the primary screen in twips (0 without a window system).
+int Width();
+int Height();
 } // namespace Screen
 
 // Conversions round to the nearest whole unit.
@@ -43,5 +48,14 @@ void setWidth(QWidget* w, double twips);
 void setHeight(QWidget* w, double twips);
 // Move(left, top, width, height) in twips; a negative width or height keeps it.
 void Move(QWidget* w, double left, double top, double width = -1, double height = -1);
+
+// A control's Tag: a text the program keeps with it.
+std::string Tag(const QObject* control);
+void setTag(QObject* control, std::string_view tag);
+
+// A control's place in the tab order of its window, from 0. Setting it
+// moves the control there and renumbers the others, as the original does.
+int TabIndex(QWidget* control);
+void setTabIndex(QWidget* control, int index);
 
 } // namespace dz::forms

@@ -4,6 +4,7 @@
 // and folder choices.
 #include "platform/base/Error.h"
 #include "platform/forms/CommonDialog.h"
+#include "platform/forms/Help.h"
 #include "platform/forms/HostPath.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/Printer.h"
@@ -233,4 +234,21 @@ TEST(CommonDialogScript, UnexpectedDialogFailsAndCancels) {
     EXPECT_NONFATAL_FAILURE(unexpectedDialog(), "Unexpected Open dialog titled \"Open\"");
 }
 
+} // namespace
+
+namespace {
+TEST(CommonDialogHelp, ShowHelpIsRecordedWithItsPage) {
+    ScriptedResponder script(false);
+    CommonDialog dlg;
+    dlg.HelpFile = "C:\\Program Files\\Dozadi\\Tallyhall.hlp";
+    dlg.HelpCommand = cdlHelpContext;
+    dlg.HelpContext = 1200;
+    dlg.ShowHelp();
+    dlg.HelpCommand = cdlHelpKey;
+    dlg.HelpKey = "Awards";
+    dlg.ShowHelp();
+    ASSERT_EQ(script.helpRequests().size(), 2u);
+    EXPECT_EQ(script.helpRequests()[0].page, "C:\\Program Files\\Dozadi\\Tallyhall\\topic_1200.html");
+    EXPECT_EQ(script.helpRequests()[1].page, "C:\\Program Files\\Dozadi\\Tallyhall\\keywords.html#awards");
+}
 } // namespace

@@ -2,6 +2,7 @@
 // selection, scroll bars, up-down, timers, key preview, twips and colours.
 #include "platform/base/Error.h"
 #include "platform/forms/Clipboard.h"
+#include "platform/forms/App.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Events.h"
 #include "platform/forms/Form.h"
@@ -529,5 +530,70 @@ TEST(ClipboardWithApp, TextRoundTrip) {
     auto h = dz::forms::Clipboard::history();
     ASSERT_GE(h.size(), 2u);
     EXPECT_EQ(h.back(), "second");
+}
+} // namespace
+
+namespace {
+class frmTabs : public Form {
+public:
+    frmTabs() : Form("frmTabs") {
+        for (int i = 0; i < 4; ++i) box[i] = addControl<TextBox>("txtBox(" + std::to_string(i) + ")");
+    }
+    TextBox* box[4];
+};
+
+TEST(ControlsExtra, SendKeysTypesAndMovesTheFocus) {
+    dz::forms::testing::ensureApplication();
+    frmTabs f;
+    f.Show();
+    QApplication::setActiveWindow(&f);
+    f.box[1]->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), f.box[1]);
+    SendKeys("ab+c{BS}{HOME}x");
+    EXPECT_EQ(f.box[1]->Text(), "xab");
+    SendKeys("+{TAB}");
+    EXPECT_EQ(QApplication::focusWidget(), f.box[0]);
+    SendKeys("{TAB}{TAB}");
+    EXPECT_EQ(QApplication::focusWidget(), f.box[2]);
+    EXPECT_THROW(SendKeys("{NOSUCHKEY}"), dz::com::Error);
+    f.Unload();
+}
+
+TEST(ControlsExtra, TabIndexReordersTheTabOrder) {
+    dz::forms::testing::ensureApplication();
+    frmTabs f;
+    f.Show();
+    QApplication::setActiveWindow(&f);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(TabIndex(f.box[i]), i);
+    // The entry order that puts the fourth box second.
+    setTabIndex(f.box[3], 1);
+    EXPECT_EQ(TabIndex(f.box[3]), 1);
+    EXPECT_EQ(TabIndex(f.box[1]), 2);
+    f.box[0]->setFocus();
+    QApplication::processEvents();
+    SendKeys("{TAB}");
+    EXPECT_EQ(QApplication::focusWidget(), f.box[3]);
+    SendKeys("{TAB}");
+    EXPECT_EQ(QApplication::focusWidget(), f.box[1]);
+    f.Unload();
+}
+
+TEST(ControlsExtra, TagBeepAndWindowState) {
+    dz::forms::testing::ensureApplication();
+    frmTabs f;
+    EXPECT_EQ(Tag(f.box[0]), "");
+    setTag(f.box[0], "0");
+    EXPECT_EQ(Tag(f.box[0]), "0");
+    int before = beepCount();
+    Beep();
+    EXPECT_EQ(beepCount(), before + 1);
+    f.Show();
+    f.setWindowState(vbMaximized);
+    EXPECT_EQ(f.WindowState(), vbMaximized);
+    f.setWindowState(vbNormal);
+    EXPECT_EQ(f.WindowState(), vbNormal);
+    EXPECT_GT(dz::forms::Screen::Width(), 0);
+    f.Unload();
 }
 } // namespace
