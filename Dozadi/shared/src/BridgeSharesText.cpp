@@ -3,18 +3,22 @@
 
 #include <algorithm>
 
-#include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/Conversion.h"
+#include "platform/runtime/Text.h"
 #include "platform/runtime/Win1252.h"
-#include "shared/src/Utf8.h"
 
-using namespace dz_shared_detail;
+using dz::rt::fromCodePoints;
+using dz::rt::lowerChar;
+using dz::rt::toCodePoints;
+using dz::rt::upperChar;
 
 namespace BridgeShares {
 
 namespace {
 
+// A letter as IsLetter takes one: in upper case it lies from "A" to "Z".
 bool isAsciiLetter(char32_t c) {
-    char32_t u = asciiUpper(c);
+    char32_t u = upperChar(c);
     return u >= U'A' && u <= U'Z';
 }
 
@@ -39,8 +43,8 @@ std::u32string collapse(std::u32string s, bool trimIt) {
 } // namespace
 
 bool IsLetter(std::string_view text) {
-    if (text.empty()) return false;
-    return isAsciiLetter(static_cast<unsigned char>(text[0]));
+    const std::u32string chars = toCodePoints(text);
+    return !chars.empty() && isAsciiLetter(chars[0]);
 }
 
 bool StartsWithDigit(std::string_view text) {
@@ -48,17 +52,17 @@ bool StartsWithDigit(std::string_view text) {
 }
 
 std::string CollapseWhitespace(std::string_view text, bool trimIt) {
-    return toUtf8(collapse(toU32(text), trimIt));
+    return fromCodePoints(collapse(toCodePoints(text), trimIt));
 }
 
 std::string CapitaliseName(std::string_view text) {
-    std::u32string in = toU32(text);
+    std::u32string in = toCodePoints(text);
     std::u32string out;
     out.reserve(in.size());
     bool inWord = false;
     for (char32_t c : in) {
         if (isAsciiLetter(c)) {
-            out.push_back(inWord ? asciiLower(c) : asciiUpper(c));
+            out.push_back(inWord ? lowerChar(c) : upperChar(c));
             inWord = true;
             std::size_t n = out.size();
             if (n >= 2 && out[n - 2] == U'M' && out[n - 1] == U'c') inWord = false;
@@ -67,25 +71,25 @@ std::string CapitaliseName(std::string_view text) {
             inWord = false;
         }
     }
-    return toUtf8(out);
+    return fromCodePoints(out);
 }
 
 NameParts SplitName(std::string_view fullName) {
     NameParts parts;
-    std::u32string s = collapse(toU32(fullName), true);
+    std::u32string s = collapse(toCodePoints(fullName), true);
     if (s.empty()) return parts;
     std::size_t first = s.find(U' ');
     if (first == std::u32string::npos) {
-        parts.FirstName = toUtf8(s);
+        parts.FirstName = fromCodePoints(s);
         return parts;
     }
     std::size_t last = s.rfind(U' ');
-    parts.FirstName = toUtf8(s.substr(0, first));
-    parts.LastName = toUtf8(s.substr(last + 1));
+    parts.FirstName = fromCodePoints(s.substr(0, first));
+    parts.LastName = fromCodePoints(s.substr(last + 1));
     if (last > first) {
         std::u32string middle = s.substr(first + 1, last - first - 1);
         middle.erase(std::remove(middle.begin(), middle.end(), U' '), middle.end());
-        parts.MiddleInitials = toUtf8(middle);
+        parts.MiddleInitials = fromCodePoints(middle);
     }
     return parts;
 }
@@ -112,7 +116,7 @@ void TidyNameBox(TextBox& box) {
     int e = s + box.SelLength();
     if (original.empty()) return;
 
-    std::u32string work = toU32(original);
+    std::u32string work = toCodePoints(original);
     std::size_t blanks = work.find_first_not_of(U' ');
     if (blanks == std::u32string::npos) blanks = work.size();
     work.erase(0, blanks);
@@ -121,8 +125,8 @@ void TidyNameBox(TextBox& box) {
 
     // " and " found without regard to case, p counted from 1
     for (std::size_t i = 0; i + 5 <= work.size(); ++i) {
-        if (work[i] == U' ' && asciiLower(work[i + 1]) == U'a' && asciiLower(work[i + 2]) == U'n' &&
-            asciiLower(work[i + 3]) == U'd' && work[i + 4] == U' ') {
+        if (work[i] == U' ' && lowerChar(work[i + 1]) == U'a' && lowerChar(work[i + 2]) == U'n' &&
+            lowerChar(work[i + 3]) == U'd' && work[i + 4] == U' ') {
             int p = static_cast<int>(i) + 1;
             for (int* c : {&s, &e}) {
                 if (*c >= p + 5) *c -= 2;
@@ -141,10 +145,10 @@ void TidyNameBox(TextBox& box) {
         if (seven != std::u32string::npos) work[seven] = U'&';
     }
 
-    std::string tidy = CapitaliseName(toUtf8(work));
+    std::string tidy = CapitaliseName(fromCodePoints(work));
     if (tidy == original) return;
     box.SetText(tidy);
-    int len = static_cast<int>(toU32(tidy).size());
+    int len = static_cast<int>(toCodePoints(tidy).size());
     if (e > len + 1) e = len + 1;
     box.SetSelStart(s <= 0 ? 0 : s - 1);
     box.SetSelLength(std::max(0, e - s));
@@ -189,9 +193,8 @@ std::string SectionLetter(std::int16_t n) {
 
 std::int16_t CombineMatchCodes(std::int16_t firstNameCode, std::int16_t initialsCode,
                                std::int16_t surnameCode) {
-    long v = static_cast<long>(surnameCode) * 100 + static_cast<long>(firstNameCode) * 10 + initialsCode;
-    if (v < -32768 || v > 32767) dz::rt::raiseRuntime(dz::rt::errOverflow);
-    return static_cast<std::int16_t>(v);
+    return dz::rt::checked16(static_cast<std::int64_t>(surnameCode) * 100 +
+                             static_cast<std::int64_t>(firstNameCode) * 10 + initialsCode);
 }
 
 void CheckBoxFromBoolean(CheckBox& box, bool value) { box.SetValue(value ? 1 : 0); }

@@ -2,18 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/runtime/Conversion.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/Text.h"
 
-namespace {
-
-std::string trimBlanks(std::string_view s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
-
-} // namespace
+using dz::rt::Trim;
 
 void cIntegerList::Clear() { items_.clear(); }
 
@@ -28,21 +21,21 @@ std::int16_t cIntegerList::ParseLeadingInteger(std::string& text) {
     }
     long long v = 0;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        v = v * 10 + (text[i] - '0');
-        if (v > 32768) dz::rt::raiseRuntime(dz::rt::errOverflow);
+        // stop growing once past the 16-bit range: the overflow is raised below
+        if (v <= 32768) v = v * 10 + (text[i] - '0');
         ++i;
     }
     if (negative) v = -v;
-    if (v > 32767) dz::rt::raiseRuntime(dz::rt::errOverflow);
-    text = trimBlanks(std::string_view(text).substr(i));
-    return static_cast<std::int16_t>(v);
+    const std::int16_t n = dz::rt::checked16(v);
+    text = Trim(std::string_view(text).substr(i));
+    return n;
 }
 
 void cIntegerList::SetTo(std::string_view initString) {
     Clear();
     std::string text(initString);
     std::replace(text.begin(), text.end(), '&', ',');
-    if (trimBlanks(text).empty()) return;
+    if (Trim(text).empty()) return;
     std::size_t start = 0;
     while (true) {
         std::size_t comma = text.find(',', start);

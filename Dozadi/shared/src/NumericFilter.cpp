@@ -2,9 +2,7 @@
 // cleaned character by character as it is typed, and its value read back.
 #include "shared/BridgeShares.h"
 
-#include "shared/src/Utf8.h"
-
-using namespace dz_shared_detail;
+#include "platform/runtime/Text.h"
 
 namespace BridgeShares {
 
@@ -25,7 +23,7 @@ std::string ParseNumericText(std::string_view text, double& value, int& caretSta
     const char32_t defaultLetter =
         defaultSection < 1 ? U'A' : static_cast<char32_t>(U'A' + defaultSection - 1);
 
-    std::u32string typed = toU32(text);
+    std::u32string typed = dz::rt::toCodePoints(text);
     std::u32string result;
     double v = 0;
     double sign = 1;
@@ -41,7 +39,7 @@ std::string ParseNumericText(std::string_view text, double& value, int& caretSta
         // that several characters dropped before the caret each move it back
         // (the place in the typed text would let the later ones miss it).
         const int i = static_cast<int>(result.size()) + 1;
-        const char32_t c = asciiUpper(typed[k]);
+        const char32_t c = dz::rt::upperChar(typed[k]);
         bool keep = false;
 
         if (percentEnded) {
@@ -112,7 +110,7 @@ std::string ParseNumericText(std::string_view text, double& value, int& caretSta
 
     if ((flags & nfAppendPercent) && !result.empty() && !percentKept) result.push_back(U'%');
     value = v * sign;
-    return toUtf8(result);
+    return dz::rt::fromCodePoints(result);
 }
 
 double NumericBoxValue(TextBox& box, bool& busy, std::int16_t flags, double maxValue,
@@ -131,7 +129,7 @@ double NumericBoxValue(TextBox& box, bool& busy, std::int16_t flags, double maxV
         busy = true;
         box.SetText(cleaned);
         busy = false;
-        const int len = static_cast<int>(toU32(cleaned).size());
+        const int len = static_cast<int>(dz::rt::toCodePoints(cleaned).size());
         if (caretStart > len) caretStart = len;
         if (caretStart < 0) caretStart = 0;
         box.SetSelStart(caretStart);

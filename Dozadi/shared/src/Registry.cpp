@@ -20,7 +20,6 @@
 #include "shared/BridgeShares.h"
 #include "shared/ShellInterfaces.h"
 #include "shared/src/RegistrySteps.h"
-#include "shared/src/Utf8.h"
 
 using namespace dz_shared_detail;
 
@@ -174,7 +173,7 @@ bool isNameChar(char32_t c) {
 // unreadable for every later load, so the file side refuses it and the
 // registry alone serves that value.
 std::string elementName(std::string_view name) {
-    std::u32string n = toU32(name);
+    std::u32string n = dz::rt::toCodePoints(name);
     bool ok = !n.empty() && isNameStart(n[0]);
     for (std::size_t i = 1; ok && i < n.size(); ++i) ok = isNameChar(n[i]);
     if (!ok) fileFailure("Not a name the settings file can hold: " + std::string(name));
