@@ -19,6 +19,8 @@
 
 namespace dz::forms {
 namespace {
+bool gRunning = false;
+
 std::vector<Form*>& loadedForms() {
     static std::vector<Form*> list;
     return list;
@@ -180,6 +182,8 @@ bool Form::Unload(int unloadMode) {
     hide();
     if (modalLoop_) modalLoop_->quit();
     unloading_ = false;
+    // The program ends when its last form unloads.
+    if (gRunning && list.empty()) QCoreApplication::quit();
     return true;
 }
 
@@ -250,6 +254,20 @@ Form* findForm(std::string_view name) {
     for (Form* f : loadedForms())
         if (sameName(f->Name(), name)) return f;
     return nullptr;
+}
+
+int Run(Form& startup) {
+    startup.Show();
+    if (loadedForms().empty()) return 0;
+    gRunning = true;
+    int code = QApplication::exec();
+    gRunning = false;
+    return code;
+}
+
+void End() {
+    for (Form* f : loadedForms()) f->hide();
+    if (gRunning) QCoreApplication::exit(0);
 }
 
 bool unloadAll() {

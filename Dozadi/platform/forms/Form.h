@@ -161,4 +161,12 @@ Form* findForm(std::string_view name);
 // Unloads every loaded form, the latest first; false when one refused.
 bool unloadAll();
 
+// The program's main loop: loads and shows the start-up form, then
+// dispatches events until no form is loaded any more (or End). Returns the
+// exit code. A start-up form that unloads itself in its load returns at once.
+int Run(Form& startup);
+// Ends the program's main loop at once, without unload events (the End
+// statement).
+void End();
+
 } // namespace dz::forms

@@ -267,3 +267,32 @@ TEST_F(FormTest, HourglassSetsTheApplicationCursor) {
 }
 
 } // namespace
+
+namespace {
+TEST(MainLoop, RunsUntilTheLastFormUnloads) {
+    dz::forms::testing::ensureApplication();
+    frmProbe main("frmMain"), other("frmOther");
+    QTimer::singleShot(0, [&] {
+        other.Show();
+        main.Unload(); // the other form keeps the program running
+        QTimer::singleShot(0, [&] { other.Unload(); });
+    });
+    EXPECT_EQ(dz::forms::Run(main), 0);
+    EXPECT_TRUE(forms().empty());
+    // A start-up form that unloads itself in its load ends at once.
+    frmProbe quitter("frmQuit");
+    quitter.onLoad = [&] { quitter.Unload(); };
+    EXPECT_EQ(dz::forms::Run(quitter), 0);
+}
+
+TEST(MainLoop, EndStopsWithoutUnloadEvents) {
+    dz::forms::testing::ensureApplication();
+    frmProbe main("frmMain");
+    QTimer::singleShot(0, [] { End(); });
+    dz::forms::Run(main);
+    EXPECT_TRUE(main.isLoaded());
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(std::count(main.events.begin(), main.events.end(), "Unload"), 0);
+    main.Unload();
+}
+} // namespace
