@@ -78,6 +78,14 @@ void lockFolder(const std::string& folder) {
     t_file.lockFd = fd;
 }
 
+// "Quillmere" under the common application data folder (asked with the
+// create flag); "" when that folder cannot be had.
+std::string settingsFolder() {
+    std::string folder = ShellInterfaces::GetSpecialFolder(ShellInterfaces::CSIDL_COMMON_APPDATA, true);
+    if (folder.empty()) return {};
+    return folder + "\\Quillmere";
+}
+
 void SaveSettingsFile() {
     if (t_file.changed && t_file.document && !t_file.path.empty()) {
         t_file.changed = false;
@@ -92,12 +100,11 @@ void OpenSettingsFile() {
     if (++t_file.openCount > 1) return;
     t_file.changed = false;
     t_file.document = std::make_unique<pugi::xml_document>();
-    std::string folder = ShellInterfaces::GetSpecialFolder(ShellInterfaces::CSIDL_COMMON_APPDATA, true);
+    const std::string folder = settingsFolder();
     if (folder.empty()) {
         t_file.path.clear();
         return;  // no file: the document stays empty and nothing is saved
     }
-    folder += "\\Quillmere";
     dz::fs::makeFolder(folder);  // fails harmlessly when it exists
     lockFolder(folder);
     t_file.path = folder + "\\Settings.xml";
@@ -190,11 +197,9 @@ std::string blanksToUnderscores(std::string_view text) {
 // The element chain of a key path: lower case, "/" as "\", blanks as "_",
 // split at "\".
 std::vector<std::string> keySegments(std::string_view key) {
-    std::string k = dz::rt::LCase(key);
-    for (char& c : k) {
+    std::string k = blanksToUnderscores(dz::rt::LCase(key));
+    for (char& c : k)
         if (c == '/') c = '\\';
-        if (c == ' ') c = '_';
-    }
     std::vector<std::string> segments;
     std::size_t start = 0;
     while (true) {
@@ -295,9 +300,9 @@ bool storable(std::string_view key, std::string_view valueName) {
 } // namespace
 
 std::string SettingsFilePath() {
-    std::string folder = ShellInterfaces::GetSpecialFolder(ShellInterfaces::CSIDL_COMMON_APPDATA, true);
+    const std::string folder = settingsFolder();
     if (folder.empty()) return {};
-    return folder + "\\Quillmere\\Settings.xml";
+    return folder + "\\Settings.xml";
 }
 
 std::string EncodeXmlText(std::string_view text) {

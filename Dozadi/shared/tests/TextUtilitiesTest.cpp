@@ -151,3 +151,23 @@ TEST(TextUtilities, CheckBoxFromBoolean) {
     EXPECT_EQ(box.value, 0);
     EXPECT_EQ(box.clicks, 2);
 }
+
+// Bytes that are not well-formed UTF-8 stand for themselves: an over-long
+// encoding of a blank or a letter is neither a blank nor a letter, and every
+// byte comes back unchanged.
+TEST(TextUtilities, MalformedBytesStandForThemselves) {
+    const std::string overlongBlank = "\xC0\xA0";
+    const std::string overlongA = "\xC1\x81";
+    const std::string text = "ann" + overlongBlank + overlongBlank + "smith";
+    EXPECT_EQ(CollapseWhitespace(text, true), text);
+    EXPECT_EQ(SplitName(text), (NameParts{text, "", ""}));
+    EXPECT_FALSE(IsLetter(overlongA));
+    EXPECT_EQ(CapitaliseName("x" + overlongA + "y\xFF" "z"), "X" + overlongA + "Y\xFF" "Z");
+
+    FakeTextBox box;
+    box.type("1" + overlongBlank + "2", 4);  // four characters: 1, two stray bytes, 2
+    bool busy = false;
+    EXPECT_EQ(NumericBoxValue(box, busy, 0), 12);
+    EXPECT_EQ(box.text, "12");
+    EXPECT_EQ(box.selStart, 2);
+}

@@ -14,7 +14,13 @@ TEST(AboutBox, ShowsTheRunningProgramsVersionAndHidesOnOK) {
         EXPECT_EQ(f.control<Label>("Version")->Caption(), "Version: 3.0.0");
         EXPECT_EQ(f.Caption(), "About Tallyhall");
         EXPECT_EQ(f.control<Label>("Label1")->Caption(), "Tallyhall");
-        EXPECT_NE(f.control<Label>("Label3")->Caption().find("Brannock"), std::string::npos);
+        EXPECT_EQ(f.control<Label>("Label3")->Caption(),
+                  "Tallyhall works together with the Brannock scoring program and adds the club membership "
+                  "database to the Brannock suite.");
+        // a fixed dialog without minimise or maximise buttons
+        EXPECT_FALSE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_EQ(f.minimumSize(), f.maximumSize());
         EXPECT_TRUE(f.control<CommandButton>("OK")->Default());
         f.control<CommandButton>("OK")->click();
     });

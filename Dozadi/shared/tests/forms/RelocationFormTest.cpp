@@ -67,7 +67,29 @@ TEST_F(Relocation, TheFormAsDesigned) {
     EXPECT_EQ(form.control<Label>("Label1")->Caption(),
               "Some of your bridge data files results, movements etc.) are currently stored in an area on your "
               "disc normally reserved for application programs.");
+    EXPECT_EQ(form.control<Label>("Label2")->Caption(),
+              "Prior to Windows Vista, this did not cause any problems but, for security reasons, Windows Vista "
+              "does not expect applications like Brannock to keep data in those folders normally  reserved for "
+              "application programs themselves.  If and when you upgrade to Windows Vista you may experience "
+              "problems unless you use a different folder.  For example, Brannock may \"crash\" when run under "
+              "Windows Vista.");
+    EXPECT_EQ(form.control<Label>("Label3")->Caption(),
+              "To overcome this problem it is strongly recommended that you move all your Brannock data files into "
+              "folders within My Documents or Shared Documents.  Brannock can do this for you now if you like.");
+    EXPECT_EQ(form.control<Label>("Label4")->Caption(),
+              "If you click on one of the \"Copy\" buttons below, Brannock will copy any existing data files "
+              "currently stored in the programs area into folders within My Documents or Shared Documents as "
+              "appropriate.  It will also reset your default data path so that future results etc. will be stored "
+              "within documents folder.");
+    EXPECT_EQ(form.control<Label>("Label5")->Caption(),
+              "Results will be stored in Dozadi\\Results within the chosen documents folder, movements in "
+              "Dozadi\\Movements and reports in Dozadi\\HTML.");
     EXPECT_EQ(form.control<Label>("Label6")->Caption(), "For more information, click the Help button");
+    EXPECT_EQ(form.control<CommandButton>("Help")->Caption(), "Help");
+    // a fixed border without minimise or maximise buttons
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_EQ(form.control<CommandButton>("CopyToShared")->Caption(), "Copy Brannock files to Shared Documents");
     EXPECT_EQ(form.control<CommandButton>("CopyToMy")->Caption(), "Copy Brannock files to My Documents");
     EXPECT_EQ(form.control<CommandButton>("DontCopy")->Caption(), "Do not copy any files");
