@@ -323,6 +323,14 @@ TEST_F(SettingsStore, ProcessesWritingAtOnceKeepEveryValue) {
     int count = 0;
     for (pugi::xml_node n = rostery.first_child(); n; n = n.next_sibling()) ++count;
     EXPECT_EQ(count, 60);
+    // every value of both processes is in the file and in the registry
+    for (const char* id : {"1", "2"}) {
+        for (int i = 0; i < 30; ++i) {
+            const std::string name = std::string("P") + id + "_" + std::to_string(i);
+            EXPECT_STREQ(rostery.child(name.c_str()).text().get(), std::to_string(i).c_str()) << name;
+            EXPECT_EQ(dz::reg::getDword(HKEY_LOCAL_MACHINE, kRostery, name), static_cast<std::uint32_t>(i)) << name;
+        }
+    }
     EXPECT_EQ(GetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "P2_29", -1), 29);
 }
 
