@@ -200,3 +200,29 @@ TEST(DealMaster, WrittenSetReadsBack) {
     EXPECT_EQ(read.RestoreFromDLM(text, 1, 1, mode), "");
     for (int n = 1; n <= 5; ++n) EXPECT_EQ(dealOf(*read.GetHand(n, 1, 1)), *deals[n - 1]);
 }
+
+TEST(Duplimate, ExistingBoardsFollowTheOverwriteMode) {
+    const std::string file = record(numbers(1, 39)) + fixture("two-boards.dup").substr(156, 156);
+    for (int start : {kOverwriteKeep, kOverwriteAsk}) {
+        cHandSet set;
+        enter(set.SelectBoard(1, 0, 1), kDeal4);
+        std::vector<std::string> asked;
+        set.SetOverwritePrompt([&](const cHand& b, int box, int session) {
+            asked.push_back(OverwritePromptText(b.BoardNo, box, session));
+            return OverwriteAnswer{false, kOverwriteAsk};
+        });
+        int mode = start;
+        set.RestoreFromDUP(file, 0, 1, mode);
+        EXPECT_EQ(dealOf(*set.GetHand(1, 0, 1)), kDeal4) << start;
+        EXPECT_EQ(dealOf(*set.GetHand(2, 0, 1)), kDeal1) << start;
+        EXPECT_EQ(asked, start == kOverwriteAsk
+                             ? std::vector<std::string>{"You already have session 1 hands for board 1.  Do you want to "
+                                                        "overwrite this?"}
+                             : std::vector<std::string>{});
+    }
+    cHandSet replaced;
+    enter(replaced.SelectBoard(1, 0, 1), kDeal4);
+    int mode = kOverwriteReplace;
+    replaced.RestoreFromDUP(file, 0, 1, mode);
+    EXPECT_EQ(dealOf(*replaced.GetHand(1, 0, 1)), kSuits);
+}

@@ -273,3 +273,27 @@ TEST(Pbn, ExistingBoardsAreReplacedOnlyThroughTheOverwriteChoice) {
         EXPECT_TRUE(set.GetHand(3, 0, 1)->IsEmpty());
     }
 }
+
+TEST(Pbn, SessionFilesOfANameWithoutExtensionTakeDotPbn) {
+    dz::testing::TempPrefix prefix;
+    ASSERT_TRUE(dz::fs::makeFolders("C:\\Club.data"));
+    cHandSet set;
+    enter(set.SelectBoard(1, 0, 1), kDeal1);
+    enter(set.SelectBoard(1, 0, 3), kDeal2); // session 2 has no boards: an empty file
+    std::vector<std::string> asked;
+    set.SetConfirmPrompt([&](const std::string&, const std::string& text) {
+        asked.push_back(text);
+        return true;
+    });
+    std::string name = "C:\\Club.data\\Deals";
+    set.WriteToPBN(name);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("each of the 3 sessions.  File names will be of the form \r\n\r\n"
+                            "Deals_Session1.pbn, Deals_Session2.pbn etc."),
+              std::string::npos)
+        << asked[0];
+    EXPECT_EQ(name, "C:\\Club.data\\Deals_Session[n].pbn");
+    EXPECT_EQ(dz::fs::readFile("C:\\Club.data\\Deals_Session1.pbn").value_or("?"), set.SessionPBNBytes(1));
+    EXPECT_EQ(dz::fs::readFile("C:\\Club.data\\Deals_Session2.pbn").value_or("?"), "");
+    EXPECT_EQ(dz::fs::readFile("C:\\Club.data\\Deals_Session3.pbn").value_or("?"), set.SessionPBNBytes(3));
+}
