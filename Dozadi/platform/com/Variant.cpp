@@ -398,7 +398,10 @@ SafeArray SafeArray::matrix(std::uint16_t elementType, std::int32_t lower1, std:
 }
 
 SafeArray SafeArray::of(std::uint16_t elementType, std::int32_t lower, std::initializer_list<Variant> values) {
-    SafeArray a = vector(elementType, lower, lower + static_cast<std::int32_t>(values.size()) - 1);
+    // The last index must itself be a 32-bit index.
+    const std::int64_t upper = static_cast<std::int64_t>(lower) + static_cast<std::int64_t>(values.size()) - 1;
+    if (upper > std::numeric_limits<std::int32_t>::max()) overflow();
+    SafeArray a = vector(elementType, lower, static_cast<std::int32_t>(upper));
     std::int32_t i = lower;
     for (const Variant& v : values) a.set(i++, v);
     return a;

@@ -232,3 +232,10 @@ TEST(Variant, ConversionsAtTheEdgesOfEachType) {
     EXPECT_EQ(Variant(std::int16_t{5}).changeType(VT_BOOL).toInt16(), -1);
     EXPECT_EQ(Variant(true).changeType(VT_BSTR).toString(), "True");
 }
+
+TEST(SafeArray, FilledFromValuesNearTheTopOfTheIndexRange) {
+    SafeArray top = SafeArray::of(VT_I4, INT32_MAX - 1, {Variant(1), Variant(2)});
+    EXPECT_EQ(top.ubound(), INT32_MAX);
+    EXPECT_EQ(top.at(INT32_MAX).toInt32(), 2);
+    EXPECT_EQ(errorOf([] { SafeArray::of(VT_I4, INT32_MAX, {Variant(1), Variant(2)}); }), 6);
+}
