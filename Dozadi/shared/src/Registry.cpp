@@ -8,7 +8,6 @@
 
 #include <memory>
 #include <optional>
-#include <sstream>
 
 #include <pugixml.hpp>
 
@@ -86,12 +85,76 @@ std::string settingsFolder() {
     return folder + "\\Quillmere";
 }
 
+// Text and attribute values as the file holds them. Every character below a
+// blank (line breaks and tabs included) goes as a character reference: a
+// reader folds raw line breaks inside a value, so a value written with CR LF
+// would otherwise read back with LF alone.
+void appendEscaped(std::string& out, std::string_view text, bool attribute) {
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"':
+            out += attribute ? "&quot;" : "\"";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) out += "&#" + std::to_string(static_cast<int>(c)) + ";";
+            else out.push_back(c);
+        }
+    }
+}
+
+// One element and what it holds: two blanks of indent per level and CR LF
+// after each line. An element that holds text is written on one line with
+// nothing added inside it, so that its text reads back as it was.
+void appendElement(std::string& out, pugi::xml_node node, int depth) {
+    bool hasText = false, hasElements = false;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) hasText = true;
+        if (child.type() == pugi::node_element) hasElements = true;
+    }
+    const bool indent = depth >= 0;
+    const bool inline_ = hasText || !indent;
+    if (indent) out.append(static_cast<std::size_t>(2 * depth), ' ');
+    out += '<';
+    out += node.name();
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        out += ' ';
+        out += a.name();
+        out += "=\"";
+        appendEscaped(out, a.value(), true);
+        out += '"';
+    }
+    if (!hasText && !hasElements) {
+        out += " />";
+    } else {
+        out += '>';
+        if (!inline_) out += "\r\n";
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_element) appendElement(out, child, inline_ ? -1 : depth + 1);
+            else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+                appendEscaped(out, child.value(), false);
+        }
+        if (!inline_) out.append(static_cast<std::size_t>(2 * depth), ' ');
+        out += "</";
+        out += node.name();
+        out += '>';
+    }
+    if (indent) out += "\r\n";
+}
+
+std::string serialise(const pugi::xml_document& document) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling())
+        if (node.type() == pugi::node_element) appendElement(out, node, 0);
+    return out;
+}
+
 void SaveSettingsFile() {
     if (t_file.changed && t_file.document && !t_file.path.empty()) {
         t_file.changed = false;
-        std::ostringstream out;
-        t_file.document->save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
-        if (!dz::fs::writeFile(t_file.path, dz::rt::toCrLf(out.str()))) fileFailure("Cannot save " + t_file.path);
+        if (!dz::fs::writeFile(t_file.path, serialise(*t_file.document))) fileFailure("Cannot save " + t_file.path);
     }
     t_file.changed = false;
 }

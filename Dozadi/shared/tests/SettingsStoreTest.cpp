@@ -141,6 +141,24 @@ TEST_F(SettingsStore, EscapingInTheFile) {
     EXPECT_EQ(dz::reg::getString(HKEY_LOCAL_MACHINE, kRostery, "Town"), std::string("B\xE9" "dford \xA3"));
 }
 
+TEST_F(SettingsStore, LineBreaksAndTabsInMachineValuesReadBackExactly) {
+    const std::string footer = "Line one\r\nLine two\nLine three\rend\tx  ";
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "Footer", footer));
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "Club", "A&B"));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "Footer"), footer);  // from the file
+    EXPECT_EQ(dz::reg::getString(HKEY_LOCAL_MACHINE, kRostery, "Footer"), footer);
+    // the file's own lines end in CR LF, and a value's breaks are kept as
+    // character references so that no reader folds them
+    const std::string bytes = fileBytes();
+    EXPECT_NE(bytes.find("<rostery>\r\n"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("Line one\r"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("A&amp;amp;B"), std::string::npos) << bytes;
+    pugi::xml_document doc;
+    pugi::xml_node value =
+        element(doc, {"settings", "hkey_local_machine", "software", "hobbleton", "dozadi", "rostery", "Footer"});
+    EXPECT_EQ(std::string(value.text().get()), footer);
+}
+
 TEST_F(SettingsStore, EmptyElementAndNumbersInTheFile) {
     writeFileBytes(
         "<settings><hkey_local_machine><software><hobbleton><dozadi><rostery>"
