@@ -230,18 +230,16 @@ bool cHandSet::DecideOverwrite(const cHand& board, int box, int session, int& ov
 
 bool cHandSet::InsertBoard(std::unique_ptr<cHand> board, int& overwriteBoard) {
     const BoardKeyTuple key = keyOf(*board);
-    bool wasCurrent = false;
     const auto it = boards_.find(key);
     if (it != boards_.end()) {
         if (!DecideOverwrite(*board, board->BoxNo, board->SessionNo, overwriteBoard)) return false;
-        // The board the user works on follows its replacement, so that later
-        // edits never go to a board that has left the set.
-        wasCurrent = current_ == it->second.get();
-        boards_.erase(it);
+        // The replacement takes the filed board's place in memory as well as
+        // in the set, so that the current board and any board a window still
+        // holds stay valid and show the new deal.
+        *it->second = std::move(*board);
+        return true;
     }
-    cHand* filed = board.get();
     boards_.emplace(key, std::move(board));
-    if (wasCurrent) current_ = filed;
     return true;
 }
 

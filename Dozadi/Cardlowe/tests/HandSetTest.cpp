@@ -139,3 +139,33 @@ TEST(HandSet, OverwritePromptText) {
     EXPECT_EQ(OverwritePromptText(12, 1, 2), "You already have session 2 hands for board A:12.  Do you want to overwrite this?");
     EXPECT_EQ(OverwritePromptText(3, 0, 1), "You already have session 1 hands for board 3.  Do you want to overwrite this?");
 }
+
+TEST(HandSet, ReplacedBoardsKeepTheirPlaceSoHeldBoardsStayValid) {
+    cHandSet source;
+    enter(source.SelectBoard(1, 0, 1), kDeal1);
+    enter(source.SelectBoard(2, 0, 1), kDeal2);
+    std::string dlmErrors;
+    const std::string xml = source.SaveAsXMLBytes();
+    const std::string pbn = source.SessionPBNBytes(1);
+    const std::string dlm = source.SaveAsDLMBytes(dlmErrors);
+    enum { Xml, Pbn, Dlm };
+    for (int reader : {Xml, Pbn, Dlm}) {
+        cHandSet set;
+        cHand* one = &set.SelectBoard(1, 0, 1); // current
+        cHand* two = &set.SelectBoard(2, 0, 1);
+        enter(*one, kDeal3);
+        enter(*two, kDeal4);
+        set.SelectBoard(1, 0, 1);
+        int mode = kOverwriteReplace;
+        switch (reader) {
+        case Xml: set.RestoreFromXML(xml, mode); break;
+        case Pbn: set.RestoreFromPBN(pbn, 0, 1, mode); break;
+        case Dlm: set.RestoreFromDLM(dlm, 0, 1, mode); break;
+        }
+        EXPECT_EQ(set.GetHand(1, 0, 1), one) << reader;
+        EXPECT_EQ(set.GetHand(2, 0, 1), two) << reader;
+        EXPECT_EQ(&set.CurrentBoard(), one) << reader;
+        EXPECT_EQ(dealOf(*one), kDeal1) << reader;
+        EXPECT_EQ(dealOf(*two), kDeal2) << reader;
+    }
+}
