@@ -15,8 +15,15 @@ std::string acronymOf(const dz::com::Object& calc) { return calc.get("Acronym").
 
 cMPCalculators::cMPCalculators() {
     Discover();
-    SetDefaultGovAcronym(
-        Registry::GetRegString(Registry::HKEY_CURRENT_USER, kRosteryKey, "Governing Body", "EBU"));
+    // Creating the collection never fails: a plug-in that answered during the
+    // walk and fails while the default is chosen leaves no default (the
+    // manager still starts; look-ups report the plug-in's failure).
+    try {
+        SetDefaultGovAcronym(
+            Registry::GetRegString(Registry::HKEY_CURRENT_USER, kRosteryKey, "Governing Body", "EBU"));
+    } catch (...) {
+        DefaultCalculator = dz::com::Object();
+    }
 }
 
 void cMPCalculators::Discover() {

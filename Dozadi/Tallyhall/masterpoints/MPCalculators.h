@@ -7,7 +7,8 @@
 // by its ProgID and keeps it when it answers `Acronym`; a class that cannot be
 // created or does not answer is passed over silently. The default calculator
 // is then chosen from "Governing Body" under HKEY_CURRENT_USER
-// "Software\Hobbleton\Dozadi\Rostery" (default "EBU").
+// "Software\Hobbleton\Dozadi\Rostery" (default "EBU"). Creation never
+// fails: a plug-in failing while the default is chosen leaves no default.
 //
 // Plug-ins are reached only late-bound, by member name; acronyms are compared
 // without regard to case.

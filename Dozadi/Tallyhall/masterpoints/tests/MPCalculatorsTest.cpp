@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sys/wait.h>
 
 using namespace dz::com;
@@ -185,4 +186,21 @@ TEST_F(Discovery, APluginsErrorDuringALookUpPassesUnchanged) {
     EXPECT_EQ(e.source(), "TestPlugins");
     EXPECT_EQ(e.description(), "Acronym unavailable");
     EXPECT_EQ(errorOf([&] { m.IndexOf("low"); }), vbObjectError);
+}
+
+TEST_F(Discovery, CreatingTheCollectionNeverFails) {
+    // A plug-in that answered at discovery and fails when the default is
+    // chosen: the manager still starts, with no default calculator.
+    ASSERT_EQ(regsvr32("/s", ebuPlugin()), 0);
+    ASSERT_EQ(regsvr32("/s", buildDir() / "lib" / "test" / "tallyhall_flaky_plugin.so"), 0);
+    setGoverningBody("XYZ"); // no plug-in answers it: every acronym is read
+    std::unique_ptr<cMPCalculators> m;
+    ASSERT_NO_THROW(m = std::make_unique<cMPCalculators>());
+    EXPECT_EQ(m->count(), 2);
+    EXPECT_TRUE(m->DefaultCalculator.isNothing());
+    EXPECT_EQ(m->DefaultGovAcronym(), "EBU");
+    // Its failure still reaches a caller that looks plug-ins up.
+    Error e(0, "", "");
+    EXPECT_EQ(errorOf([&] { m->Find("EBU", true); }, &e), vbObjectError);
+    EXPECT_EQ(e.source(), "FlakyPlugin");
 }
