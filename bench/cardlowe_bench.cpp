@@ -98,11 +98,26 @@ void BM_HandsRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBoards);
 }
 
+// A clipboard text of one hand element with very many attributes: reading it
+// must stay linear in its length.
+void BM_ClipboardManyAttributes(benchmark::State& state) {
+    std::string text = "<hand";
+    for (int i = 0; i < state.range(0); ++i) text += " a" + std::to_string(i) + "=''";
+    text += "><spades>AK</spades></hand>";
+    for (auto _ : state) {
+        cHand board;
+        board.SetHoldingFromXML(0, text);
+        benchmark::DoNotOptimize(board.EnteredHolding(0));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
 BENCHMARK(BM_PbnWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PbnRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PbnPlainLineRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandsWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandsRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipboardManyAttributes)->Arg(8000)->Arg(128000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -185,10 +185,8 @@ void cXMLTag::AppendString(std::string_view text) {
 }
 
 const cXMLAttr* cXMLTag::findAttribute(std::string_view name) const {
-    const std::string key = detail::lower(name);
-    for (const auto& a : attributes_)
-        if (detail::lower(a.Name) == key) return &a;
-    return nullptr;
+    const auto it = attributeIndex_.find(detail::lower(name));
+    return it == attributeIndex_.end() ? nullptr : &attributes_[it->second];
 }
 
 void cXMLTag::SetAttribute(std::string_view name, std::string_view value) {
@@ -200,6 +198,7 @@ void cXMLTag::SetAttribute(std::string_view name, std::string_view value) {
     cXMLAttr a;
     a.Name.assign(name);
     a.Value.assign(value);
+    attributeIndex_.emplace(detail::lower(name), attributes_.size());
     attributes_.push_back(std::move(a));
 }
 
@@ -256,6 +255,7 @@ void cXMLTag::Parse(cXMLStream& stream) { parseAt(stream, 1); }
 void cXMLTag::parseAt(cXMLStream& stream, int depth) {
     TagName.clear();
     attributes_.clear();
+    attributeIndex_.clear();
     children_.clear();
     Indent = 0;
     BlockFormat = false;
@@ -279,6 +279,7 @@ void cXMLTag::parseAt(cXMLStream& stream, int depth) {
         attr.Parse(stream);
         if (findAttribute(attr.Name))
             dz::com::raise(kTagSource, "Duplicate attribute " + attr.Name + " in tag " + TagName);
+        attributeIndex_.emplace(detail::lower(attr.Name), attributes_.size());
         attributes_.push_back(std::move(attr));
         c = stream.ReadStream(true);
     }

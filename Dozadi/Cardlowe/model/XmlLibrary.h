@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -111,6 +112,9 @@ public:
 private:
     using Child = std::variant<std::unique_ptr<cXMLTag>, cXMLAttr>;
     std::vector<cXMLAttr> attributes_;
+    // Position of each attribute by its lower-cased name, so that an element
+    // with very many attributes is still read in linear time.
+    std::map<std::string, std::size_t, std::less<>> attributeIndex_;
     std::vector<Child> children_;
 
     void parseAt(cXMLStream& stream, int depth);

@@ -309,3 +309,26 @@ TEST(XmlBoardSet, ClipboardNamesInAnyCaseAndFailures) {
     EXPECT_EQ(errorOf([&] { b.SetAsXML("not xml"); }, "cXMLTag"), "Missing tag: not xml");
     EXPECT_EQ(b.EnteredHolding(0), "AK;;;"); // unchanged by the failures
 }
+
+TEST(XmlLibrary, ManyAttributesKeepOrderAndAreFoundInAnyCase) {
+    std::string text = "<hand";
+    for (int i = 0; i < 5000; ++i) text += " A" + std::to_string(i) + "='v" + std::to_string(i) + "'";
+    text += "/>";
+    cXMLTag t = parseText(text);
+    ASSERT_EQ(t.Attributes().size(), 5000u);
+    EXPECT_EQ(t.Attributes()[4321].Name, "A4321");
+    EXPECT_EQ(t.GetAttribute("a4999", ""), "v4999");
+    EXPECT_EQ(t.GetNumericAttribute("A17", 0), 0); // "v17" is no number
+    t.SetAttribute("a0", "new");
+    EXPECT_EQ(t.Attributes()[0].Name, "a0");
+    EXPECT_EQ(t.GetAttribute("A0", ""), "new");
+    EXPECT_EQ(t.Attributes().size(), 5000u);
+    EXPECT_EQ(parseError(text.substr(0, text.size() - 2) + " a2500='x'/>"), "Duplicate attribute a2500 in tag hand");
+    // A parse starts afresh: the earlier attributes are gone.
+    cXMLStream s;
+    s.OpenText("<hand a0='1'/>");
+    t.Parse(s);
+    ASSERT_EQ(t.Attributes().size(), 1u);
+    EXPECT_EQ(t.GetAttribute("A0", ""), "1");
+    EXPECT_EQ(t.GetAttribute("a1", "none"), "none");
+}
