@@ -370,7 +370,10 @@ void AppendixReader::ReadDataBlock(QelBuffer& buffer) {
         ErrorMessage = "Read error on install file";
         ThrowText(ErrorMessage);
     }
-    buffer.SetSize(n);
+    if (buffer.SetSize(n) == nullptr && n > 0) {
+        ErrorMessage = "Read error on install file";
+        ThrowText(ErrorMessage);
+    }
     if (n > 0)
         ReadDataBlockExact(buffer.Data(), n);
 }
@@ -434,6 +437,13 @@ bool AppendixReader::RecreateFile() {
     }
     if (DestinationFolder.IsEmpty()) {
         ErrorMessage = "Attempt to create file when output folder not set.";
+        SkipDataBlock();
+        return false;
+    }
+    // A packaged file goes into the output folder and nowhere else: a name
+    // that climbs out of it, or names a root or a drive of its own, is refused.
+    if (LeavesItsFolder(RecordFileName)) {
+        ErrorMessage.Format("Illegal file name in install file: %s", RecordFileName.Text());
         SkipDataBlock();
         return false;
     }

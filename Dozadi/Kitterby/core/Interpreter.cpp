@@ -647,7 +647,8 @@ void Worker::Handle(std::int32_t code, const QelString& text) {
         break;
     case DRT_DEL_LINK: {
         QelString name = text;
-        if (GetExtension(name).IsEmpty())
+        // No dot after the last separator: no extension ("prog." has one).
+        if (ExtensionPosition(name, true) >= name.Length())
             name.Append(".exe");
         DeletedLinkCount() = 0;
         DeleteLinksTo(name, kCsidlCommonDesktop, false);
@@ -845,6 +846,13 @@ void Worker::Handle(std::int32_t code, const QelString& text) {
         break;
     case DRT_LOGNAME: {
         run_.LogName = text.IsEmpty() ? QelString("Install Log.txt") : text;
+        // The log is written in the output folder: a name that would leave it
+        // keeps only its own file-name part.
+        if (LeavesItsFolder(run_.LogName)) {
+            QelString name;
+            SplitPath(run_.LogName, nullptr, &name);
+            run_.LogName = LeavesItsFolder(name) || name.IsEmpty() ? QelString("Install Log.txt") : name;
+        }
         if (run_.LogName.FindChar('.', true) >= run_.LogName.Length())
             run_.LogName.Append(".txt");
         run_.LogPath = CombinePath(run_.OutputFolder, run_.LogName);

@@ -181,6 +181,35 @@ bool HasWildcards(const QelString& path) {
     return path.FindChar('*', true) < path.Length() || path.FindChar('?', true) < path.Length();
 }
 
+bool LeavesItsFolder(const QelString& name) {
+    std::string_view t = name.View();
+    if (t.empty())
+        return false;
+    if (t.front() == '\\' || t.front() == '/' || t.find(':') != std::string_view::npos)
+        return true;
+    std::size_t start = 0;
+    while (start <= t.size()) {
+        std::size_t end = t.find_first_of("\\/", start);
+        std::string_view part = t.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        // Windows drops trailing dots and blanks of a component: "..", ". ." and
+        // "... " all climb to the parent.
+        std::size_t dots = 0;
+        bool onlyDotsAndBlanks = !part.empty();
+        for (char c : part) {
+            if (c == '.')
+                ++dots;
+            else if (c != ' ')
+                onlyDotsAndBlanks = false;
+        }
+        if (onlyDotsAndBlanks && dots >= 2)
+            return true;
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
 bool IsExistingFile(const QelString& path) {
     if (path.IsEmpty())
         return false;

@@ -38,5 +38,9 @@ QelString GetExtension(const QelString& path);
 void ChangeExtension(QelString& path, const char* newExtension);
 void CreateFolderLevels(const QelString& path);
 bool HasWildcards(const QelString& path);
+// True when a name taken relative to a folder would leave that folder: it is
+// rooted ("\x", "/x"), names a drive or stream (any ":"), or holds a ".."
+// component (Windows also drops trailing dots and blanks, so ". ." counts).
+bool LeavesItsFolder(const QelString& name);
 
 } // namespace kitterby

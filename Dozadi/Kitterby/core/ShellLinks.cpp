@@ -28,6 +28,11 @@ QelString CreateShellLink(const QelString& linkName, const QelString& target, co
     int currentUser = desktop ? kCsidlDesktop : kCsidlStartMenu;
     if (choice == 3)
         return QelString("");
+    // The link stays inside the start-menu or desktop folder it is made for.
+    if (LeavesItsFolder(linkFile))
+        return QelString::Formatted("Illegal link name in install file: %s", linkName.Text());
+    if (!desktop && LeavesItsFolder(group))
+        return QelString::Formatted("Illegal link group in install file: %s", group.Text());
     QelString workingFolder = startIn;
     if (workingFolder.IsEmpty())
         SplitPath(target, &workingFolder, nullptr);

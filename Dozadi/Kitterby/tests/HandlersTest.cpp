@@ -334,6 +334,13 @@ TEST(UnzipLibrary, LoadFailuresAndUnsafeEntriesAreRealErrors) {
                     fsys::copy_options::overwrite_existing);
     EXPECT_EQ(UnzipArchive(QelString("C:\\Out\\Inner\\ok.zip"), QelString("C:\\Out\\Inner")).Str(), "");
     EXPECT_EQ(dz::fs::readFile("C:\\Out\\Inner\\sub\\b.txt").value_or(""), "B");
+    // An entry many pieces long (the library streams it) arrives whole and in order.
+    std::string large(3 * 65536 + 123, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>('a' + (i * 7 + i / 65536) % 26);
+    makeZip("C:\\Out\\Inner\\large.zip", {{"large.bin", large}});
+    EXPECT_EQ(UnzipArchive(QelString("C:\\Out\\Inner\\large.zip"), QelString("C:\\Out\\Inner")).Str(), "");
+    EXPECT_TRUE(dz::fs::readFile("C:\\Out\\Inner\\large.bin").value_or("") == large);
     for (const char* evil : {"../evil.txt", "/abs.txt", "sub/../../evil.txt"}) {
         makeZip("C:\\Out\\Inner\\evil.zip", {{"fine.txt", "F"}, {evil, "E"}});
         EXPECT_EQ(UnzipArchive(QelString("C:\\Out\\Inner\\evil.zip"), QelString("C:\\Out\\Inner")).Str(),
@@ -371,6 +378,67 @@ END
         EXPECT_EQ(l.find("Failed"), std::string::npos) << l; // "." and ".." never match
     EXPECT_EQ(dz::process::pendingOperations().size(), 3u);
     EXPECT_TRUE(dz::fs::exists("C:\\D\\Keep\\k.txt"));
+}
+
+TEST(Directives, PackagedFilesAndLinksNeverLeaveTheFoldersTheyAreMadeFor) {
+    dz::testing::TempPrefix prefix;
+    dz::fs::makeFolders("C:\\Target\\Sub");
+    dz::fs::writeFile("C:\\Target\\keep.txt", "good");
+    HeadlessUi ui;
+    runList(prefix, R"(TITLE "Climb"
+TEMP "C:\Target\Sub"
+LOGNAME "..\..\Climbed"
+FILE "..\keep.txt" data="evil"
+FILE "sub2\..\..\out1.txt" data="evil"
+FILE ". .\out2.txt" data="evil"
+FILE "\out3.txt" data="evil"
+FILE "D:\out4.txt" data="evil"
+FILE "inside.txt" data="fine"
+GROUP "..\..\Escaped"
+LINK "App"
+END
+)");
+    // Every refused file was passed over whole: the next record was read right.
+    EXPECT_EQ(dz::fs::readFile("C:\\Target\\Sub\\inside.txt").value_or(""), "fine");
+    EXPECT_EQ(dz::fs::readFile("C:\\Target\\keep.txt").value_or(""), "good");
+    for (const char* p : {"C:\\Target\\out1.txt", "C:\\out1.txt", "C:\\Target\\out2.txt", "C:\\out3.txt",
+                          "D:\\out4.txt", "C:\\Target\\Sub\\D:\\out4.txt"})
+        EXPECT_FALSE(dz::fs::exists(p)) << p;
+    EXPECT_TRUE(ui.hasLine("Failed to recreate file: Illegal file name in install file: ..\\keep.txt"));
+    EXPECT_TRUE(ui.hasLine("Failed to recreate file: Illegal file name in install file: D:\\out4.txt"));
+    EXPECT_TRUE(ui.hasLine("Error creating link: Illegal link group in install file: ..\\..\\Escaped"));
+    EXPECT_EQ(Shared().State.load(), StateFinished);
+    // The log stays in the output folder under its own name.
+    EXPECT_FALSE(dz::fs::exists("C:\\Climbed.txt"));
+    EXPECT_TRUE(dz::fs::exists("C:\\Target\\Sub\\Climbed.txt"));
+    // The refused files are not in the inventory; the good one is.
+    auto inventory = dz::fs::readFile("C:\\Target\\Sub\\Installation Inventory.txt").value_or("");
+    EXPECT_NE(inventory.find("  C:\\Target\\Sub\\inside.txt\r\n"), std::string::npos) << inventory;
+    EXPECT_EQ(inventory.find("keep.txt"), std::string::npos) << inventory;
+}
+
+TEST(Directives, DeletingLinksAddsExeOnlyToANameWithoutAnyDot) {
+    dz::testing::TempPrefix prefix;
+    HeadlessUi ui;
+    runList(prefix, R"(TITLE "Links"
+DEL_LINK "prog"
+DEL_LINK "prog."
+DEL_LINK "dir.x\prog"
+DEL_LINK "prog.com"
+END
+)");
+    EXPECT_TRUE(ui.hasLine("No desktop or start menu links found for prog.exe"));
+    EXPECT_TRUE(ui.hasLine("No desktop or start menu links found for prog."));
+    EXPECT_TRUE(ui.hasLine("No desktop or start menu links found for dir.x\\prog.exe"));
+    EXPECT_TRUE(ui.hasLine("No desktop or start menu links found for prog.com"));
+}
+
+TEST(PathHelpers, NamesThatLeaveTheirFolder) {
+    for (const char* name : {"..", "..\\x", "a\\..\\..\\x", "a/../x", ". .\\x", "...\\x", "\\x", "/x", "C:x",
+                             "C:\\x", "a:b", "x\\.."})
+        EXPECT_TRUE(LeavesItsFolder(QelString(name))) << name;
+    for (const char* name : {"", "x.txt", "a\\b.txt", "a/b", ".hidden", "a..b", "x.\\y", "..x\\y"})
+        EXPECT_FALSE(LeavesItsFolder(QelString(name))) << name;
 }
 
 TEST(Directives, ConditionsNestAndVariablesAreChecked) {
