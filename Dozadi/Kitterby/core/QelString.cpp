@@ -7,7 +7,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 
 namespace kitterby {
 
@@ -625,15 +627,27 @@ QelBuffer::QelBuffer(std::size_t initialSize, std::size_t growth) : growth_(grow
 }
 
 std::size_t QelBuffer::rounded(std::size_t n) const {
+    // A size whose rounding would wrap answers 0: no block can hold it.
+    if (n > SIZE_MAX - (growth_ - 1))
+        return 0;
     std::size_t steps = std::max<std::size_t>(1, (n + growth_ - 1) / growth_);
     return growth_ * steps;
 }
 
 std::uint8_t* QelBuffer::SetSize(std::size_t n) {
-    size_ = n;
+    // The size changes only once the block holds it: a size that cannot be
+    // had leaves the buffer as it was and answers null.
     std::size_t want = rounded(n);
-    if (want != block_.size())
-        block_.resize(want, 0);
+    if (want == 0)
+        return nullptr;
+    if (want != block_.size()) {
+        try {
+            block_.resize(want, 0);
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+    size_ = n;
     return n ? block_.data() : nullptr;
 }
 
@@ -644,7 +658,8 @@ void QelBuffer::Grow(long delta) {
 
 std::uint8_t* QelBuffer::AppendBytes(const void* bytes, std::size_t n) {
     std::size_t old = size_;
-    SetSize(old + n);
+    if (n > SIZE_MAX - old || (n && SetSize(old + n) == nullptr))
+        return nullptr;
     if (n)
         std::memcpy(block_.data() + old, bytes, n);
     return block_.data() + old;

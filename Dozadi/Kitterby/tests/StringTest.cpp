@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 using namespace kitterby;
 
 TEST(QelString, FindCompareAndExtract) {
@@ -126,6 +129,21 @@ TEST(QelBuffer, GrowsInWholeSteps) {
     EXPECT_EQ(b.Size(), 4u);
     b.Grow(-10);
     EXPECT_EQ(b.Size(), 0u);
+}
+
+TEST(QelBuffer, ASizeThatCannotBeHadLeavesTheBufferAsItWas) {
+    QelBuffer b(0, 4);
+    ASSERT_NE(b.AppendBytes("abc", 3), nullptr);
+    // Rounding SIZE_MAX up to the growth step would wrap to a tiny block.
+    EXPECT_EQ(b.SetSize(SIZE_MAX), nullptr);
+    EXPECT_EQ(b.Size(), 3u);
+    EXPECT_EQ(b.Allocated(), 4u);
+    // A size the allocator refuses.
+    EXPECT_EQ(b.SetSize(SIZE_MAX / 2), nullptr);
+    EXPECT_EQ(b.Size(), 3u);
+    EXPECT_EQ(b.AppendBytes("x", SIZE_MAX - 1), nullptr);
+    EXPECT_EQ(b.Size(), 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.Data()), 3), "abc");
 }
 
 TEST(QelStringList, SplitCases) {
