@@ -11,6 +11,7 @@
 
 #include <zip.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -144,18 +145,42 @@ __attribute__((visibility("default"))) std::uint32_t dunzip(void* commandRecord)
             result = ArchiveUnreadable;
             break;
         }
-        std::string bytes;
+        // Streamed to the file a piece at a time: an entry that inflates to
+        // far more than its archive never has to fit in memory.
+        std::filesystem::path out = dz::fs::hostPath(target);
+        int fd = out.empty() ? -1 : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            zip_fclose(f);
+            result = WriteFailed;
+            break;
+        }
         char buf[65536];
-        zip_int64_t got;
-        while ((got = zip_fread(f, buf, sizeof buf)) > 0)
-            bytes.append(buf, static_cast<std::size_t>(got));
+        zip_int64_t got = 0;
+        bool writeFailed = false;
+        while (!writeFailed && (got = zip_fread(f, buf, sizeof buf)) > 0) {
+            std::size_t done = 0;
+            while (done < static_cast<std::size_t>(got)) {
+                ssize_t w = ::write(fd, buf + done, static_cast<std::size_t>(got) - done);
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0) {
+                    writeFailed = true;
+                    break;
+                }
+                done += static_cast<std::size_t>(w);
+            }
+        }
         zip_fclose(f);
+        if (::close(fd) != 0)
+            writeFailed = true;
+        if (writeFailed) {
+            result = WriteFailed;
+            break;
+        }
         if (got < 0) {
             result = ArchiveUnreadable;
             break;
         }
-        if (!dz::fs::writeFile(target, bytes))
-            result = WriteFailed;
     }
     zip_close(z);
     return result;
