@@ -28,11 +28,9 @@ ControlEvents* eventsOf(const QObject* o) {
     return it == t.end() ? nullptr : it->second.get();
 }
 
-Form* formOf(QWidget* w) {
-    for (QWidget* p = w; p; p = p->parentWidget())
-        if (auto* f = qobject_cast<Form*>(p)) return f;
-    return nullptr;
-}
+// The form whose window holds the widget (pop-up menus and other windows
+// are no part of it).
+Form* formOf(QWidget* w) { return qobject_cast<Form*>(w->window()); }
 
 int buttonOf(Qt::MouseButton b) {
     switch (b) {

@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 #include <vector>
 
@@ -85,11 +86,43 @@ std::string_view msgBoxAnswerName(int answer) {
     }
 }
 
+namespace {
+int showMessageBox(const BoxRequest& box, int buttons);
+
+// Windows live on the program's main thread; a box asked for by another
+// thread is shown there while the asking thread waits for the answer.
+template <class F>
+auto onGuiThread(F f) -> decltype(f()) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) return f();
+    decltype(f()) result{};
+    QMetaObject::invokeMethod(app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+} // namespace
+
 int MsgBox(std::string_view prompt, int buttons, std::string_view title) {
     BoxRequest box{title.empty() ? appTitle() : std::string(title), std::string(prompt), buttons};
     if (Responder* r = responder()) return r->messageBox(box);
     if (!haveWindows()) noWindows("MsgBox", box.title, box.prompt);
+    return onGuiThread([&] { return showMessageBox(box, buttons); });
+}
 
+std::string InputBox(std::string_view prompt, std::string_view title, std::string_view defaultText) {
+    InputRequest box{title.empty() ? appTitle() : std::string(title), std::string(prompt),
+                     std::string(defaultText)};
+    if (Responder* r = responder()) return r->inputBox(box).value_or(std::string());
+    if (!haveWindows()) noWindows("InputBox", box.title, box.prompt);
+    return onGuiThread([&] {
+        bool ok = false;
+        QString text = QInputDialog::getText(QApplication::activeWindow(), q(box.title), q(box.prompt),
+                                             QLineEdit::Normal, q(box.defaultText), &ok);
+        return ok ? text.toStdString() : std::string();
+    });
+}
+
+namespace {
+int showMessageBox(const BoxRequest& box, int buttons) {
     QMessageBox mb(QApplication::activeWindow());
     mb.setWindowTitle(q(box.title));
     QString text = q(box.prompt);
@@ -116,16 +149,6 @@ int MsgBox(std::string_view prompt, int buttons, std::string_view title) {
         if (made[i] == clicked) return answers[i];
     return escape;
 }
-
-std::string InputBox(std::string_view prompt, std::string_view title, std::string_view defaultText) {
-    InputRequest box{title.empty() ? appTitle() : std::string(title), std::string(prompt),
-                     std::string(defaultText)};
-    if (Responder* r = responder()) return r->inputBox(box).value_or(std::string());
-    if (!haveWindows()) noWindows("InputBox", box.title, box.prompt);
-    bool ok = false;
-    QString text = QInputDialog::getText(QApplication::activeWindow(), q(box.title), q(box.prompt),
-                                         QLineEdit::Normal, q(box.defaultText), &ok);
-    return ok ? text.toStdString() : std::string();
-}
+} // namespace
 
 } // namespace dz::forms

@@ -155,6 +155,7 @@ ScriptedResponder& ScriptedResponder::expectFolder(std::string path) {
 }
 
 std::optional<dz::forms::DialogAnswer> ScriptedResponder::commonDialog(const dz::forms::DialogRequest& request) {
+    std::lock_guard lock(mutex_);
     dialogs_.push_back(request);
     ShownBox shown;
     shown.kind = ShownBox::Dialog;
@@ -180,12 +181,14 @@ ScriptedResponder& ScriptedResponder::onEveryShowModal(std::string formName, Mod
 }
 
 std::size_t ScriptedResponder::pending() const {
+    std::lock_guard lock(mutex_);
     std::size_t n = script_.size();
     for (auto& [name, queue] : once_) n += queue.size();
     return n;
 }
 
 void ScriptedResponder::verify() {
+    std::lock_guard lock(mutex_);
     for (const auto& e : script_) ADD_FAILURE() << "Expected " << e.describe() << " was never shown";
     script_.clear();
 }
@@ -210,6 +213,7 @@ std::optional<ScriptedResponder::Expectation> ScriptedResponder::take(ShownBox::
 }
 
 int ScriptedResponder::messageBox(const dz::forms::BoxRequest& box) {
+    std::lock_guard lock(mutex_);
     ShownBox shown;
     shown.kind = ShownBox::Message;
     shown.title = box.title;
@@ -223,6 +227,7 @@ int ScriptedResponder::messageBox(const dz::forms::BoxRequest& box) {
 }
 
 std::optional<std::string> ScriptedResponder::inputBox(const dz::forms::InputRequest& box) {
+    std::lock_guard lock(mutex_);
     ShownBox shown;
     shown.kind = ShownBox::Input;
     shown.title = box.title;
@@ -284,6 +289,9 @@ std::string ScriptedResponder::popupMenu(dz::forms::Form& form, dz::forms::MenuI
     return chosen;
 }
 
-void ScriptedResponder::help(const dz::forms::HelpRequest& request) { help_.push_back(request); }
+void ScriptedResponder::help(const dz::forms::HelpRequest& request) {
+    std::lock_guard lock(mutex_);
+    help_.push_back(request);
+}
 
 } // namespace dz::forms::testing

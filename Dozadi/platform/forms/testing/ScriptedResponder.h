@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -121,6 +122,8 @@ protected:
     std::optional<Expectation> take(ShownBox::Kind kind, const std::string& title, const std::string& text);
 
 private:
+    // Boxes may come from a worker thread too.
+    mutable std::recursive_mutex mutex_;
     dz::forms::Responder* previous_ = nullptr;
     std::deque<Expectation> script_;
     std::map<std::string, std::deque<ModalCallback>> once_;

@@ -12,7 +12,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -294,5 +300,33 @@ TEST(MainLoop, EndStopsWithoutUnloadEvents) {
     EXPECT_FALSE(main.isVisible());
     EXPECT_EQ(std::count(main.events.begin(), main.events.end(), "Unload"), 0);
     main.Unload();
+}
+} // namespace
+
+namespace {
+TEST(MsgBoxThreads, ARealBoxAskedByAWorkerShowsOnTheMainThread) {
+    dz::forms::testing::ensureApplication();
+    std::atomic<int> answer{0};
+    std::atomic<bool> done{false};
+    bool onMainThread = false;
+    // Presses Enter on the box once it shows (inside the box's own loop).
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            onMainThread = QThread::currentThread() == QApplication::instance()->thread();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    presser.start(10);
+    std::thread worker([&] {
+        answer = MsgBox("From the worker", vbYesNo + vbDefaultButton2, "Install");
+        done = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    worker.join();
+    EXPECT_TRUE(onMainThread);
+    EXPECT_EQ(answer.load(), vbNo);
 }
 } // namespace

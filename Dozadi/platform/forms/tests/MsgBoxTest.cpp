@@ -206,3 +206,21 @@ TEST(ClipboardNoApp, KeepsTheTextWithoutAWindowSystem) {
     EXPECT_EQ(dz::forms::Clipboard::history(), (std::vector<std::string>{"a@b.org; c@d.org"}));
 }
 } // namespace
+
+#include <thread>
+
+namespace {
+TEST(MsgBoxNoApp, BoxesFromAWorkerThreadReachTheScript) {
+    ScriptedResponder script(false);
+    script.expect("Copying", vbOK).expect("Done", vbOK);
+    int a = 0, b = 0;
+    std::thread worker([&] {
+        a = MsgBox("Copying files", vbOKOnly);
+        b = MsgBox("Done", vbOKOnly);
+    });
+    worker.join();
+    EXPECT_EQ(a, vbOK);
+    EXPECT_EQ(b, vbOK);
+    EXPECT_EQ(script.boxes().size(), 2u);
+}
+} // namespace
