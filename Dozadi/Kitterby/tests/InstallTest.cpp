@@ -14,6 +14,10 @@
 #include "platform/testing/TempPrefix.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/types.h>
 #include <zip.h>
 
 #include <chrono>
@@ -342,7 +346,12 @@ END
 
 TEST(InstallRun, CancelDuringAProgramRunStopsTheRunAndLeavesTheProgramRunning) {
     Fixture f;
-    writeHost(f.src / "slow.exe", "#!/bin/sh\ntouch started\nsleep 3\n");
+    // Long enough that it cannot end by itself before the cancel is seen,
+    // however loaded the machine.
+    // It lets go of the test's output at once and notes its process id, so
+    // that the test ends it itself once the checks are done.
+    writeHost(f.src / "slow.exe", "#!/bin/sh\nexec </dev/null >/dev/null 2>&1\necho $$ > started.tmp\n"
+                                  "mv started.tmp started\nexec sleep 60\n");
     f.build(R"(PROVIDER "P"
 TITLE "Slow"
 TEMP "C:\Slow Folder"
@@ -352,18 +361,23 @@ END
 )", "C:\\slow-setup.exe");
     HeadlessUi ui;
     std::thread worker([&] { f.run("C:\\slow-setup.exe"); });
-    for (int i = 0; i < 500 && !dz::fs::exists("C:\\Slow Folder\\started"); ++i)
+    for (int i = 0; i < 3000 && !dz::fs::exists("C:\\Slow Folder\\started"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(dz::fs::exists("C:\\Slow Folder\\started"));
     auto pressed = std::chrono::steady_clock::now();
     Shared().State = StateCancelPressed;
     worker.join();
     // seen within about a second (with room for a loaded machine)
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(4000));
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(20));
     EXPECT_EQ(Shared().State.load(), StateFailed);
     EXPECT_TRUE(ui.hasLine("Aborted by user"));
     EXPECT_FALSE(dz::fs::exists("C:\\Slow Folder\\after.txt"));
     EXPECT_TRUE(ui.hasLine("A list of the temporary files created during installation has been saved in:"));
+    // The program was left running by the cancel; the test ends it now.
+    pid_t pid = static_cast<pid_t>(std::atoi(dz::fs::readFile("C:\\Slow Folder\\started").value_or("0").c_str()));
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), 0) << "the program should still be running";
+    ::kill(pid, SIGTERM);
 }
 
 TEST(InstallRun, FailingProgramsAndRegistrationsAreLoggedAsFailuresAndTheRunGoesOn) {

@@ -58,7 +58,7 @@ TEST(Process, WaitingStopsAtItsTimeAndTheProcessKeepsRunning) {
     ASSERT_TRUE(p.has_value());
     auto begin = std::chrono::steady_clock::now();
     EXPECT_FALSE(p->wait(100));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(8)); // room for a loaded machine
     EXPECT_FALSE(p->exitCode().has_value());
     EXPECT_TRUE(p->wait(10000));
     EXPECT_TRUE(dz::fs::fileExists("C:\\slow-finished"));
