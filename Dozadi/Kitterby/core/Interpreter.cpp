@@ -297,8 +297,11 @@ void Worker::MainLoop() {
     while (!run_.EndReached && run_.ErrorText.IsEmpty()) {
         QelString raw;
         std::int32_t code = r_.ReadRecordRaw(raw);
-        if (code == -1 && !r_.ErrorMessage.IsEmpty()) {
-            run_.ErrorText = r_.ErrorMessage;
+        // Code -1 is no directive: a failed read, or a record that says so;
+        // either ends the run, in a false branch as well.
+        if (code == -1) {
+            run_.ErrorText =
+                r_.ErrorMessage.IsEmpty() ? QelString("Illegal data found in install file.") : r_.ErrorMessage;
             break;
         }
         QelString& c = run_.Conditions;

@@ -433,6 +433,22 @@ END
     EXPECT_TRUE(ui.hasLine("No desktop or start menu links found for prog.com"));
 }
 
+TEST(Directives, ARecordOfCodeMinusOneStopsTheRunEvenInAFalseBranch) {
+    dz::testing::TempPrefix prefix;
+    HeadlessUi ui;
+    runList(prefix, R"(TITLE "Minus"
+TEMP "C:\Minus"
+IF "0"
+RAW code=-1 "x"
+ENDIF
+FILE "after.txt" data="after"
+END
+)");
+    EXPECT_TRUE(ui.hasLine("Illegal data found in install file."));
+    EXPECT_EQ(Shared().State.load(), StateFailed);
+    EXPECT_FALSE(dz::fs::exists("C:\\Minus\\after.txt"));
+}
+
 TEST(PathHelpers, NamesThatLeaveTheirFolder) {
     for (const char* name : {"..", "..\\x", "a\\..\\..\\x", "a/../x", ". .\\x", "...\\x", "\\x", "/x", "C:x",
                              "C:\\x", "a:b", "x\\.."})
