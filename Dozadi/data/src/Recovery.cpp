@@ -116,7 +116,8 @@ bool cDatabase::RecoverData(std::string_view OldDatabaseFile) {
     bool transaction = false;
     try {
         oldConn_ = std::make_unique<ado::Connection>();
-        oldConn_->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + std::string(OldDatabaseFile) + ";Mode=Read",
+        oldConn_->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + ado::quoteConnectionValue(OldDatabaseFile) +
+                           ";Mode=Read",
                        "", "", -1);
         NewDatabase();
         OpenDB();

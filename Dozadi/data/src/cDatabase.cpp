@@ -112,7 +112,7 @@ void cDatabase::openLevel(const std::string& file, bool logFailure) {
     if (openCount_ == 0) {
         auto conn = std::make_unique<ado::Connection>();
         try {
-            conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file, "", "", -1);
+            conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + ado::quoteConnectionValue(file), "", "", -1);
         } catch (const dz::com::Error& e) {
             failWith(e.description());
         }
@@ -312,6 +312,10 @@ std::int32_t cDatabase::AddMember(std::string_view Title, std::string_view First
     std::string sex = std::to_string(dz::rt::checked16(Gender));
 
     DatabaseLevel level(*this);
+    // The next free number is read inside the write transaction of the
+    // insert: another program adding a member at the same moment waits, and
+    // the two never take the same number.
+    OwnTransaction transaction(connection());
     std::int32_t id = RequiredID < 1 ? NextAvailableMemberNo() : RequiredID;
     std::string columns =
         "MembershipNumber, EBUNumber, Title, FirstName, MiddleInitials, LastName, FuzzedFirstName, "
@@ -331,17 +335,9 @@ std::int32_t cDatabase::AddMember(std::string_view Title, std::string_view First
     values += ", " + SQLString(BBOName);
 #endif
     // The new row and the flags it changes are written together.
-    auto& conn = connection();
-    bool own = conn.transactionLevel() == 0;
-    if (own) conn.BeginTrans();
-    try {
-        Execute("Insert into Members (" + columns + ") Values (" + values + ")");
-        SetNameUniquenessFlags(FirstName);
-        if (own) conn.CommitTrans();
-    } catch (...) {
-        if (own && conn.isOpen() && conn.transactionLevel() > 0) conn.RollbackTrans();
-        throw;
-    }
+    Execute("Insert into Members (" + columns + ") Values (" + values + ")");
+    SetNameUniquenessFlags(FirstName);
+    transaction.commit();
     return id;
 }
 
@@ -552,11 +548,15 @@ std::string cDatabase::NextMPCertificateNumber() {
     std::int32_t n;
     {
         DatabaseLevel level(*this);
+        // Read and stored in one write transaction: no other program can
+        // take the same number in between.
+        OwnTransaction transaction(connection());
         auto rs = OpenSettingsRow();
         n = GetNumericField(rs, "LastMPCertificate", 0) + 1;
         rs->setValue("LastMPCertificate", n);
         rs->Update();
         rs->Close();
+        transaction.commit();
     }
     return FullCertificateNumber(n);
 }
@@ -583,6 +583,9 @@ void cDatabase::ResetLastMPCertificateNo(std::int32_t LastCertNo) {
 
 std::string cDatabase::NextMPUploadNumber() {
     DatabaseLevel level(*this);
+    // Read and stored in one write transaction: no other program can take
+    // the same number in between.
+    OwnTransaction transaction(connection());
     auto rs = OpenSettingsRow();
     std::int32_t n = GetNumericField(rs, "LastMPUploadNo", 0) + 1;
     // A number that could not be stored would be handed out again: the
@@ -590,6 +593,7 @@ std::string cDatabase::NextMPUploadNumber() {
     rs->setValue("LastMPUploadNo", n);
     rs->Update();
     rs->Close();
+    transaction.commit();
     return std::to_string(n);
 }
 

@@ -334,3 +334,22 @@ TEST_F(DatabaseTest, OpenExternalWorksOnAnyFileAndItsFolder) {
     EXPECT_EQ(text.rfind("Failed to open membership database C:\\Archive\\Missing.bak:", 0), 0u) << text;
     EXPECT_EQ(readFile(prefix.host(BridgeShares::DiagnosticsLog)).find("Missing.bak"), std::string::npos);
 }
+
+TEST_F(ClubTest, AFolderWhoseNameHoldsASemicolonWorks) {
+    const std::string odd = "C:\\Bridge; Club";
+    auto file = host(odd + "\\ClubMembers.mdb");
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::copy_file(proformaPath(), file);
+    cDatabase db;
+    db.setDatabaseFolder(odd);
+    EXPECT_EQ(addMember(db, "Ann", "Lee"), 1);
+    EXPECT_EQ(sqlScalar(file, "SELECT FirstName FROM Members"), "Ann");
+
+    // Recovery reads an old file in such a folder too.
+    makeOldLayout(host(odd + "\\SaveClubMembers.mdb"));
+    std::filesystem::remove(file);
+    std::filesystem::copy_file(proformaPath(), file);
+    EXPECT_TRUE(db.RecoverData(odd + "\\SaveClubMembers.mdb"));
+    EXPECT_EQ(sqlScalar(file, "SELECT count(*) FROM Competitions"), "4");
+    EXPECT_EQ(script.boxes().size(), 0u);
+}

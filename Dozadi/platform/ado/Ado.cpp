@@ -308,6 +308,19 @@ int adTypeOfDeclared(std::string_view declaredType) {
 void setDefaultBusyTimeout(int milliseconds) { g_busyTimeout = milliseconds; }
 int defaultBusyTimeout() { return g_busyTimeout; }
 
+std::string quoteConnectionValue(std::string_view value) {
+    bool plain = !value.empty() && value.find_first_of(";\"'") == std::string_view::npos &&
+                 value.front() != ' ' && value.front() != '\t' && value.back() != ' ' && value.back() != '\t';
+    if (plain) return std::string(value);
+    std::string r = "\"";
+    for (char c : value) {
+        if (c == '"') r += '"';
+        r += c;
+    }
+    r += '"';
+    return r;
+}
+
 // ---------------------------------------------------------------------------
 
 struct ConnectionState {
@@ -367,30 +380,53 @@ std::string Connection::hostFile() const { return state_->host; }
 
 void Connection::Open(std::string_view connectionString, std::string_view, std::string_view, int) {
     if (state_->open()) fail(E_FAIL, "Operation is not allowed when the object is open.");
-    // Parse "key=value;" pairs.
+    // Parse "key=value;" pairs. A value may be quoted ("..." or '...', the
+    // quote doubled inside), so that a path holding ";" or "=" stays whole.
     std::string source;
     bool readOnly = false;
-    size_t pos = 0;
     std::string cs(connectionString);
-    while (pos <= cs.size()) {
+    auto trim = [](std::string s) {
+        size_t a = s.find_first_not_of(" \t");
+        size_t b = s.find_last_not_of(" \t");
+        return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+    };
+    size_t pos = 0;
+    while (pos < cs.size()) {
+        size_t eq = cs.find('=', pos);
         size_t semi = cs.find(';', pos);
-        if (semi == std::string::npos) semi = cs.size();
-        std::string item = cs.substr(pos, semi - pos);
-        size_t eq = item.find('=');
-        if (eq != std::string::npos) {
-            auto trim = [](std::string s) {
-                size_t a = s.find_first_not_of(" \t");
-                size_t b = s.find_last_not_of(" \t");
-                return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-            };
-            std::string key = lower(trim(item.substr(0, eq)));
-            std::string value = trim(item.substr(eq + 1));
-            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-                value = value.substr(1, value.size() - 2);
-            if (key == "data source") source = value;
-            else if (key == "mode") readOnly = iequals(value, "read") || iequals(value, "1");
+        if (eq == std::string::npos || (semi != std::string::npos && semi < eq)) {
+            // An item without "=": skipped.
+            if (semi == std::string::npos) break;
+            pos = semi + 1;
+            continue;
         }
-        pos = semi + 1;
+        std::string key = lower(trim(cs.substr(pos, eq - pos)));
+        size_t v = cs.find_first_not_of(" \t", eq + 1);
+        std::string value;
+        if (v != std::string::npos && (cs[v] == '"' || cs[v] == '\'')) {
+            char q = cs[v];
+            size_t i = v + 1;
+            for (; i < cs.size(); ++i) {
+                if (cs[i] == q) {
+                    if (i + 1 < cs.size() && cs[i + 1] == q) {
+                        value += q;
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+                value += cs[i];
+            }
+            if (i >= cs.size()) fail(E_FAIL, "The connection string has a quoted value without its closing quote.");
+            semi = cs.find(';', i + 1);
+            pos = semi == std::string::npos ? cs.size() : semi + 1;
+        } else {
+            if (semi == std::string::npos) semi = cs.size();
+            value = trim(cs.substr(eq + 1, semi - eq - 1));
+            pos = semi + 1;
+        }
+        if (key == "data source") source = value;
+        else if (key == "mode") readOnly = iequals(value, "read") || iequals(value, "1");
     }
     if (source.empty()) fail(E_FAIL, "The connection string names no data source.");
 

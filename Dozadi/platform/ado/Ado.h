@@ -113,6 +113,11 @@ int adTypeOfDeclared(std::string_view declaredType);
 void setDefaultBusyTimeout(int milliseconds);
 int defaultBusyTimeout();
 
+// A value for a connection string ("Data Source=" + it): as it stands when
+// it holds no ";" or quote and no blank at either end, else in double quotes
+// with any double quote doubled, so that every path reads back whole.
+std::string quoteConnectionValue(std::string_view value);
+
 struct ColumnInfo {
     std::string name;
     std::string declaredType; // as written in the table's definition
@@ -134,7 +139,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Opens the file named by "Data Source=" of the connection string
-    // ("Provider=...;Data Source=C:\x\ClubMembers.mdb"); a Windows path is
+    // ("Provider=...;Data Source=C:\x\ClubMembers.mdb"; a value may be quoted,
+    // see quoteConnectionValue); a Windows path is
     // mapped into the prefix, any other taken as a host path. "Mode=Read"
     // opens it read-only (nothing is ever written to it, not even the journal
     // mode). The file must exist and be a database: a missing file raises

@@ -393,3 +393,35 @@ TEST(AdoTypes, DeclaredTypeWords) {
         EXPECT_EQ(adTypeOfDeclared(c.decl), c.ad) << c.decl;
     }
 }
+
+TEST(AdoOpen, APathHoldingSemicolonsOrQuotesOpensWhenQuoted) {
+    struct Case { const char* value; const char* quoted; };
+    const Case cases[] = {
+        {"C:\\Club\\ClubMembers.mdb", "C:\\Club\\ClubMembers.mdb"},
+        {"C:\\Bridge; Club\\ClubMembers.mdb", "\"C:\\Bridge; Club\\ClubMembers.mdb\""},
+        {"C:\\Tom \"Ace\" Ray.mdb", "\"C:\\Tom \"\"Ace\"\" Ray.mdb\""},
+        {"C:\\it's.mdb", "\"C:\\it's.mdb\""},
+        {" C:\\x.mdb", "\" C:\\x.mdb\""},
+        {"", "\"\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quoteConnectionValue(c.value), c.quoted) << c.value;
+
+    dz::testing::TempPrefix prefix;
+    for (const char* path : {"C:\\Bridge; Club\\ClubMembers.mdb", "C:\\Tom \"Ace\" Ray;Mode=Read.mdb",
+                             "C:\\it's a club.mdb"}) {
+        SCOPED_TRACE(path);
+        auto host = prefix.host(path);
+        stdfs::create_directories(host.parent_path());
+        makeDb(host, kScript);
+        Connection conn;
+        conn.Open(std::string("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + quoteConnectionValue(path));
+        EXPECT_EQ(conn.hostFile(), host.string());
+        // Opened for writing: nothing in the path is taken as an option.
+        EXPECT_EQ(conn.Execute("Insert into Members (MembershipNumber) Values (1)"), 1);
+        conn.Close();
+        conn.Open(std::string("Data Source=") + quoteConnectionValue(path) + "; Mode=Read");
+        expectError(E_FAIL, [&] { conn.Execute("Insert into Members (MembershipNumber) Values (2)"); }, "readonly");
+    }
+    Connection conn;
+    expectError(E_FAIL, [&] { conn.Open("Data Source=\"C:\\x.mdb"); }, "closing quote");
+}
