@@ -1,6 +1,8 @@
 // Helpers shared by the data layer's sources.
 #pragma once
 
+#include "platform/ado/Ado.h"
+
 #include <string>
 #include <string_view>
 
@@ -13,5 +15,37 @@ std::string upper(std::string_view s);
 bool iequals(std::string_view a, std::string_view b);
 std::string replaceAll(std::string s, std::string_view from, std::string_view to);
 [[noreturn]] void raiseDb(std::string description);
+
+// A write transaction of its own on a connection for a scope, unless the
+// caller already runs one; rolled back on every way out but commit().
+// Taken before a value is read that the change depends on (the next member
+// or certificate number), so that another program cannot read the same
+// value in between and hand it out a second time.
+class OwnTransaction {
+public:
+    explicit OwnTransaction(dz::ado::Connection& conn) : conn_(conn), own_(conn.transactionLevel() == 0) {
+        if (own_) conn_.BeginTrans();
+    }
+    ~OwnTransaction() {
+        if (own_ && conn_.isOpen() && conn_.transactionLevel() > 0) {
+            try {
+                conn_.RollbackTrans();
+            } catch (...) {
+            }
+        }
+    }
+    void commit() {
+        if (own_) {
+            own_ = false;
+            conn_.CommitTrans();
+        }
+    }
+    OwnTransaction(const OwnTransaction&) = delete;
+    OwnTransaction& operator=(const OwnTransaction&) = delete;
+
+private:
+    dz::ado::Connection& conn_;
+    bool own_;
+};
 
 } // namespace dataimpl

@@ -4,6 +4,12 @@
 
 #include "platform/outside/NameFuzzer.h"
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace datatest;
 
 namespace {
@@ -164,5 +170,25 @@ TEST_F(MembersTest, RegularPartnerships) {
     EXPECT_TRUE(db.IsRegularPartnership(12, 7, alias, handicap, retired));
     EXPECT_EQ(alias, "The 'Pair'");
     EXPECT_FALSE(db.IsRegularPartnership(7, 13));
+    EXPECT_EQ(db.openCount(), 0);
+}
+
+TEST_F(MembersTest, AMemberAddedByAnotherProgramAtTheSameMomentKeepsItsNumber) {
+    EXPECT_EQ(addMember(db, "Ann", "Lee"), 1);
+    // The other program (the membership server, say) is adding member 2.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(clubHost().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "BEGIN IMMEDIATE; INSERT INTO Members (MembershipNumber, FirstName, LastName) "
+                           "VALUES (2, 'Bob', 'Ray')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    auto mine = std::async(std::launch::async, [&] { return addMember(db, "Cat", "Fox"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(mine.get(), 3);
+    EXPECT_EQ(col(2, "FirstName"), "Bob");
+    EXPECT_EQ(col(3, "FirstName"), "Cat");
     EXPECT_EQ(db.openCount(), 0);
 }

@@ -1,6 +1,13 @@
 // Certificate and upload numbering, the club name and the settings row.
 #include "DataTestSupport.h"
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
 using namespace datatest;
 
 namespace {
@@ -99,4 +106,37 @@ TEST_F(NumberingTest, ClubNamesAndSettingsValues) {
     db.setCountyList("KE,SX,SY");
     EXPECT_EQ(db.CountyList(), "KE,SX,SY");
     EXPECT_EQ(q("SELECT count(*) FROM Settings"), "1");
+}
+
+TEST_F(NumberingTest, AnotherProgramTakingANumberAtTheSameMomentNeverGetsTheSameOne) {
+    struct Case {
+        const char* column;
+        std::function<std::string(cDatabase&)> next;
+        const char* expected;
+    };
+    db.setLatestClubName("North Town Bridge Club");
+    const Case cases[] = {
+        {"LastMPUploadNo", [](cDatabase& d) { return d.NextMPUploadNumber(); }, "3"},
+        {"LastMPCertificate", [](cDatabase& d) { return d.NextMPCertificateNumber(); }, "NTBC00003"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        sqlExec(clubHost(), std::string("DELETE FROM Settings; INSERT INTO Settings (") + c.column + ") VALUES (1)");
+        // The other program has taken number 2 and not yet committed it.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(clubHost().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other,
+                               (std::string("BEGIN IMMEDIATE; UPDATE Settings SET ") + c.column + " = " + c.column +
+                                " + 1")
+                                   .c_str(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        auto mine = std::async(std::launch::async, [&] { return c.next(db); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        EXPECT_EQ(mine.get(), c.expected);
+        EXPECT_EQ(q(std::string("SELECT ") + c.column + " FROM Settings"), "3");
+        EXPECT_EQ(db.openCount(), 0);
+    }
 }
