@@ -1,6 +1,7 @@
 #include "platform/forms/Controls.h"
 
 #include "platform/forms/HostPath.h"
+#include "platform/forms/Printer.h"
 #include "platform/forms/RuntimeError.h"
 
 #include <QFile>
@@ -130,7 +131,9 @@ Label::Label(QWidget* parent) : QLabel(parent) {}
 Label::Label(const QString& caption, QWidget* parent) : Label(parent) { setCaption(ss(caption)); }
 void Label::setCaption(std::string_view caption) {
     caption_ = std::string(caption);
-    setText(useMnemonic_ ? stripMnemonic(caption) : qs(caption));
+    std::string shown = caption_;
+    if (property("dzFontName").toString().compare("Symbol", Qt::CaseInsensitive) == 0) shown = symbolText(shown);
+    setText(useMnemonic_ ? stripMnemonic(shown) : qs(shown));
 }
 void Label::setUseMnemonic(bool on) {
     useMnemonic_ = on;

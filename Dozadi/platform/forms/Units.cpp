@@ -1,5 +1,8 @@
 #include "platform/forms/Units.h"
 
+#include "platform/forms/Controls.h"
+#include "platform/forms/Printer.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QScreen>
@@ -123,6 +126,22 @@ int Height() {
     return app && QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().height() * TwipsPerPixel : 0;
 }
 } // namespace Screen
+
+void setControlFont(QWidget* w, std::string_view name, double points, bool bold, bool italic, bool underline) {
+    QFont f(QString::fromStdString(mappedFontFamily(name)));
+    if (points > 0) f.setPointSizeF(points);
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    w->setFont(f);
+    w->setProperty("dzFontName", QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+    if (auto* l = qobject_cast<Label*>(w)) l->setCaption(l->Caption()); // shown again in the new font
+}
+
+std::string controlFontName(const QWidget* w) {
+    QVariant v = w->property("dzFontName");
+    return v.isValid() ? v.toString().toStdString() : w->font().family().toStdString();
+}
 
 std::string Tag(const QObject* c) { return c->property("dzTag").toString().toStdString(); }
 void setTag(QObject* c, std::string_view tag) {

@@ -49,6 +49,13 @@ void setHeight(QWidget* w, double twips);
 // Move(left, top, width, height) in twips; a negative width or height keeps it.
 void Move(QWidget* w, double left, double top, double width = -1, double height = -1);
 
+// A control's font by its designed name ("MS Sans Serif", "Arial",
+// "Symbol", ...), mapped to the fonts installed here as the printer maps
+// them. A label in the Symbol font shows the suit signs for 167..170.
+void setControlFont(QWidget* control, std::string_view name, double points, bool bold = false,
+                    bool italic = false, bool underline = false);
+std::string controlFontName(const QWidget* control);
+
 // A control's Tag: a text the program keeps with it.
 std::string Tag(const QObject* control);
 void setTag(QObject* control, std::string_view tag);

@@ -597,3 +597,21 @@ TEST(ControlsExtra, TagBeepAndWindowState) {
     f.Unload();
 }
 } // namespace
+
+namespace {
+TEST(ControlsExtra, ControlFontsMapAndSymbolLabelsShowSuits) {
+    dz::forms::testing::ensureApplication();
+    Label l;
+    setControlFont(&l, "Times New Roman", 12, true);
+    EXPECT_EQ(l.font().family().toStdString(), "Liberation Serif");
+    EXPECT_TRUE(l.font().bold());
+    EXPECT_EQ(controlFontName(&l), "Times New Roman");
+    l.setCaption("\xC2\xAA");
+    EXPECT_EQ(l.text().toStdString(), "\xC2\xAA"); // not the Symbol font: as written
+    setControlFont(&l, "Symbol", 9.75, true);
+    EXPECT_EQ(l.text().toStdString(), "\xE2\x99\xA0");
+    l.setCaption("\xC2\xA9");
+    EXPECT_EQ(l.text().toStdString(), "\xE2\x99\xA5");
+    EXPECT_EQ(l.Caption(), "\xC2\xA9");
+}
+} // namespace

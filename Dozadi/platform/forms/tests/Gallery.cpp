@@ -70,12 +70,9 @@ frmGallery::frmGallery() : Form("frmGallery") {
     const int codes[4] = {170, 169, 168, 167};
     for (int i = 0; i < 4; ++i) {
         lblSuits[i] = addControl<Label>("lblSuit(" + std::to_string(i) + ")", picSuits);
-        QFont f(QString::fromStdString(mappedFontFamily("Symbol")));
-        f.setPointSizeF(9.75);
-        f.setBold(true);
-        lblSuits[i]->setFont(f);
-        std::string ch = symbolText(std::string(1, '\xC2') + static_cast<char>(codes[i]));
-        lblSuits[i]->setCaption(ch);
+        setControlFont(lblSuits[i], "Symbol", 9.75, true);
+        // Characters 170, 169, 168, 167 (as Windows-1252 characters).
+        lblSuits[i]->setCaption(std::string(1, '\xC2') + static_cast<char>(codes[i]));
         setForeColor(lblSuits[i], (i == 1 || i == 2) ? 0x0000C0 : 0);
         Move(lblSuits[i], 120 + i * 390, 120, 255, 255);
     }
