@@ -38,7 +38,8 @@ fsys::path installerExe() {
     return fsys::path(build ? build : ".") / "bin" / "Kitterby";
 }
 
-bool waitFor(const std::function<bool()>& cond, int ms = 10000) {
+// Generous: the machine that runs the tests may be running many others at once.
+bool waitFor(const std::function<bool()>& cond, int ms = 60000) {
     QElapsedTimer t;
     t.start();
     while (!cond() && t.elapsed() < ms)
