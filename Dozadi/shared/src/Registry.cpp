@@ -132,9 +132,18 @@ void appendElement(std::string& out, pugi::xml_node node, int depth) {
         out += '>';
         if (!inline_) out += "\r\n";
         for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-            if (child.type() == pugi::node_element) appendElement(out, child, inline_ ? -1 : depth + 1);
-            else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-                appendEscaped(out, child.value(), false);
+            if (child.type() == pugi::node_element) {
+                appendElement(out, child, inline_ ? -1 : depth + 1);
+            } else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+                // a reader drops a text of blanks alone as layout: such a
+                // value goes as character references
+                const std::string_view text = child.value();
+                if (!text.empty() && text.find_first_not_of(' ') == std::string_view::npos) {
+                    for (std::size_t i = 0; i < text.size(); ++i) out += "&#32;";
+                } else {
+                    appendEscaped(out, text, false);
+                }
+            }
         }
         if (!inline_) out.append(static_cast<std::size_t>(2 * depth), ' ');
         out += "</";

@@ -157,6 +157,13 @@ TEST_F(SettingsStore, LineBreaksAndTabsInMachineValuesReadBackExactly) {
     pugi::xml_node value =
         element(doc, {"settings", "hkey_local_machine", "software", "hobbleton", "dozadi", "rostery", "Footer"});
     EXPECT_EQ(std::string(value.text().get()), footer);
+
+    // a value of blanks alone is a value, not the file's layout
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "Separator", " "));
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "Gap", "   "));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "Separator", "dflt"), " ");
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "Gap", "dflt"), "   ");
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "Footer"), footer);
 }
 
 TEST_F(SettingsStore, EmptyElementAndNumbersInTheFile) {
