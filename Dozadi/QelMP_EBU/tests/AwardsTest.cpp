@@ -320,3 +320,65 @@ TEST(Strata, SetStratifiedRefusals) {
     EXPECT_EQ(e.description(), "Stratification not supported for Qualifinals.");
     EXPECT_EQ(e.source(), "QelMP_EBU");
 }
+
+// ---- the scheme's worked examples, one row each ----
+
+TEST(Awards, WorkedExamplesOfTheScale) {
+    struct Award { int position, ties; const char* expect; };
+    struct Example {
+        const char* what;
+        int type, fullTables, minBoards, maxBoards, duration, level, pairsPerTeam;
+        bool answer;
+        int minBoardsToGetMPs, topAward;
+        double multiplier;
+        std::vector<Award> awards;
+    };
+    const Example examples[] = {
+        {"single-winner pairs, 8 tables, 24 boards", 1, 8, 24, 27, 27, 1, 0, true, 12, 36, 1.0,
+         {{1, 1, "36:0"}, {2, 2, "27:0"}, {5, 2, "9:0"}, {6, 2, "6:0"}, {7, 1, ""}}},
+        {"two-winner, 12 tables, level 3", 3, 12, 26, 26, 26, 3, 0, true, 12, 40, 2.0,
+         {{1, 1, "80:0"}, {3, 3, "20:0"}}},
+        {"teams of six pairs", 9, 6, 28, 28, 28, 1, 6, true, 12, 20, 1.0, {{1, 1, "15:0"}}},
+        {"teams of seven pairs", 9, 6, 28, 28, 28, 1, 7, true, 12, 20, 1.0, {{1, 1, "10:0"}}},
+        {"individual, 5 tables, 20 boards", 5, 5, 20, 20, 20, 1, 0, true, 12, 21, 1.0,
+         {{1, 1, "21:0"}, {2, 1, "18:0"}, {3, 1, "15:0"}}},
+        {"most boards 45", 1, 8, 24, 45, 45, 1, 0, true, 15, 36, 1.0, {}},
+        {"most boards 30", 1, 8, 24, 30, 30, 1, 0, true, 12, 36, 1.0, {}},
+        {"fewest boards 14 of 45: scale set, answer False", 1, 8, 14, 45, 45, 1, 0, false, 15, 24, 1.0,
+         {{1, 1, "24:0"}}},
+        {"Swiss, 35 boards, 4 tables: (2 x 4 + 2) / 3 = 3 tables", 7, 4, 35, 35, 35, 1, 0, true, 12, 18, 1.0, {}},
+        {"level 5 below 72 boards", 1, 8, 24, 27, 71, 5, 0, true, 12, 36, 4.0, {{1, 1, "144:0"}}},
+        {"level 5 at 72 boards", 1, 8, 24, 27, 72, 5, 0, true, 12, 36, 6.0, {{1, 1, "216:0"}}},
+        {"level 0 below 72 boards", 1, 8, 24, 27, 27, 0, 0, true, 12, 36, 1.0, {{1, 1, "36:0"}}},
+        {"level 0 at 72 boards", 1, 8, 24, 27, 72, 0, 0, true, 12, 36, 1.5, {{1, 1, "54:0"}}},
+    };
+    for (const Example& k : examples) {
+        SCOPED_TRACE(k.what);
+        Object c = newCalculator();
+        setEvent(c, {k.fullTables, k.minBoards, k.maxBoards, k.duration, k.pairsPerTeam});
+        Variant answer;
+        ASSERT_EQ(errorOf([&] { answer = initialise(c, k.type, k.level); }), 0);
+        EXPECT_EQ(answer.vt(), dz::com::VT_BOOL);
+        EXPECT_EQ(answer.toBool(), k.answer);
+        EXPECT_EQ(c.get("MinBoardsToGetMPs").toInt16(), k.minBoardsToGetMPs);
+        EXPECT_EQ(EBUMasterPoints::State().TopAward, k.topAward);
+        EXPECT_EQ(EBUMasterPoints::State().LevelMultiplier, k.multiplier);
+        for (const Award& a : k.awards)
+            EXPECT_EQ(award(c, a.position, a.ties), a.expect) << a.position << "/" << a.ties;
+    }
+}
+
+TEST(Strata, WorkedExamples) {
+    // Type 1, 8 full tables, 24 boards (top award 36, steps 6), fields 16, 10, 6.
+    struct Example { const char* what; int stratum; std::initializer_list<int> positions, ties; const char* expect; };
+    const Example examples[] = {
+        {"stratum C: 4th in A, 2nd in B, 1st= of two in C", 3, {4, 2, 1}, {1, 1, 2}, "20"},
+        {"stratum B: 9th in A, 3rd in B", 2, {9, 3}, {1, 1}, "16"},
+        {"no tie count in A", 3, {1, 1, 1}, {0, 1, 1}, "0"},
+    };
+    Object c = stratifiedEvent();
+    for (const Example& k : examples) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(strat(c, k.stratum, ints(k.positions), ints(k.ties)), k.expect);
+    }
+}
