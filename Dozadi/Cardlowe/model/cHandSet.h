@@ -9,6 +9,10 @@
 // (SetOverwritePrompt); without one, the answer is that of a prompt closed
 // without a button: keep this board and ask again.
 //
+// A board keeps its address for as long as it is filed: a reader that
+// replaces it copies the new deal into it, so a window may hold on to the
+// board it shows. Only Clear and ClearBoxAndSession drop boards.
+//
 // Readers take the file's bytes; writers write the whole file through a
 // temporary file in the target folder, renamed over the target only when
 // complete, so a failed save never destroys the last good file. Paths are
@@ -141,7 +145,8 @@ private:
     static BoardKeyTuple keyOf(const cHand& b) { return {b.BoxNo, b.SessionNo, b.BoardNo}; }
     cHand& GetOrCreateBoard(int board, int box, int session, bool select);
     std::unique_ptr<cHand> NewBoard(int board, int box, int session) const;
-    // Files the board; when one with its key exists, DecideOverwrite chooses.
+    // Files the board; when one with its key exists, DecideOverwrite chooses,
+    // and a replacement is copied into the filed board, whose address stays.
     // True when the new board was filed.
     bool InsertBoard(std::unique_ptr<cHand> board, int& overwriteBoard);
     bool DecideOverwrite(const cHand& board, int box, int session, int& overwriteBoard);
