@@ -215,8 +215,17 @@ void cHandSet::ConvertForMerge(bool calculateWest) {
 }
 
 void cHandSet::SwapEW(int session) {
+    // Every board swaps or none does: a complete board holding a card twice
+    // fails, and leaves the boards before it as they were too.
+    std::vector<cHand> changed;
+    for (const auto& [key, board] : boards_) {
+        if (session != -1 && board->SessionNo != session) continue;
+        changed.push_back(*board);
+        changed.back().SwapEW();
+    }
+    std::size_t i = 0;
     for (auto& [key, board] : boards_)
-        if (session == -1 || board->SessionNo == session) board->SwapEW();
+        if (session == -1 || board->SessionNo == session) *board = changed[i++];
 }
 
 bool cHandSet::DecideOverwrite(const cHand& board, int box, int session, int& overwriteBoard) {

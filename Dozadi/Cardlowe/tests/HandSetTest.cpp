@@ -169,3 +169,19 @@ TEST(HandSet, ReplacedBoardsKeepTheirPlaceSoHeldBoardsStayValid) {
         EXPECT_EQ(dealOf(*two), kDeal2) << reader;
     }
 }
+
+TEST(HandSet, SwapEWChangesNothingWhenOneCompleteBoardHoldsADuplicate) {
+    cHandSet set;
+    enter(set.SelectBoard(1, 0, 1), kDeal1);
+    cHand& bad = set.SelectBoard(2, 0, 1);
+    enter(bad, kDeal2);
+    setSeat(bad, "W", "AJ94;AJ84;32;JT3"); // the ace of spades twice
+    enter(set.SelectBoard(3, 0, 1), kDeal3);
+    const auto before = summary(set);
+    EXPECT_EQ(errorOf([&] { set.SwapEW(-1); }, "cHand"), "Duplicate card: SA");
+    EXPECT_EQ(summary(set), before);
+    EXPECT_EQ(errorOf([&] { set.SwapEW(1); }), "Duplicate card: SA");
+    EXPECT_EQ(summary(set), before);
+    set.SwapEW(2); // no board of session 2: nothing to do
+    EXPECT_EQ(summary(set), before);
+}
