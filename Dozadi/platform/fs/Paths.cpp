@@ -438,8 +438,12 @@ bool addDrive(char letter, const sfs::path& hostFolder, int type) {
     if (l == 'c' || l == 'z') return false;
     const sfs::path link = dosdevices() / std::string{l, ':'};
     std::error_code ec;
+    // The link's target is read from dosdevices: a relative folder is taken
+    // against the working folder now, as the caller meant it.
+    const sfs::path target = hostFolder.is_absolute() ? hostFolder : sfs::absolute(hostFolder, ec);
+    if (ec || target.empty()) return false;
     sfs::remove(link, ec);
-    sfs::create_directory_symlink(hostFolder, link, ec);
+    sfs::create_directory_symlink(target, link, ec);
     if (ec) return false;
     auto types = readDriveTypes();
     types[l] = type;

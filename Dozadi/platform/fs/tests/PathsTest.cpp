@@ -137,6 +137,19 @@ TEST_F(PathsTest, FurtherDrivesGoThroughDosdevices) {
     EXPECT_FALSE(fs::removeDrive('C'));
 }
 
+// A drive added with a relative host folder is that folder as the caller
+// meant it (against the working folder), not a folder of dosdevices.
+TEST_F(PathsTest, ADriveOnARelativeHostFolder) {
+    const sfs::path keep = sfs::current_path();
+    sfs::create_directories(prefix.path() / "work" / "media" / "Disc");
+    sfs::current_path(prefix.path() / "work");
+    const bool added = fs::addDrive('E', "media", fs::DRIVE_REMOVABLE);
+    sfs::current_path(keep);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(fs::hostPath("E:\\DISC"), prefix.path() / "work" / "media" / "Disc");
+    EXPECT_EQ(fs::driveType('E'), fs::DRIVE_REMOVABLE);
+}
+
 TEST_F(PathsTest, RelativePathsTakeTheCurrentFolder) {
     EXPECT_EQ(fs::currentFolder(), fs::programFolder());
     sfs::create_directories(prefix.driveC() / "Work" / "Inner");
