@@ -214,13 +214,32 @@ QelString FormatVersion(const std::array<std::uint16_t, 4>& v) {
 }
 
 QelString FileTimeToText(std::uint64_t fileTime) {
-    std::uint64_t units = fileTime > kFileTimeUnixEpoch ? fileTime - kFileTimeUnixEpoch : 0;
-    time_t secs = static_cast<time_t>(units / 10000000ull);
-    std::tm tm{};
-    gmtime_r(&secs, &tm);
-    return QelString::Formatted("%u/%u/%u@%02u:%02u", static_cast<unsigned>(tm.tm_mday),
-                                static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_year + 1900),
-                                static_cast<unsigned>(tm.tm_hour), static_cast<unsigned>(tm.tm_min));
+    // Counted from 1 January 1601 in the proleptic Gregorian calendar, so that
+    // every file time (before 1970 too) gives its own date.
+    std::uint64_t seconds = fileTime / 10000000ull;
+    std::uint64_t days = seconds / 86400;
+    unsigned secondOfDay = static_cast<unsigned>(seconds % 86400);
+    // 1601-01-01 begins a 400-year cycle of 146097 days.
+    std::uint64_t year = 1601 + 400 * (days / 146097);
+    std::uint64_t d = days % 146097;
+    auto leap = [](std::uint64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
+    for (;;) {
+        std::uint64_t length = leap(year) ? 366 : 365;
+        if (d < length)
+            break;
+        d -= length;
+        ++year;
+    }
+    static const unsigned monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    unsigned month = 0;
+    for (; month < 11; ++month) {
+        unsigned length = monthDays[month] + (month == 1 && leap(year) ? 1 : 0);
+        if (d < length)
+            break;
+        d -= length;
+    }
+    return QelString::Formatted("%u/%u/%u@%02u:%02u", static_cast<unsigned>(d + 1), month + 1,
+                                static_cast<unsigned>(year), secondOfDay / 3600, secondOfDay % 3600 / 60);
 }
 
 bool GetFileWriteTime(const QelString& path, std::uint64_t* fileTime) {
@@ -239,9 +258,19 @@ bool GetFileWriteTime(const QelString& path, std::uint64_t* fileTime) {
     struct stat st {};
     if (host.empty() || ::stat(host.c_str(), &st) != 0)
         return false;
-    if (fileTime)
-        *fileTime = kFileTimeUnixEpoch + static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 10000000ull +
-                    static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 100;
+    if (fileTime) {
+        // A time before 1970 is a negative count of seconds; one before 1601
+        // has no file time and reads as the earliest.
+        long double units = static_cast<long double>(kFileTimeUnixEpoch) +
+                            static_cast<long double>(st.st_mtim.tv_sec) * 1e7L +
+                            static_cast<long double>(st.st_mtim.tv_nsec / 100);
+        *fileTime = units <= 0 ? 0
+                    : units >= 18446744073709551615.0L
+                        ? UINT64_MAX
+                        // in range: the wrapping unsigned sum is the exact value
+                        : kFileTimeUnixEpoch + static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 10000000ull +
+                              static_cast<std::uint64_t>(st.st_mtim.tv_nsec / 100);
+    }
     return true;
 }
 

@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <random>
 
@@ -231,6 +233,17 @@ TEST(FileVersions, DamagedResourcesEndTheWalkInsteadOfOverrunningIt) {
     }
     EXPECT_EQ(FileTimeToText(*pack::parseIsoTime("2009-03-05T09:07:33Z")).Str(), "5/3/2009@09:07");
     EXPECT_EQ(FileTimeToText(*pack::parseIsoTime("2009-03-05T00:00:00Z")).Str(), "5/3/2009@00:00");
+    // Every file time has its own date, before 1970 as well.
+    struct Case { std::uint64_t time; const char* text; };
+    const Case cases[] = {
+        {0, "1/1/1601@00:00"},
+        {315359990000000ull, "31/12/1601@23:59"},
+        {113340383400000000ull, "29/2/1960@23:59"},
+        {125962560000000000ull, "29/2/2000@00:00"},
+        {157520612400000000ull, "1/3/2100@12:34"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileTimeToText(c.time).Str(), c.text) << c.time;
 }
 
 TEST(RegistryRecordsTest, SettingDescribingAndRefusingToOverwrite) {
@@ -447,6 +460,21 @@ END
     EXPECT_TRUE(ui.hasLine("Illegal data found in install file."));
     EXPECT_EQ(Shared().State.load(), StateFailed);
     EXPECT_FALSE(dz::fs::exists("C:\\Minus\\after.txt"));
+}
+
+TEST(FileVersions, AFileWrittenBefore1970HasItsOwnTime) {
+    dz::testing::TempPrefix prefix;
+    dz::fs::writeFile("C:\\old.txt", "old");
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = -310435260; // 29 February 1960, 23:59 universal time
+    times[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, prefix.host("C:\\old.txt").c_str(), times, 0), 0);
+    std::uint64_t t = 0;
+    ASSERT_TRUE(GetFileWriteTime(QelString("C:\\old.txt"), &t));
+    EXPECT_EQ(t, 113340383400000000ull);
+    EXPECT_EQ(FileTimeToText(t).Str(), "29/2/1960@23:59");
 }
 
 TEST(PathHelpers, NamesThatLeaveTheirFolder) {
