@@ -270,6 +270,14 @@ void cDatabase::UpgradeSchema() {
         } catch (const dz::com::Error&) {
             // The table is there already.
         }
+        // The name-uniqueness pass and the look-up by name search members by
+        // their names: a file of an older release gets the index the
+        // pro-forma has, so that adding a member stays quick in a big club.
+        try {
+            conn.Execute("Create Index If Not Exists MembersByName On Members (FirstName, LastName, MiddleInitials)");
+        } catch (const dz::com::Error&) {
+            // Only speed depends on it.
+        }
         const cDbFieldDef* heldRemoval = nullptr;
         bool qualiFinalAdded = false;
         for (const auto& change : queue_) {

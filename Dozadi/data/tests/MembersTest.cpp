@@ -192,3 +192,30 @@ TEST_F(MembersTest, AMemberAddedByAnotherProgramAtTheSameMomentKeepsItsNumber) {
     EXPECT_EQ(col(3, "FirstName"), "Cat");
     EXPECT_EQ(db.openCount(), 0);
 }
+
+TEST_F(MembersTest, NullsInLookedUpColumnsGiveTheLookUpsDefaults) {
+    addMember(db, "Ann", "Lee", "", 7);
+    addMember(db, "Bob", "Ray", "", 12);
+    db.Execute("Update Members Set Handicap = 40 Where MembershipNumber = 12");
+    db.Execute("Update Members Set Handicap = Null, FirstName = Null, Active = Null Where MembershipNumber = 7");
+    // A member without a handicap counts as 50 in the pair's mean.
+    db.MakeRegularPartnership(7, 12, -1, true, "");
+    EXPECT_EQ(sqlScalar(clubHost(), "SELECT Handicap FROM Partnerships"), "45.0");
+    std::string f = "x", i = "x", l = "x";
+    bool retired = true;
+    EXPECT_TRUE(db.GetMembersNames(7, f, i, l, retired));
+    EXPECT_EQ(f, "");
+    EXPECT_EQ(l, "Lee");
+    EXPECT_FALSE(retired);
+    EXPECT_EQ(db.GetFullName(7), "Lee");
+
+    db.Execute("Update Partnerships Set Handicap = Null, KnownAs = Null, Active = Null");
+    std::string alias = "x";
+    double handicap = 33;
+    retired = true;
+    EXPECT_TRUE(db.IsRegularPartnership(12, 7, alias, handicap, retired));
+    EXPECT_EQ(alias, "");
+    EXPECT_DOUBLE_EQ(handicap, 33); // nothing to read: left as it was
+    EXPECT_FALSE(retired);
+    EXPECT_EQ(db.openCount(), 0);
+}
