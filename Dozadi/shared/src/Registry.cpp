@@ -363,6 +363,34 @@ std::vector<std::string> EnumXmlSubkeys(std::string_view key, std::string_view p
 
 bool isMachine(Hive hive) { return hive == HKEY_LOCAL_MACHINE; }
 
+// A machine-wide read: the file's copy; else the registry's, which is then
+// copied into the file. The file stays open, its folder locked, from the look
+// in the file to the copy: a newer value another program writes meanwhile
+// would otherwise be overwritten in the file by the older one read here, and
+// the file's copy wins every later read.
+template <class T, class FromFile, class FromRegistry, class ToFile>
+std::optional<T> readMachineValue(FromFile fromFile, FromRegistry fromRegistry, ToFile toFile) {
+    std::optional<FileScope> scope;
+    try {
+        scope.emplace();
+    } catch (...) {
+        // each step below then opens the file for itself
+    }
+    try {
+        return fromFile();
+    } catch (...) {
+    }
+    std::optional<T> value = fromRegistry();
+    if (value) {
+        try {
+            toFile(*value);
+        } catch (...) {
+        }
+    }
+    return value;  // the scope's close saves the copy; a failed save is ignored
+}
+
+
 // A text fit for both stores; the file side is skipped for one that the
 // registry could not hold either, so that the two never disagree.
 bool storable(std::string_view key, std::string_view valueName) {
@@ -400,21 +428,15 @@ std::string DecodeXmlText(std::string_view text) {
 std::string GetRegString(Hive hive, std::string_view key, std::string_view valueName, std::string_view defaultValue) {
     try {
         if (!storable(key, valueName)) return std::string(defaultValue);
+        std::optional<std::string> value;
         if (isMachine(hive)) {
-            try {
-                return GetXmlString(key, valueName);
-            } catch (...) {
-            }
+            value = readMachineValue<std::string>([&] { return GetXmlString(key, valueName); },
+                                                  [&] { return regReadString(hive, key, valueName, ReadOpen::OpenOnly); },
+                                                  [&](const std::string& v) { SetXmlString(key, valueName, v); });
+        } else {
+            value = regReadString(hive, key, valueName, ReadOpen::OpenOnly);
         }
-        auto value = regReadString(hive, key, valueName, ReadOpen::OpenOnly);
-        if (!value) return std::string(defaultValue);
-        if (isMachine(hive)) {
-            try {
-                SetXmlString(key, valueName, *value);
-            } catch (...) {
-            }
-        }
-        return *value;
+        return value ? *value : std::string(defaultValue);
     } catch (...) {
         return std::string(defaultValue);
     }
@@ -423,21 +445,15 @@ std::string GetRegString(Hive hive, std::string_view key, std::string_view value
 std::int32_t GetRegNumber(Hive hive, std::string_view key, std::string_view valueName, std::int32_t defaultValue) {
     try {
         if (!storable(key, valueName)) return defaultValue;
+        std::optional<std::int32_t> value;
         if (isMachine(hive)) {
-            try {
-                return GetXmlNumber(key, valueName);
-            } catch (...) {
-            }
+            value = readMachineValue<std::int32_t>([&] { return GetXmlNumber(key, valueName); },
+                                                   [&] { return regReadNumber(hive, key, valueName, ReadOpen::OpenOnly); },
+                                                   [&](std::int32_t v) { SetXmlNumber(key, valueName, v); });
+        } else {
+            value = regReadNumber(hive, key, valueName, ReadOpen::OpenOnly);
         }
-        auto value = regReadNumber(hive, key, valueName, ReadOpen::OpenOnly);
-        if (!value) return defaultValue;
-        if (isMachine(hive)) {
-            try {
-                SetXmlNumber(key, valueName, *value);
-            } catch (...) {
-            }
-        }
-        return *value;
+        return value ? *value : defaultValue;
     } catch (...) {
         return defaultValue;
     }

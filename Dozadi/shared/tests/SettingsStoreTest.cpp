@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -303,6 +304,33 @@ TEST_F(SettingsStore, ThreadsWritingAtOnceKeepEveryValue) {
     int count = 0;
     for (pugi::xml_node n = rostery.first_child(); n; n = n.next_sibling()) ++count;
     EXPECT_EQ(count, 3 * kEach);
+}
+
+// A read that finds a machine-wide value in the registry alone copies it into
+// the file; a write of a newer value by another program meanwhile must not be
+// overwritten there by that older copy (the file's copy wins every later read).
+TEST_F(SettingsStore, ReadCopyingIntoTheFileNeverBuriesANewerWrite) {
+    const std::string seed = "Seed";
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, seed, "x"));  // the file exists
+    int stale = 0;
+    for (int round = 0; round < 60 && stale == 0; ++round) {
+        const std::string name = "Value" + std::to_string(round);
+        ASSERT_TRUE(dz::reg::setString(HKEY_LOCAL_MACHINE, kRostery, name, std::string("old") + '\0'));
+        std::atomic<bool> go{false};
+        std::thread reader([&] {
+            while (!go) std::this_thread::yield();
+            for (int i = 0; i < 3; ++i) GetRegString(HKEY_LOCAL_MACHINE, kRostery, name);
+        });
+        std::thread writer([&] {
+            while (!go) std::this_thread::yield();
+            SetRegString(HKEY_LOCAL_MACHINE, kRostery, name, "new");
+        });
+        go = true;
+        reader.join();
+        writer.join();
+        if (GetRegString(HKEY_LOCAL_MACHINE, kRostery, name) != "new") ++stale;
+    }
+    EXPECT_EQ(stale, 0);
 }
 
 // Run by the test below in two further processes of this program: writes its
