@@ -238,6 +238,19 @@ TEST(NativeFile, ReplacedCurrentBoardStaysCurrent) {
 
 TEST(NativeFile, TruncatedFileStopsWithDamagedFileAndKeepsEarlierBoards) {
     const std::string full = fixture("golden-v4.hands");
+    cHandSet golden; // the file read whole: its four boards in file order
+    int goldenMode = kOverwriteReplace;
+    golden.Restore(full, "golden.hands", goldenMode);
+    // Where each record of the golden file ends: 6 bytes of numbers and three
+    // counted strings after the 15-byte header.
+    std::vector<std::size_t> recordEnds;
+    for (std::size_t at = 15; at + 2 <= full.size() && (full[at] || full[at + 1]);) {
+        at += 6;
+        for (int seat = 0; seat < 3; ++seat)
+            at += 2 + static_cast<unsigned char>(full[at]) + 256u * static_cast<unsigned char>(full[at + 1]);
+        recordEnds.push_back(at);
+    }
+    ASSERT_EQ(recordEnds.size(), 4u);
     for (std::size_t cut = 11; cut < full.size(); ++cut) {
         cHandSet set;
         int mode = kOverwriteReplace;
@@ -249,6 +262,23 @@ TEST(NativeFile, TruncatedFileStopsWithDamagedFileAndKeepsEarlierBoards) {
         }
         EXPECT_LE(set.Count(), 4u);
         for (const cHand* b : set.Boards()) EXPECT_GT(b->BoardNo, 0);
+        // What was read is whole: the file's first boards in file order (the
+        // new set's empty board 1 until the file's board 1 replaces it), never
+        // a board with half its seats.
+        const auto read = summary(set);
+        const auto whole = summary(golden);
+        std::size_t taken = 0;
+        for (const std::string& entry : read) {
+            if (entry == "0/1/1:||") continue;
+            ASSERT_LT(taken, whole.size()) << cut;
+            EXPECT_EQ(entry, whole[taken]) << "cut at " << cut;
+            ++taken;
+        }
+        // Every record that ends before the cut was filed.
+        std::size_t complete = 0;
+        for (std::size_t end : recordEnds)
+            if (end <= cut) ++complete;
+        EXPECT_EQ(taken, complete) << "cut at " << cut;
     }
 }
 
