@@ -470,7 +470,10 @@ bool AppendixReader::RecreateFile() {
     // a truncated file in place of a good one.
     std::filesystem::path temp = host;
     temp += ".kitterby-part";
-    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Made afresh: a leftover of an earlier run, or a link placed under the
+    // temporary name, is never written through.
+    ::unlink(temp.c_str());
+    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (out < 0)
         return creationFailure(Win32FromErrno(errno));
 

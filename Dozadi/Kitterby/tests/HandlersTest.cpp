@@ -477,6 +477,23 @@ TEST(FileVersions, AFileWrittenBefore1970HasItsOwnTime) {
     EXPECT_EQ(FileTimeToText(t).Str(), "29/2/1960@23:59");
 }
 
+TEST(Directives, AFileIsNeverWrittenThroughALinkUnderItsTemporaryName) {
+    dz::testing::TempPrefix prefix;
+    dz::fs::makeFolders("C:\\T");
+    dz::fs::writeFile("C:\\victim.txt", "victim");
+    fsys::create_symlink(prefix.host("C:\\victim.txt"), prefix.host("C:\\T") / "a.txt.kitterby-part");
+    HeadlessUi ui;
+    runList(prefix, R"(TITLE "Link"
+TEMP "C:\T"
+FILE "a.txt" data="new"
+END
+)");
+    EXPECT_EQ(dz::fs::readFile("C:\\victim.txt").value_or(""), "victim");
+    EXPECT_FALSE(fsys::is_symlink(prefix.host("C:\\T\\a.txt")));
+    EXPECT_EQ(dz::fs::readFile("C:\\T\\a.txt").value_or(""), "new");
+    EXPECT_EQ(Shared().State.load(), StateFinished);
+}
+
 TEST(PathHelpers, NamesThatLeaveTheirFolder) {
     for (const char* name : {"..", "..\\x", "a\\..\\..\\x", "a/../x", ". .\\x", "...\\x", "\\x", "/x", "C:x",
                              "C:\\x", "a:b", "x\\.."})
