@@ -397,6 +397,29 @@ bool storable(std::string_view key, std::string_view valueName) {
     return toRegistryText(key) && toRegistryText(valueName);
 }
 
+// A machine-wide write: the file first (saved before the registry is
+// touched), then the registry, with the file's folder locked throughout, so
+// that two programs writing one value at once leave the same value in both.
+// True when either store took the value.
+template <class ToFile, class ToRegistry>
+bool writeMachineValue(ToFile toFile, ToRegistry toRegistry) {
+    std::optional<FileScope> scope;
+    try {
+        scope.emplace();
+    } catch (...) {
+        // the file step then opens the file for itself
+    }
+    bool result = false;
+    try {
+        toFile();
+        if (scope) SaveSettingsFile();  // held open here: save now, before the registry step
+        result = true;
+    } catch (...) {
+    }
+    if (toRegistry()) result = true;
+    return result;
+}
+
 } // namespace
 
 std::string SettingsFilePath() {
@@ -462,16 +485,9 @@ std::int32_t GetRegNumber(Hive hive, std::string_view key, std::string_view valu
 bool SetRegString(Hive hive, std::string_view key, std::string_view valueName, std::string_view value) {
     try {
         if (!storable(key, valueName) || !toRegistryText(value)) return false;
-        bool result = false;
-        if (isMachine(hive)) {
-            try {
-                SetXmlString(key, valueName, value);
-                result = true;
-            } catch (...) {
-            }
-        }
-        if (regWriteString(hive, key, valueName, value)) result = true;
-        return result;
+        if (!isMachine(hive)) return regWriteString(hive, key, valueName, value);
+        return writeMachineValue([&] { SetXmlString(key, valueName, value); },
+                                 [&] { return regWriteString(hive, key, valueName, value); });
     } catch (...) {
         return false;
     }
@@ -480,16 +496,9 @@ bool SetRegString(Hive hive, std::string_view key, std::string_view valueName, s
 bool SetRegNumber(Hive hive, std::string_view key, std::string_view valueName, std::int32_t value) {
     try {
         if (!storable(key, valueName)) return false;
-        bool result = false;
-        if (isMachine(hive)) {
-            try {
-                SetXmlNumber(key, valueName, value);
-                result = true;
-            } catch (...) {
-            }
-        }
-        if (regWriteNumber(hive, key, valueName, value)) result = true;
-        return result;
+        if (!isMachine(hive)) return regWriteNumber(hive, key, valueName, value);
+        return writeMachineValue([&] { SetXmlNumber(key, valueName, value); },
+                                 [&] { return regWriteNumber(hive, key, valueName, value); });
     } catch (...) {
         return false;
     }

@@ -333,6 +333,28 @@ TEST_F(SettingsStore, ReadCopyingIntoTheFileNeverBuriesANewerWrite) {
     EXPECT_EQ(stale, 0);
 }
 
+// Two programs writing the same machine-wide value at once: whichever wins,
+// the file and the registry end holding the same one.
+TEST_F(SettingsStore, WritersOfOneValueLeaveFileAndRegistryAgreeing) {
+    int disagreements = 0;
+    for (int round = 0; round < 60 && disagreements == 0; ++round) {
+        const std::string name = "Shared" + std::to_string(round);
+        std::atomic<bool> go{false};
+        auto writer = [&](const char* text) {
+            while (!go) std::this_thread::yield();
+            SetRegString(HKEY_LOCAL_MACHINE, kRostery, name, text);
+        };
+        std::thread a(writer, "first"), b(writer, "second");
+        go = true;
+        a.join();
+        b.join();
+        const std::string fromFile = GetRegString(HKEY_LOCAL_MACHINE, kRostery, name);
+        const auto fromRegistry = dz::reg::getString(HKEY_LOCAL_MACHINE, kRostery, name);
+        if (!fromRegistry || *fromRegistry != fromFile) ++disagreements;
+    }
+    EXPECT_EQ(disagreements, 0);
+}
+
 // Run by the test below in two further processes of this program: writes its
 // own machine-wide values while the other process writes its own.
 TEST(SettingsFileWriterProcess, Writes) {
