@@ -1,5 +1,5 @@
 // The gallery: one window with one of each control and adaptor of the
-// forms layer, wired together so that each piece is seen working with the
+// forms layer, wired together so that each is seen working with the
 // others. Used by the gallery test and by the forms_gallery program.
 #pragma once
 

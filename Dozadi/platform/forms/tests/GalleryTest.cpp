@@ -17,7 +17,7 @@ using dz::forms::testing::ScriptedResponder;
 
 namespace {
 
-TEST(Gallery, EveryPieceWorksOnOneForm) {
+TEST(Gallery, EveryControlWorksOnOneForm) {
     ScriptedResponder script;
     frmGallery f;
     f.Show();
