@@ -325,8 +325,9 @@ std::string Format(double value, std::string_view pattern) {
 std::string generalDate(double oleDate) {
     const double day = DateValue(oleDate);
     const double time = TimeValue(oleDate);
-    if (time == 0) return FormatDate(oleDate, "dd/mm/yyyy");
+    // The day 30 December 1899 is no date at all: only the time shows.
     if (day == 0) return FormatDate(oleDate, "hh:nn:ss");
+    if (time == 0) return FormatDate(oleDate, "dd/mm/yyyy");
     return FormatDate(oleDate, "dd/mm/yyyy hh:nn:ss");
 }
 

@@ -27,7 +27,8 @@ std::string Format(double value, std::string_view pattern);
 // "Short Time". An empty pattern gives the general date.
 std::string FormatDate(double oleDate, std::string_view pattern);
 
-// The runtime's general date text: "dd/mm/yyyy", "hh:nn:ss", or both.
+// The runtime's general date text: "dd/mm/yyyy", "hh:nn:ss", or both; the
+// time alone for day 0 (30 December 1899), so 0 is "00:00:00".
 std::string generalDate(double oleDate);
 
 } // namespace dz::rt

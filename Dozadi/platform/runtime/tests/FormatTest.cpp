@@ -100,6 +100,9 @@ TEST(FormatDateTest, Table) {
         {d, "", "05/03/2009 09:07:33"},
         {DateSerial(2009, 3, 5), "General Date", "05/03/2009"},
         {TimeSerial(9, 7, 33), "General Date", "09:07:33"},
+        {0, "General Date", "00:00:00"}, // day 0 shows its time only, midnight too
+        {0, "", "00:00:00"},
+        {-1, "", "29/12/1899"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatDate(c.v, c.pattern), c.expected) << c.pattern;
 }
