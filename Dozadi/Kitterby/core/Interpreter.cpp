@@ -286,6 +286,10 @@ int Worker::Run() {
     try {
         EndOfRun();
     } catch (...) {
+        // The end of the run failed part-way: the run counts as failed, and
+        // the dialog still hears of its end.
+        std::int32_t running = StateRunning;
+        Shared().State.compare_exchange_strong(running, StateFailed);
         Ui() ? Ui()->PostDone() : void();
     }
     return 0;

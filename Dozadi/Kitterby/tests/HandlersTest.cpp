@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 
 using namespace kitterby;
 using kitterby::testing::HeadlessUi;
@@ -492,6 +493,41 @@ END
     EXPECT_FALSE(fsys::is_symlink(prefix.host("C:\\T\\a.txt")));
     EXPECT_EQ(dz::fs::readFile("C:\\T\\a.txt").value_or(""), "new");
     EXPECT_EQ(Shared().State.load(), StateFinished);
+}
+
+namespace {
+// A window whose text box fails on one line of the end of the run.
+class FailingEndUi : public InstallUi {
+public:
+    FailingEndUi() { SetUi(this); }
+    ~FailingEndUi() override { SetUi(nullptr); }
+    void LogLine(const QelString& t) override {
+        if (t.Str() == "A list of the components installed has been saved in:")
+            throw std::runtime_error("text box gone");
+    }
+    void ClearLog() override {}
+    int MessageBox(const QelString&, const QelString&, int) override { return IDOK; }
+    void PostDone() override { ++done; }
+    int done = 0;
+};
+} // namespace
+
+TEST(Directives, AFailureAtTheEndOfTheRunStillEndsItAsFailed) {
+    dz::testing::TempPrefix prefix;
+    ResetShared();
+    ResetSpecialFolderCache();
+    Options() = InstallOptions();
+    dz::fs::writeFile("C:\\end.exe", tinyElf() + pack::parseDirectiveList(R"(TITLE "End"
+TEMP "C:\End"
+FILE "a.txt" data="a"
+END
+)", prefix.path()).appendix());
+    FailingEndUi ui;
+    AppendixReader reader(false);
+    ASSERT_TRUE(PreReadPackage(reader, QelString("C:\\end.exe")).IsEmpty());
+    InstallWorker(reader);
+    EXPECT_EQ(ui.done, 1);
+    EXPECT_EQ(Shared().State.load(), StateFailed);
 }
 
 TEST(PathHelpers, NamesThatLeaveTheirFolder) {
