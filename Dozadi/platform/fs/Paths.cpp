@@ -6,6 +6,8 @@
 #include "platform/runtime/Text.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@ namespace sfs = std::filesystem;
 namespace {
 
 std::mutex g_pathMutex;
+std::mutex g_driveTypesMutex;
 std::string g_currentFolder; // empty until first asked: then the program folder
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -184,16 +187,43 @@ std::map<char, int> readDriveTypes() {
 
 bool writeDriveTypes(const std::map<char, int>& types) {
     const sfs::path target = dosdevices() / "drivetypes";
-    const sfs::path tmp = dosdevices() / (".drivetypes." + std::to_string(getpid()));
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        for (auto [l, t] : types) out << l << '=' << t << '\n';
-        if (!out) return false;
-    }
+    std::string text;
+    for (auto [l, t] : types) text += std::string(1, l) + '=' + std::to_string(t) + '\n';
+    std::string templ = (dosdevices() / ".drivetypes.XXXXXX").string();
+    const int fd = mkstemp(templ.data());
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
     std::error_code ec;
-    sfs::rename(tmp, target, ec);
-    return !ec;
+    if (written) sfs::rename(templ, target, ec);
+    if (!written || ec) {
+        sfs::remove(templ, ec);
+        return false;
+    }
+    return true;
 }
+
+// The drive types are read, changed and written back whole: one change at a
+// time, among the threads of this process (the mutex) and among processes
+// (a lock on a file beside them).
+class DriveTypesLock {
+public:
+    DriveTypesLock() : lock_(g_driveTypesMutex) {
+        fd_ = ::open((dosdevices() / ".drivetypes.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~DriveTypesLock() {
+        if (fd_ >= 0) ::close(fd_); // closing lets the lock go
+    }
+    DriveTypesLock(const DriveTypesLock&) = delete;
+    DriveTypesLock& operator=(const DriveTypesLock&) = delete;
+
+private:
+    std::lock_guard<std::mutex> lock_;
+    int fd_ = -1;
+};
 
 sfs::path exeFile() {
     std::error_code ec;
@@ -437,6 +467,7 @@ bool addDrive(char letter, const sfs::path& hostFolder, int type) {
     const char l = lower(letter);
     if (l == 'c' || l == 'z') return false;
     const sfs::path link = dosdevices() / std::string{l, ':'};
+    DriveTypesLock lock;
     std::error_code ec;
     // The link's target is read from dosdevices: a relative folder is taken
     // against the working folder now, as the caller meant it.
@@ -454,6 +485,7 @@ bool removeDrive(char letter) {
     if (!isLetter(letter)) return false;
     const char l = lower(letter);
     if (l == 'c' || l == 'z') return false;
+    DriveTypesLock lock;
     std::error_code ec;
     bool removed = sfs::remove(dosdevices() / std::string{l, ':'}, ec);
     auto types = readDriveTypes();

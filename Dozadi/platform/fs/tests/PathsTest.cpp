@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 namespace fs = dz::fs;
 namespace sfs = std::filesystem;
@@ -148,6 +149,23 @@ TEST_F(PathsTest, ADriveOnARelativeHostFolder) {
     ASSERT_TRUE(added);
     EXPECT_EQ(fs::hostPath("E:\\DISC"), prefix.path() / "work" / "media" / "Disc");
     EXPECT_EQ(fs::driveType('E'), fs::DRIVE_REMOVABLE);
+}
+
+// Drives added at the same moment all keep the type they were given.
+TEST_F(PathsTest, DrivesAddedAtOnceKeepTheirTypes) {
+    const sfs::path media = prefix.path() / "media";
+    sfs::create_directories(media);
+    std::vector<std::thread> threads;
+    for (char l = 'D'; l <= 'M'; ++l)
+        threads.emplace_back([l, media] {
+            for (int i = 0; i < 20; ++i) EXPECT_TRUE(fs::addDrive(l, media, fs::DRIVE_CDROM));
+        });
+    for (auto& t : threads) t.join();
+    for (char l = 'D'; l <= 'M'; ++l) EXPECT_EQ(fs::driveType(l), fs::DRIVE_CDROM) << l;
+    for (const auto& e : sfs::directory_iterator(prefix.path() / "dosdevices")) {
+        const std::string name = e.path().filename().string();
+        EXPECT_FALSE(name.rfind(".drivetypes.", 0) == 0 && name != ".drivetypes.lock") << name; // no temporary left
+    }
 }
 
 TEST_F(PathsTest, RelativePathsTakeTheCurrentFolder) {
