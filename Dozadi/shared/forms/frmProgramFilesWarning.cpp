@@ -40,6 +40,14 @@ const char* const kTexts[] = {
     "For more information, click the Help button",
 };
 
+// Every "/" of a path as "\\".
+std::string withBackslashes(std::string_view path) {
+    std::string out(path);
+    for (char& c : out)
+        if (c == '/') c = '\\';
+    return out;
+}
+
 std::string copyFailureText(const std::error_code& ec) {
     return dz::rt::errorDescription(dz::fs::vbErrorNumber(ec));
 }
@@ -96,9 +104,7 @@ void frmProgramFilesWarning::Form_Load() {
     AlreadyExisted = 0;
     copyChosen_ = false;
     declined_ = UserKnows(ukNoProgramFilesWarning);
-    ProgramFiles = GetSpecialFolder(ShellInterfaces::CSIDL_PROGRAM_FILES, false);
-    for (char& c : ProgramFiles)
-        if (c == '/') c = '\\';
+    ProgramFiles = withBackslashes(GetSpecialFolder(ShellInterfaces::CSIDL_PROGRAM_FILES, false));
     if (!ProgramFiles.empty() && ProgramFiles.back() != '\\') ProgramFiles += '\\';
     if (ProgramFiles.empty()) declined_ = true;
 }
@@ -126,9 +132,7 @@ void frmProgramFilesWarning::normalPointer(QWidget* owner) {
 
 bool frmProgramFilesWarning::PathIsWithinProgramFiles(std::string_view pathToCheck) const {
     if (ProgramFiles.empty()) return false;
-    std::string path(pathToCheck);
-    for (char& c : path)
-        if (c == '/') c = '\\';
+    const std::string path = withBackslashes(pathToCheck);
     const std::size_t n = dz::rt::Len(ProgramFiles);
     return dz::rt::Len(path) >= n && dz::rt::textEqual(dz::rt::Left(path, n), ProgramFiles);
 }
