@@ -442,7 +442,16 @@ bool AppendixReader::RecreateFile() {
     }
     // A packaged file goes into the output folder and nowhere else: a name
     // that climbs out of it, or names a root or a drive of its own, is refused.
-    if (LeavesItsFolder(RecordFileName)) {
+    // Characters no Windows file name may hold (wildcards, quotes, pipes and
+    // control characters) are refused too: such a name would be read as a
+    // pattern or split a command line.
+    const bool invalidCharacter = [&] {
+        for (unsigned char c : RecordFileName.View())
+            if (c < 32 || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*')
+                return true;
+        return false;
+    }();
+    if (invalidCharacter || LeavesItsFolder(RecordFileName)) {
         ErrorMessage.Format("Illegal file name in install file: %s", RecordFileName.Text());
         SkipDataBlock();
         return false;

@@ -407,6 +407,8 @@ FILE "sub2\..\..\out1.txt" data="evil"
 FILE ". .\out2.txt" data="evil"
 FILE "\out3.txt" data="evil"
 FILE "D:\out4.txt" data="evil"
+FILE "star*.txt" data="evil"
+FILE "a${q} b.txt" data="evil"
 FILE "inside.txt" data="fine"
 GROUP "..\..\Escaped"
 LINK "App"
@@ -421,6 +423,10 @@ END
     EXPECT_TRUE(ui.hasLine("Failed to recreate file: Illegal file name in install file: ..\\keep.txt"));
     EXPECT_TRUE(ui.hasLine("Failed to recreate file: Illegal file name in install file: D:\\out4.txt"));
     EXPECT_TRUE(ui.hasLine("Error creating link: Illegal link group in install file: ..\\..\\Escaped"));
+    EXPECT_TRUE(ui.hasLine("Failed to recreate file: Illegal file name in install file: star*.txt"));
+    EXPECT_TRUE(ui.hasLine("Failed to recreate file: Illegal file name in install file: a\" b.txt"));
+    EXPECT_EQ(dz::fs::listNames("C:\\Target\\Sub\\*"),
+              (std::vector<std::string>{"Climbed.txt", "inside.txt", "Installation Inventory.txt"}));
     EXPECT_EQ(Shared().State.load(), StateFinished);
     // The log stays in the output folder under its own name.
     EXPECT_FALSE(dz::fs::exists("C:\\Climbed.txt"));
