@@ -429,6 +429,9 @@ void cDatabase::MakeRegularPartnership(std::int32_t ID1, std::int32_t ID2, doubl
     DatabaseLevel level(*this);
     if (Handicap < 0) Handicap = (GetHandicap(ID2) + GetHandicap(ID1)) / 2;
     if (ID1 == ID2) raiseDb("You cannot partner a player with themself.");
+    // Looked up and written in one write transaction: a pair that another
+    // program creates at the same moment is found, not inserted twice.
+    OwnTransaction transaction(connection());
     std::int32_t lower = std::min(ID1, ID2), higher = std::max(ID1, ID2);
     std::string mark = ID1 > ID2 ? "1" : "0";
     std::string alias;
@@ -445,6 +448,7 @@ void cDatabase::MakeRegularPartnership(std::int32_t ID1, std::int32_t ID2, doubl
     } else if (ErrorIfAlreadyExists) {
         raiseDb("Partnership already exists");
     }
+    transaction.commit();
 }
 
 void cDatabase::SetNameUniquenessFlags(std::string_view OnlyForFirstName) {

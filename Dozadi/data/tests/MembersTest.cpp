@@ -219,3 +219,22 @@ TEST_F(MembersTest, NullsInLookedUpColumnsGiveTheLookUpsDefaults) {
     EXPECT_FALSE(retired);
     EXPECT_EQ(db.openCount(), 0);
 }
+
+TEST_F(MembersTest, APairMadeByAnotherProgramAtTheSameMomentIsFoundNotMadeTwice) {
+    addMember(db, "Ann", "Lee", "", 7);
+    addMember(db, "Bob", "Ray", "", 12);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(clubHost().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "BEGIN IMMEDIATE; INSERT INTO Partnerships (LowerPlayer, HigherPlayer, HigherFirst, Handicap, "
+                           "KnownAs) VALUES (7, 12, 0, 44, 'Theirs')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    auto mine = std::async(std::launch::async, [&] { db.MakeRegularPartnership(12, 7, 50, false, "Mine"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_NO_THROW(mine.get());
+    EXPECT_EQ(sqlScalar(clubHost(), "SELECT count(*) || KnownAs || Handicap FROM Partnerships"), "1Theirs44.0");
+    EXPECT_EQ(db.openCount(), 0);
+}
