@@ -53,3 +53,38 @@ TEST(ShellLink, DamagedBytesAreNoLink) {
     EXPECT_FALSE(decode(hugeInfo).has_value());
     EXPECT_TRUE(decode(bytes).has_value());
 }
+
+TEST(ShellLink, ALinkLaidOutAsOtherWritersDoIsRead) {
+    // ANSI strings, an item-ID list to pass over, a volume ID, and the target
+    // split into a local base path and a common path suffix.
+    std::string b(0x4C, '\0');
+    b[0] = 0x4C;
+    const unsigned char clsid[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+    for (int i = 0; i < 16; ++i)
+        b[4 + i] = static_cast<char>(clsid[i]);
+    b[20] = 0x07; // HasLinkTargetIDList, HasLinkInfo, HasName; not Unicode
+    b.append(std::string("\x04\x00\x02\x00\x00\x00", 6));
+    auto u32 = [](std::uint32_t v) {
+        std::string s(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            s[i] = static_cast<char>(v >> (8 * i));
+        return s;
+    };
+    std::string volume = u32(0x11) + u32(3) + u32(0x1234) + u32(0x10) + std::string(1, '\0');
+    std::string base = std::string("C:\\Old") + '\0';
+    std::string suffix = std::string("PROG.EXE") + '\0';
+    const std::uint32_t volumeAt = 0x1C, baseAt = volumeAt + 0x11, suffixAt = baseAt + 7;
+    std::string info = u32(suffixAt + 9) + u32(0x1C) + u32(1) + u32(volumeAt) + u32(baseAt) + u32(0) + u32(suffixAt) +
+                       volume + base + suffix;
+    ASSERT_EQ(info.size(), suffixAt + 9);
+    b += info;
+    b += std::string("\x04\x00", 2) + "Prog";
+    auto link = decode(b);
+    ASSERT_TRUE(link.has_value());
+    EXPECT_EQ(link->target, "C:\\Old\\PROG.EXE");
+    EXPECT_EQ(link->description, "Prog");
+    // A base path that points past the link information is no link.
+    std::string bad = b;
+    bad[0x4C + 6 + 16] = static_cast<char>(0x7F);
+    EXPECT_FALSE(decode(bad).has_value());
+}
