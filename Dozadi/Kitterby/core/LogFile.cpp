@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kitterby {
@@ -19,7 +20,15 @@ int openHost(const QelString& path, int flags) {
 
 bool LogFile::Create(const QelString& path) {
     Close();
-    fd_ = openHost(path, O_WRONLY | O_CREAT | O_TRUNC);
+    // Created anew: an existing file is replaced, and a link standing under
+    // the name is replaced too instead of being written through.
+    std::filesystem::path host = dz::fs::hostPath(ToUtf8(path));
+    if (host.empty())
+        return false;
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        ::unlink(host.c_str());
+    fd_ = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     return fd_ >= 0;
 }
 

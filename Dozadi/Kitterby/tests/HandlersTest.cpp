@@ -489,13 +489,20 @@ TEST(Directives, AFileIsNeverWrittenThroughALinkUnderItsTemporaryName) {
     dz::fs::makeFolders("C:\\T");
     dz::fs::writeFile("C:\\victim.txt", "victim");
     fsys::create_symlink(prefix.host("C:\\victim.txt"), prefix.host("C:\\T") / "a.txt.kitterby-part");
+    fsys::create_symlink(prefix.host("C:\\victim.txt"), prefix.host("C:\\T") / "Install Log.txt");
+    fsys::create_symlink(prefix.host("C:\\victim.txt"), prefix.host("C:\\T") / "Installation Inventory.txt");
     HeadlessUi ui;
     runList(prefix, R"(TITLE "Link"
 TEMP "C:\T"
+LOGNAME ""
 FILE "a.txt" data="new"
 END
 )");
     EXPECT_EQ(dz::fs::readFile("C:\\victim.txt").value_or(""), "victim");
+    EXPECT_FALSE(fsys::is_symlink(prefix.host("C:\\T\\Install Log.txt")));
+    EXPECT_NE(dz::fs::readFile("C:\\T\\Install Log.txt").value_or("").find("Installing package Link:"),
+              std::string::npos);
+    EXPECT_FALSE(fsys::is_symlink(prefix.host("C:\\T\\Installation Inventory.txt")));
     EXPECT_FALSE(fsys::is_symlink(prefix.host("C:\\T\\a.txt")));
     EXPECT_EQ(dz::fs::readFile("C:\\T\\a.txt").value_or(""), "new");
     EXPECT_EQ(Shared().State.load(), StateFinished);
