@@ -303,3 +303,49 @@ TEST(AppendixReader, MangledPackagesNeverCrashTheReader) {
     }
     EXPECT_GT(failures, 0);
 }
+
+TEST(AppendixReader, TheLayoutByteForByte) {
+    // Written out by hand, so that the reader and the builder are both held to
+    // the documented layout rather than to each other.
+    auto le32 = [](std::uint32_t v) {
+        std::string s(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            s[static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+        return s;
+    };
+    std::string bytes = std::string("Qel Exe Appendix") + '\0';
+    bytes += le32(0xFFFFFFFFu) + le32(7) + le32(0) + le32(0) + le32(0) + le32(0); // version header
+    bytes += le32(5) + le32(1) + le32(0) + le32(0) + le32(4) + le32(0) + "T" + le32(6); // DRT_TITLE, flags 6
+    // DRT_FILE "f.bin": file time 0x01D2C3B4A5968778, data length 3.
+    bytes += le32(2) + le32(5) + le32(0xA5968778u) + le32(0x01D2C3B4u) + le32(3) + le32(0) + "f.bin" + "xyz";
+    bytes += le32(0) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0); // DRT_END
+    pack::PackageBuilder b;
+    b.add(DRT_TITLE, "T", pack::dword(6));
+    b.add(DRT_FILE, "f.bin", "xyz", 0x01D2C3B4A5968778ull);
+    b.add(DRT_END);
+    EXPECT_EQ(b.appendix(), bytes);
+
+    Package p;
+    p.raw(tinyElf() + bytes);
+    AppendixReader r(false);
+    ASSERT_TRUE(r.OpenPackage(QelString(p.win))) << r.ErrorMessage.Str();
+    EXPECT_EQ(r.AppendixPosition, 64u);
+    ASSERT_TRUE(r.CheckAppendixVersion());
+    QelStringList vars;
+    QelString text;
+    ASSERT_EQ(r.ReadRecord(text, vars), DRT_TITLE);
+    unsigned char flags[4];
+    r.ReadDataBlockExact(flags, 4);
+    EXPECT_EQ(flags[0], 6);
+    ASSERT_EQ(r.ReadRecord(text, vars), DRT_FILE);
+    EXPECT_EQ(r.Header.FileTime, 0x01D2C3B4A5968778ull);
+    EXPECT_EQ(r.Header.DataLength, 3);
+    EXPECT_EQ(r.RecordFileName.Str(), "f.bin");
+    r.SkipDataBlock();
+    EXPECT_EQ(r.ReadRecord(text, vars), DRT_END);
+
+    // The registry setting block of a 32-bit value: root, flags, key, name and
+    // the value at its unaligned place.
+    std::string block = le32(0x80000001u) + le32(1) + "Software\\K" + '\0' + "N" + '\0' + le32(0x12345678u);
+    EXPECT_EQ(pack::registryDwordBlock(0x80000001u, 1, "Software\\K", "N", 0x12345678u), block);
+}
