@@ -816,6 +816,12 @@ std::shared_ptr<Recordset> Connection::OpenRecordset(std::string_view source, in
     }
     Stmt st;
     prepare(db, sql, st);
+    // The first step comes before the columns are read: a statement kept from
+    // earlier is made again by SQLite when another connection has changed
+    // the table's layout since, and only then do its columns say what the
+    // rows hold.
+    int rc = sqlite3_step(st.s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failFrom(db, rc);
     int n = sqlite3_column_count(st.s);
     int first = impl->byTable ? 1 : 0;
     for (int i = first; i < n; ++i) {
@@ -833,8 +839,7 @@ std::shared_ptr<Recordset> Connection::OpenRecordset(std::string_view source, in
         impl->columns.push_back(std::move(c));
     }
     impl->dirty.assign(impl->columns.size(), false);
-    int rc;
-    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st.s)) {
         Row row;
         row.values.reserve(impl->columns.size());
         if (impl->byTable) row.rowid = sqlite3_column_int64(st.s, 0);

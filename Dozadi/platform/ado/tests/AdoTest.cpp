@@ -425,3 +425,31 @@ TEST(AdoOpen, APathHoldingSemicolonsOrQuotesOpensWhenQuoted) {
     Connection conn;
     expectError(E_FAIL, [&] { conn.Open("Data Source=\"C:\\x.mdb"); }, "closing quote");
 }
+
+TEST_F(AdoTest, ARecordsetFollowsALayoutChangedByAnotherConnection) {
+    conn.Execute("Insert into Competitions (CompetitionName, MasterPointsColour) Values ('Cup', 3)");
+    auto rs = conn.OpenRecordset("Competitions", adOpenDynamic, adLockPessimistic, adCmdTableDirect);
+    EXPECT_EQ(rs->fieldCount(), 3);
+    rs->Close();
+    rs = conn.OpenRecordset("Select * from Competitions", adOpenForwardOnly, adLockPessimistic);
+    rs->Close();
+    // Another program takes a column away and adds another while this
+    // connection stays open.
+    makeDb(file, "ALTER TABLE Competitions DROP COLUMN CompetitionName; "
+                 "ALTER TABLE Competitions ADD COLUMN NatCode Text (20) DEFAULT 'EBU'");
+    std::int32_t colour = 3;
+    for (auto [source, options] : {std::pair{"Competitions", adCmdTableDirect}, {"Select * from Competitions", adCmdText}}) {
+        SCOPED_TRACE(source);
+        rs = conn.OpenRecordset(source, adOpenDynamic, adLockPessimistic, options);
+        ASSERT_EQ(rs->fieldCount(), 3);
+        EXPECT_FALSE(rs->hasField("CompetitionName"));
+        EXPECT_EQ(rs->value("MasterPointsColour").toInt32(), colour);
+        EXPECT_EQ(rs->value("NatCode").toString(), "EBU");
+        // A change goes to the right column.
+        rs->setValue("MasterPointsColour", ++colour);
+        rs->Update();
+        rs->Close();
+    }
+    rs = conn.OpenRecordset("Select MasterPointsColour || NatCode from Competitions");
+    EXPECT_EQ(rs->value(0).toString(), "5EBU");
+}
