@@ -310,7 +310,9 @@ std::string Format(double value, std::string_view pattern) {
     bool named = false;
     std::string n = namedNumber(value, lowerAscii(pattern), named);
     if (named) return n;
-    if (looksLikeDatePattern(pattern) && value >= oleMinDate && value <= oleMaxDate + 1)
+    // Every number that is a date: 1 January 100 (any time of it) to the end
+    // of 31 December 9999.
+    if (looksLikeDatePattern(pattern) && value > oleMinDate - 1 && value < oleMaxDate + 1e-5)
         return FormatDate(value, pattern);
     const auto sections = splitSections(pattern);
     if (value == 0 && sections.size() >= 3 && !sections[2].empty())

@@ -53,6 +53,8 @@ TEST(FormatNumberTest, Table) {
         {39877.5, "d mmm yyyy", "5 Mar 2009"}, // a date pattern on a date's number
         {39877.5, "hh:nn", "12:00"},
         {7, "\"Total\"", "Total"},
+        {-657434.5, "d mmm yyyy hh:nn", "1 Jan 0100 12:00"}, // the first day of the range, at noon
+        {2958465.5, "d mmm yyyy", "31 Dec 9999"},
     };
     for (const auto& c : cases) EXPECT_EQ(Format(c.v, c.pattern), c.expected) << c.v << " / " << c.pattern;
 }
