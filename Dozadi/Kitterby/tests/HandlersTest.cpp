@@ -281,6 +281,34 @@ TEST(RegistryRecordsTest, SettingDescribingAndRefusingToOverwrite) {
     EXPECT_EQ(r.reader.ErrorMessage.Str(), "Error in install file.  Instruction is not a registry setting");
 }
 
+TEST(RegistryRecordsTest, AnUninstallEntryWritesOnlyTheValuesItHas) {
+    Records r;
+    pack::PackageBuilder b;
+    b.add(DRT_PLANT_UI, "", pack::uninstallBlock("Uninstall.exe", "", ""));
+    b.add(DRT_PLANT_UI, "", std::string("Remove.exe", 10)); // cut short: no terminator, no icon, no version
+    b.add(DRT_END);
+    r.open(b);
+    r.reader.AssignOutputFolder(QelString("C:\\Prog"));
+    const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    QelString text;
+    ASSERT_EQ(r.next(text), DRT_PLANT_UI);
+    EXPECT_TRUE(WriteUninstallEntry(r.reader, QelString("Plain"), QelString("Maker"), QelString("Plain vn 1")));
+    EXPECT_EQ(dz::reg::getString(dz::reg::HKEY_LOCAL_MACHINE, key + "Plain", "UninstallString"), "C:\\Prog\\Uninstall.exe");
+    EXPECT_EQ(dz::reg::getString(dz::reg::HKEY_LOCAL_MACHINE, key + "Plain", "DisplayName"), "Plain vn 1");
+    EXPECT_EQ(dz::reg::getString(dz::reg::HKEY_LOCAL_MACHINE, key + "Plain", "Publisher"), "Maker");
+    EXPECT_FALSE(dz::reg::getString(dz::reg::HKEY_LOCAL_MACHINE, key + "Plain", "DisplayIcon").has_value());
+    EXPECT_FALSE(dz::reg::getString(dz::reg::HKEY_LOCAL_MACHINE, key + "Plain", "DisplayVersion").has_value());
+    ASSERT_EQ(r.next(text), DRT_PLANT_UI);
+    EXPECT_TRUE(WriteUninstallEntry(r.reader, QelString("Cut"), QelString("Maker"), QelString("Cut")));
+    EXPECT_EQ(dz::reg::getString(dz::reg::HKEY_LOCAL_MACHINE, key + "Cut", "UninstallString"), "C:\\Prog\\Remove.exe");
+    EXPECT_FALSE(dz::reg::getString(dz::reg::HKEY_LOCAL_MACHINE, key + "Cut", "DisplayIcon").has_value());
+    EXPECT_EQ(r.next(text), DRT_END); // the block was consumed whole
+    DeleteUninstallEntry(QelString(""));
+    EXPECT_TRUE(dz::reg::keyExists(dz::reg::HKEY_LOCAL_MACHINE, key + "Cut")); // an empty name deletes nothing
+    DeleteUninstallEntry(QelString("Cut"));
+    EXPECT_FALSE(dz::reg::keyExists(dz::reg::HKEY_LOCAL_MACHINE, key + "Cut"));
+}
+
 TEST(RegistryRecordsTest, KeyTreesAndFileTypes) {
     dz::testing::TempPrefix prefix;
     dz::reg::setString(HKEY_CURRENT_USER, "Software\\T\\A\\B\\C", "v", "x");
