@@ -494,6 +494,26 @@ double toUnixSeconds(double oleDate) {
     return static_cast<double>(toLinearSeconds(oleDate) + kOleEpoch * 86400);
 }
 
+namespace {
+
+constexpr std::uint64_t kFileTicksPerSecond = 10000000;
+// 1 January 1601 in seconds on the OLE line.
+const std::int64_t kFileTimeStart = (daysFromCivil(1601, 1, 1) - kOleEpoch) * 86400;
+
+} // namespace
+
+double fromFileTime(std::uint64_t fileTime) {
+    const double d = fromLinearSeconds(kFileTimeStart + static_cast<std::int64_t>(fileTime / kFileTicksPerSecond));
+    if (d >= oleMaxDate + 1e-5) raiseRuntime(errOverflow); // past 31 December 9999
+    return d;
+}
+
+std::uint64_t toFileTime(double oleDate) {
+    const std::int64_t s = toLinearSeconds(oleDate) - kFileTimeStart;
+    if (s < 0) raiseRuntime(errOverflow);
+    return static_cast<std::uint64_t>(s) * kFileTicksPerSecond;
+}
+
 double fromUnixSecondsLocal(double seconds) {
     const std::time_t t = static_cast<std::time_t>(checkedHostSeconds(seconds));
     std::tm tm{};

@@ -109,4 +109,10 @@ double toUnixSeconds(double oleDate);
 double fromUnixSecondsLocal(double seconds);
 double toUnixSecondsLocal(double oleDate);
 
+// Windows file times (100-nanosecond units since 1 January 1601, universal
+// time) as OLE dates in universal time, whole seconds, and back. A date before
+// 1601 has no file time, a file time after 9999 no date: both raise 6.
+double fromFileTime(std::uint64_t fileTime);
+std::uint64_t toFileTime(double oleDate);
+
 } // namespace dz::rt

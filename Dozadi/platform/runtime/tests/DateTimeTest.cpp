@@ -230,3 +230,27 @@ TEST(ClockTest, UnixSeconds) {
     EXPECT_DOUBLE_EQ(toUnixSeconds(oleNoDate), -5364662400.0);
     EXPECT_DOUBLE_EQ(toUnixSecondsLocal(fromUnixSecondsLocal(1236244053)), 1236244053);
 }
+
+TEST(ClockTest, FileTimes) {
+    // 5 March 2009, 09:07:33 universal time.
+    const std::uint64_t ft = (1236244053ull + 11644473600ull) * 10000000ull;
+    const double d = DateSerial(2009, 3, 5) + TimeSerial(9, 7, 33);
+    EXPECT_NEAR(fromFileTime(ft), d, 1e-9);
+    EXPECT_NEAR(fromFileTime(ft + 9999999), d, 1e-9); // parts of a second are dropped
+    EXPECT_EQ(toFileTime(d), ft);
+    EXPECT_DOUBLE_EQ(fromFileTime(0), DateSerial(1601, 1, 1));
+    EXPECT_EQ(toFileTime(DateSerial(1601, 1, 1)), 0u);
+    // Before 30 December 1899 the OLE rule holds both ways.
+    EXPECT_NEAR(fromFileTime(toFileTime(-1.25)), -1.25, 1e-9);
+    EXPECT_EQ(toFileTime(-1.25), toFileTime(-1.0) + 6ull * 3600 * 10000000ull);
+    int number = 0;
+    try {
+        (void)toFileTime(DateSerial(1600, 12, 31));
+    } catch (const dz::com::Error& e) {
+        number = e.number();
+    }
+    EXPECT_EQ(number, 6);
+    EXPECT_EQ(errorNumber([] { (void)fromFileTime(~std::uint64_t{0}); }), 6);
+    EXPECT_NEAR(fromFileTime(toFileTime(DateSerial(9999, 12, 31) + TimeSerial(23, 59, 59))),
+                DateSerial(9999, 12, 31) + TimeSerial(23, 59, 59), 1e-9);
+}
