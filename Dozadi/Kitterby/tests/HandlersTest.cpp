@@ -589,7 +589,8 @@ ELSE
 ENDIF
 IF "0"
 MSGBOX "skipped 1"
-IF "1"
+MSGBOX "${var:9} is never expanded in a false branch"
+IF "${var:9}"
 MSGBOX "skipped 2"
 ELSE
 MSGBOX "skipped 3"
