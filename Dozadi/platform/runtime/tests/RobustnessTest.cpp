@@ -64,6 +64,22 @@ TEST(RobustnessTest, ExtremeNumbers) {
         tolerant([&] { (void)FormatDate(v, "d mmm yyyy"); });
         tolerant([&] { (void)DateAdd("m", 1, v); });
     }
+    // What the extremes give, not only that they give something.
+    EXPECT_EQ(CStr(1e308), "1E+308");
+    EXPECT_EQ(CStr(5e-324), "4.94065645841247E-324");
+    EXPECT_EQ(CStr(double(NAN)), "NaN");
+    EXPECT_EQ(Format(-1e308, "0.00E+00"), "-1.00E+308");
+    EXPECT_EQ(Format(5e-324, "#,##0.00"), "0.00");
+    EXPECT_DOUBLE_EQ(Round(1e308, 2), 1e308);
+    for (double v : {1e308, -1e308, double(NAN), double(INFINITY)}) {
+        int number = 0;
+        try {
+            (void)DateAdd("m", 1, v);
+        } catch (const dz::com::Error& e) {
+            number = e.number();
+        }
+        EXPECT_EQ(number, 6) << v;
+    }
     EXPECT_EQ(Format(1e20, "0"), "100000000000000000000");
     EXPECT_EQ(Format(123456789012345678.0, "#,##0"), "123,456,789,012,346,000");
 }
