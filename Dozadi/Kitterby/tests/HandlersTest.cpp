@@ -571,6 +571,44 @@ END
     EXPECT_EQ(Shared().State.load(), StateFailed);
 }
 
+TEST(EndOfRunBoxes, TheDependencyAndFollowUpTextsWordForWord) {
+    ResetShared();
+    auto& s = Shared();
+    s.DependencyUrl = "http://x.invalid/deps.exe";
+    // The required case's text ends its piece with a blank before the common
+    // tail, which begins with one: two blanks, as the box has always read.
+    const std::string tail = " installation program now, make sure you are connected to the internet and then click "
+                             "OK.  To abort, click Cancel.";
+    s.AbandonForMissing = 1;
+    s.MissingCount = 1;
+    s.MissingList = "a.dll";
+    EXPECT_EQ(MissingDependencyText().Str(),
+              "The installation program you downloaded cannot complete because your computer does not have an up "
+              "to date copy of the following component: a.dll\r\n\r\nThe following installation program can be used "
+              "to install these missing components:\r\nhttp://x.invalid/deps.exe\r\n\r\nTo download this " + tail);
+    s.MissingCount = 2;
+    s.MissingList = "a.dll, b.dll";
+    EXPECT_EQ(MissingDependencyText().Str(),
+              "The installation program you downloaded cannot complete because your computer does not have up to "
+              "date copies of one or more of the following components:\r\na.dll, b.dll\r\n\r\nThe following "
+              "installation program can be used to install these missing components:\r\nhttp://x.invalid/deps.exe"
+              "\r\n\r\nTo download this " + tail);
+    s.AbandonForMissing = 0;
+    s.MissingCount = 1;
+    s.MissingList = "a.dll";
+    EXPECT_EQ(MissingDependencyText().Str(),
+              "Installation completed but the following component is missing or out of date on your computer: "
+              "a.dll\r\n\r\nWithout this component the application probably won't function correctly.  To install "
+              "the missing components you need to run the following additional installation program:\r\n"
+              "http://x.invalid/deps.exe\r\n\r\nTo download this additional" + tail);
+    s.FollowUpProgram = "next.exe";
+    EXPECT_EQ(FollowUpText().Str(),
+              "To complete installation, you now need to run the following installation program:\nnext.exe\n\nTo "
+              "run this installation program now, make sure you are connected to the internet and then click OK.  "
+              "To abort, click Cancel.");
+    ResetShared();
+}
+
 TEST(PathHelpers, NamesThatLeaveTheirFolder) {
     for (const char* name : {"..", "..\\x", "a\\..\\..\\x", "a/../x", ". .\\x", "...\\x", "\\x", "/x", "C:x",
                              "C:\\x", "a:b", "x\\.."})
