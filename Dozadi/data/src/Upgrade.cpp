@@ -274,7 +274,8 @@ void cDatabase::UpgradeSchema() {
         // their names: a file of an older release gets the index the
         // pro-forma has, so that adding a member stays quick in a big club.
         try {
-            conn.Execute("Create Index If Not Exists MembersByName On Members (FirstName, LastName, MiddleInitials)");
+            conn.Execute("Create Index If Not Exists MembersByName On Members (FirstName Collate NoCase, "
+                         "LastName Collate NoCase, MiddleInitials Collate NoCase)");
         } catch (const dz::com::Error&) {
             // Only speed depends on it.
         }

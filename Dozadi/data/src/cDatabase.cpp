@@ -376,8 +376,11 @@ std::string cDatabase::GetFullName(std::int32_t ID) {
 std::int32_t cDatabase::GetMembershipID(std::string_view FirstName, std::string_view Initials,
                                         std::string_view LastName, bool& Retired) {
     DatabaseLevel level(*this);
+    // Names compare without regard to case also in a file whose columns were
+    // made without that collation.
     auto rs = OpenRecordset("Select MembershipNumber, Active from Members Where FirstName = " + SQLString(FirstName) +
-                            " And MiddleInitials = " + SQLString(Initials) + " And LastName = " + SQLString(LastName));
+                            " Collate NoCase And MiddleInitials = " + SQLString(Initials) +
+                            " Collate NoCase And LastName = " + SQLString(LastName) + " Collate NoCase");
     if (rs->Eof()) return -1;
     std::int32_t id = GetNumericField(rs, "MembershipNumber", -1);
     Retired = !GetBooleanField(rs, "Active", true);
@@ -457,8 +460,11 @@ void cDatabase::SetNameUniquenessFlags(std::string_view OnlyForFirstName) {
     // The member number is selected too so that each row is changed by its key.
     std::string sql =
         "Select MembershipNumber, FirstName, MiddleInitials, LastName, UniquenessFlag From Members Where Active <> 0 ";
-    if (!OnlyForFirstName.empty()) sql += " And FirstName = " + SQLString(OnlyForFirstName) + " ";
-    sql += "Order By FirstName, LastName, MiddleInitials";
+    // Names compare and sort without regard to case also in a file whose
+    // columns were made without that collation, so that equal names are
+    // neighbours.
+    if (!OnlyForFirstName.empty()) sql += " And FirstName = " + SQLString(OnlyForFirstName) + " Collate NoCase ";
+    sql += "Order By FirstName Collate NoCase, LastName Collate NoCase, MiddleInitials Collate NoCase";
     auto rs = OpenRecordset(sql, ado::adOpenDynamic);
     if (rs->Eof()) {
         rs->Close();

@@ -3,6 +3,8 @@
 
 #include "shared/Registry.h"
 
+#include <sqlite3.h>
+
 using namespace datatest;
 using dz::forms::vbOK;
 
@@ -194,4 +196,43 @@ TEST_F(UpgradeTest, AFileAtItsColumnLimitIsToldOnceAndTheRestIsUpgraded) {
     EXPECT_EQ(columnType("Partnerships", "ParwellSeed"), "");
     EXPECT_EQ(columnType("Members", "Title"), "Text (20)");
     EXPECT_EQ(q("SELECT MasterPoints FROM MasterPoints WHERE ID = 10"), "3.0");
+}
+
+TEST_F(UpgradeTest, NamesCompareWithoutRegardToCaseInAFileMadeWithoutThatCollation) {
+    // The old file's name columns compare letter case as written.
+    sqlExec(clubHost(),
+            "ALTER TABLE Members RENAME TO OldMembers; "
+            "CREATE TABLE Members (MembershipNumber Long NOT NULL PRIMARY KEY, EBUNumber Text (20), "
+            " FirstName Text (50), MiddleInitials Text (20), LastName Text (50), FuzzedFirstName Text (50), "
+            " FuzzedLastName Text (50), KnownAs Text (50), email Text (100), Address Text, HomePhone Text (50), "
+            " WorkPhone Text (50), MobilePhone Text (50), Notes Text, MemberType Text (50), DateOfJoining Date, "
+            " SubsPaid Date, SubsDue Date, AmountOwing Double, Active Bit DEFAULT -1, Handicap Double); "
+            "INSERT INTO Members SELECT * FROM OldMembers; DROP TABLE OldMembers;");
+    sqlExec(clubHost(), "INSERT INTO Members (MembershipNumber, FirstName, MiddleInitials, LastName, Handicap) VALUES "
+                        "(4, 'john', '', 'Baker', 50)");
+    script.expectTitle("Database Update Required", vbOK);
+    cDatabase db;
+    openOnce(db);
+    // John Adams, John Adler and john Baker are one group of first names.
+    EXPECT_EQ(q("SELECT group_concat(UniquenessFlag) FROM (SELECT * FROM Members ORDER BY MembershipNumber)"),
+              "2,2,4,3");
+    EXPECT_EQ(db.GetMembershipID("JOHN", "", "BAKER"), 4);
+    EXPECT_EQ(db.GetMembershipID("John", "", "adams"), 1);
+    db.SetNameUniquenessFlags("JOHN");
+    EXPECT_EQ(q("SELECT group_concat(UniquenessFlag) FROM (SELECT * FROM Members ORDER BY MembershipNumber)"),
+              "2,2,4,3");
+    // The search by name goes through the index.
+    sqlite3* file = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(clubHost().c_str(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* plan = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(file,
+                                 "EXPLAIN QUERY PLAN SELECT MembershipNumber FROM Members WHERE FirstName = 'x' "
+                                 "COLLATE NOCASE AND MiddleInitials = '' COLLATE NOCASE AND LastName = 'y' COLLATE NOCASE",
+                                 -1, &plan, nullptr),
+              SQLITE_OK);
+    std::string details;
+    while (sqlite3_step(plan) == SQLITE_ROW) details += reinterpret_cast<const char*>(sqlite3_column_text(plan, 3));
+    sqlite3_finalize(plan);
+    sqlite3_close(file);
+    EXPECT_NE(details.find("MembersByName"), std::string::npos) << details;
 }
