@@ -453,3 +453,26 @@ TEST_F(AdoTest, ARecordsetFollowsALayoutChangedByAnotherConnection) {
     rs = conn.OpenRecordset("Select MasterPointsColour || NatCode from Competitions");
     EXPECT_EQ(rs->value(0).toString(), "5EBU");
 }
+
+TEST(AdoOpen, AFileLeftInWalModeOpensReadOnlyAndStaysAsItWas) {
+    // A club file used by this layer is in WAL mode; once closed, it may be
+    // read again read-only (as recovery reads an old club file).
+    dz::testing::TempPrefix prefix;
+    auto file = prefix.driveC() / "saved.mdb";
+    makeDb(file, kScript);
+    {
+        Connection writer;
+        writer.Open("Data Source=C:\\saved.mdb");
+        writer.Execute("Insert into Members (MembershipNumber, FirstName) Values (1, 'Ann')");
+    }
+    EXPECT_FALSE(stdfs::exists(prefix.driveC() / "saved.mdb-wal"));
+    std::string before = readAll(file);
+    Connection conn;
+    conn.Open("Data Source=C:\\saved.mdb;Mode=Read");
+    auto rs = conn.OpenRecordset("Members", adOpenForwardOnly, adLockReadOnly, adCmdTableDirect);
+    ASSERT_FALSE(rs->Eof());
+    EXPECT_EQ(rs->value("FirstName").toString(), "Ann");
+    rs->Close();
+    conn.Close();
+    EXPECT_EQ(readAll(file), before);
+}
