@@ -103,7 +103,10 @@ std::optional<DialogAnswer> showFileWindow(const DialogRequest& r) {
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
     DialogAnswer a;
     a.path = windowsPathOf(dlg.selectedFiles().first().toStdString());
-    a.filterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
+    // The selected filter may come back with or without its pattern part.
+    const QString chosen = dlg.selectedNameFilter();
+    for (int i = 0; i < filters.size(); ++i)
+        if (filters[i] == chosen || q(pairs[i].description) == chosen) a.filterIndex = i + 1;
     return a;
 }
 

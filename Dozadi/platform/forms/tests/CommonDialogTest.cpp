@@ -252,3 +252,51 @@ TEST(CommonDialogHelp, ShowHelpIsRecordedWithItsPage) {
     EXPECT_EQ(script.helpRequests()[1].page, "C:\\Program Files\\Dozadi\\Tallyhall\\keywords.html#awards");
 }
 } // namespace
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
+namespace {
+// The dialog as a window: the filter pairs become its name filters, it
+// starts in the initial folder, and the path comes back in Windows form.
+TEST_F(CommonDialogTest, RealOpenDialogGivesTheWindowsPath) {
+    dz::forms::testing::ensureApplication();
+    touch("C:\\Hands\\club.pbn");
+    QStringList filters;
+    QString startDir;
+    QTimer::singleShot(50, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        filters = dlg->nameFilters();
+        startDir = dlg->directory().absolutePath();
+        dlg->selectNameFilter(filters.value(1));
+        dlg->selectFile("club.pbn");
+        QMetaObject::invokeMethod(dlg, "accept");
+    });
+    CommonDialog dlg;
+    dlg.InitDir = "C:\\Hands";
+    dlg.Filter = "Native (*.hands)|*.hands|PBN files|*.pbn;*.PBN";
+    dlg.Flags = cdlOFNFileMustExist;
+    dlg.ShowOpen();
+    EXPECT_EQ(filters, (QStringList{"Native (*.hands) (*.hands)", "PBN files (*.pbn *.PBN)"}));
+    EXPECT_EQ(startDir.toStdString(), (prefix.driveC() / "Hands").string());
+    EXPECT_EQ(dlg.FileName, "C:\\Hands\\club.pbn");
+    EXPECT_EQ(dlg.FilterIndex, 2);
+}
+
+TEST_F(CommonDialogTest, RealDialogCancelRaisesTheCancelError) {
+    dz::forms::testing::ensureApplication();
+    QTimer::singleShot(50, [] {
+        if (auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) dlg->reject();
+    });
+    CommonDialog dlg;
+    dlg.CancelError = true;
+    try {
+        dlg.ShowSave();
+        FAIL();
+    } catch (const dz::com::Error& e) {
+        EXPECT_EQ(e.number(), cdlCancel);
+    }
+}
+} // namespace

@@ -7,10 +7,13 @@
 #include "platform/forms/testing/ScriptedResponder.h"
 #include "platform/testing/TempPrefix.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -279,6 +282,56 @@ TEST_F(PrinterTest, CancelledPdfNameIsThePrinterError) {
         EXPECT_EQ(e.number(), 482);
     }
     EXPECT_FALSE(fresh.inDocument());
+}
+
+// The page rendered at 72 dots to the inch (one dot a point).
+QImage render(const std::string& hostPdf, int page = 1) {
+    std::string base = hostPdf + ".render";
+    std::string cmd = "pdftoppm -r 72 -png -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                      " -singlefile '" + hostPdf + "' '" + base + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return {};
+    QImage img(QString::fromStdString(base + ".png"));
+    std::filesystem::remove(base + ".png");
+    return img;
+}
+
+bool dark(const QImage& img, double xPt, double yPt) {
+    return qGray(img.pixel(static_cast<int>(xPt), static_cast<int>(yPt))) < 100;
+}
+
+TEST_F(PrinterTest, LinesAndFilledBoxesAtTheirPlaces) {
+    auto& p = Printer();
+    // A filled box of one inch from (1", 1") and a rule across below it.
+    p.Box(1440, 1440, 2880, 2880, 0, true);
+    EXPECT_EQ(p.CurrentX(), 2880);
+    p.Box(1440, 4320, 5760, 4320 + 60, 0, true); // a rule 3 points thick
+    p.setDrawWidth(3);
+    p.Line(1440, 5760, 5760, 5760);
+    p.Box(7200, 1440, 8640, 2880); // an outline only
+    p.EndDoc();
+    QImage img = render(pdf());
+    ASSERT_FALSE(img.isNull());
+    const double m = kMargin;
+    EXPECT_TRUE(dark(img, m + 108, m + 108));  // inside the filled box
+    EXPECT_FALSE(dark(img, m + 150, m + 108)); // right of it
+    EXPECT_FALSE(dark(img, m + 108, m + 150)); // below it
+    EXPECT_TRUE(dark(img, m + 200, m + 217.5)); // on the rule
+    EXPECT_FALSE(dark(img, m + 200, m + 222));
+    EXPECT_TRUE(dark(img, m + 200, m + 288));   // on the line
+    EXPECT_FALSE(dark(img, m + 396, m + 108));  // the outline box is empty inside
+    EXPECT_TRUE(dark(img, m + 360, m + 108));   // but has its left edge
+}
+
+TEST_F(PrinterTest, LandscapePagesAreWide) {
+    auto& p = Printer();
+    p.setOrientation(vbPRORLandscape);
+    p.Print("Wide");
+    p.EndDoc();
+    p.setOrientation(vbPRORPortrait);
+    QImage img = render(pdf());
+    ASSERT_FALSE(img.isNull());
+    EXPECT_GT(img.width(), img.height());
+    EXPECT_NEAR(img.width(), 842, 2);
 }
 
 } // namespace
