@@ -429,6 +429,16 @@ void AppendixReader::SetOutputFolder() {
 
 void AppendixReader::AssignOutputFolder(const QelString& path) { DestinationFolder = path; }
 
+bool AppendixReader::IsAcceptableFileName(const QelString& name) {
+    // Characters no Windows file name may hold (wildcards, quotes, pipes and
+    // control characters) are refused: such a name would be read as a
+    // pattern or split a command line.
+    for (unsigned char c : name.View())
+        if (c < 32 || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*')
+            return false;
+    return !LeavesItsFolder(name);
+}
+
 bool AppendixReader::RecreateFile() {
     if (RecordFileName.IsEmpty() || Header.DataLength < 0) {
         ErrorMessage = "Recreate file called when not positioned on data record.";
@@ -442,16 +452,7 @@ bool AppendixReader::RecreateFile() {
     }
     // A packaged file goes into the output folder and nowhere else: a name
     // that climbs out of it, or names a root or a drive of its own, is refused.
-    // Characters no Windows file name may hold (wildcards, quotes, pipes and
-    // control characters) are refused too: such a name would be read as a
-    // pattern or split a command line.
-    const bool invalidCharacter = [&] {
-        for (unsigned char c : RecordFileName.View())
-            if (c < 32 || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*')
-                return true;
-        return false;
-    }();
-    if (invalidCharacter || LeavesItsFolder(RecordFileName)) {
+    if (!IsAcceptableFileName(RecordFileName)) {
         ErrorMessage.Format("Illegal file name in install file: %s", RecordFileName.Text());
         SkipDataBlock();
         return false;

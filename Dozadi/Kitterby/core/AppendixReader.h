@@ -61,6 +61,10 @@ public:
     static bool KeepsFileName(std::int32_t code) { return CodeKeepsFileName(code); }
     static QelString DirectiveName(std::int32_t code) { return QelString(DirectiveNameText(code)); }
 
+    // False for a packaged file name that would leave the output folder or
+    // holds characters no Windows file name may hold.
+    static bool IsAcceptableFileName(const QelString& name);
+
     // Writes the current record's data block to OutputPath(); see the .cpp.
     bool RecreateFile();
 

@@ -548,14 +548,22 @@ void Worker::Handle(std::int32_t code, const QelString& text) {
     case DRT_RUNATEND:
         if (Mandatory(3))
             break;
-        run_.RunAtEnd = r_.OutputPath();
+        // A program whose name was refused is not run: it would be another
+        // program than the one the package carries.
+        if (AppendixReader::IsAcceptableFileName(r_.RecordFileName))
+            run_.RunAtEnd = r_.OutputPath();
         InstallAndTrack(run_.UpdateOnly != 0);
         break;
     case DRT_RUNNOW: {
         if (Mandatory(4))
             break;
         QelString path = r_.OutputPath();
+        const bool acceptable = AppendixReader::IsAcceptableFileName(r_.RecordFileName);
         InstallAndTrack(run_.UpdateOnly != 0);
+        if (!acceptable) {
+            run_.ErrorText = "Failed to run executable.";
+            break;
+        }
         std::uint32_t exitCode = 0;
         int result = RunProgram(QuoteIfBlank(path), run_.OutputFolder, run_.LogFileHandle, verbose, &exitCode);
         if (result == RunEnded && exitCode == 0)
@@ -572,7 +580,12 @@ void Worker::Handle(std::int32_t code, const QelString& text) {
         if (Mandatory(7))
             break;
         QelString path = r_.OutputPath();
+        const bool acceptable = AppendixReader::IsAcceptableFileName(r_.RecordFileName);
         InstallAndTrack(run_.UpdateOnly != 0);
+        if (!acceptable) {
+            run_.ErrorText = "Failed to register COM component.";
+            break;
+        }
         Box(QelString::Formatted("Registering: %s", path.Text()));
         QelString folder;
         SplitPath(path, &folder, nullptr);
@@ -594,7 +607,12 @@ void Worker::Handle(std::int32_t code, const QelString& text) {
         if (Mandatory(5))
             break;
         QelString path = r_.OutputPath();
+        const QelString name = r_.RecordFileName;
         InstallAndTrack(false);
+        if (!AppendixReader::IsAcceptableFileName(name)) {
+            run_.ErrorText.Format("Illegal file name in install file: %s", name.Text());
+            break;
+        }
         Log(QelString::Formatted("Unzipping %s", path.Text()));
         QelString error = UnzipArchive(path, r_.DestinationFolder);
         if (!error.IsEmpty())

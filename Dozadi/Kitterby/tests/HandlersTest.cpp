@@ -609,6 +609,47 @@ TEST(EndOfRunBoxes, TheDependencyAndFollowUpTextsWordForWord) {
     ResetShared();
 }
 
+TEST(Directives, AProgramWhoseNameWasRefusedIsNotRun) {
+    dz::testing::TempPrefix prefix;
+    const std::string marker = prefix.host("C:\\ran.txt").string();
+    for (const char* p : {"C:\\outside.exe", "C:\\atend.exe"}) {
+        dz::fs::writeFile(p, "#!/bin/sh\nexec </dev/null >/dev/null 2>&1\necho ran >> '" + marker + "'\n");
+        ::chmod(prefix.host(p).c_str(), 0755);
+    }
+    {
+        HeadlessUi ui;
+        runList(prefix, R"(TITLE "Run"
+TEMP "C:\Run"
+RUNATEND "..\atend.exe" data="#!/bin/sh"
+RUNNOW "..\outside.exe" data="#!/bin/sh"
+END
+)");
+        EXPECT_TRUE(ui.hasLine("Failed to run executable."));
+        EXPECT_EQ(Shared().State.load(), StateFailed);
+    }
+    {
+        HeadlessUi ui;
+        runList(prefix, R"(TITLE "RunAtEnd"
+TEMP "C:\Run2"
+RUNATEND "..\atend.exe" data="#!/bin/sh"
+END
+)");
+        EXPECT_EQ(Shared().State.load(), StateFinished);
+    }
+    {
+        HeadlessUi ui;
+        runList(prefix, R"(TITLE "Unzip"
+TEMP "C:\Run3"
+UNZIP "..\some.zip" data="PK"
+FILE "after.txt" data="after"
+END
+)");
+        EXPECT_TRUE(ui.hasLine("Illegal file name in install file: ..\\some.zip"));
+        EXPECT_FALSE(dz::fs::exists("C:\\Run3\\after.txt"));
+    }
+    EXPECT_FALSE(dz::fs::exists("C:\\ran.txt"));
+}
+
 TEST(PathHelpers, NamesThatLeaveTheirFolder) {
     for (const char* name : {"..", "..\\x", "a\\..\\..\\x", "a/../x", ". .\\x", "...\\x", "\\x", "/x", "C:x",
                              "C:\\x", "a:b", "x\\.."})
