@@ -363,10 +363,13 @@ END
     std::thread worker([&] { f.run("C:\\slow-setup.exe"); });
     for (int i = 0; i < 3000 && !dz::fs::exists("C:\\Slow Folder\\started"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(dz::fs::exists("C:\\Slow Folder\\started"));
+    const bool started = dz::fs::exists("C:\\Slow Folder\\started");
+    EXPECT_TRUE(started);
     auto pressed = std::chrono::steady_clock::now();
     Shared().State = StateCancelPressed;
-    worker.join();
+    worker.join(); // joined on every path, so that a failed check never leaves the thread behind
+    if (!started)
+        return;
     // seen within about a second (with room for a loaded machine)
     EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(20));
     EXPECT_EQ(Shared().State.load(), StateFailed);
