@@ -650,6 +650,25 @@ END
     EXPECT_FALSE(dz::fs::exists("C:\\ran.txt"));
 }
 
+TEST(Directives, ALinkGroupWithALeadingSeparatorStaysInTheStartMenu) {
+    dz::testing::TempPrefix prefix;
+    HeadlessUi ui;
+    runList(prefix, R"(TITLE "Group"
+TEMP "C:\Grp"
+FILE "app.exe" data="#!/bin/sh"
+GROUP "\Club"
+LINK "App"
+END
+)");
+    EXPECT_TRUE(ui.hasLine("Creating start menu link."));
+    std::string menu = dz::shell::specialFolder(22, false);
+    if (menu.empty() || !dz::fs::exists(menu + "\\Club\\App.lnk"))
+        menu = dz::shell::specialFolder(11, false);
+    auto link = dz::lnk::load(menu + "\\Club\\App.lnk");
+    ASSERT_TRUE(link.has_value());
+    EXPECT_EQ(link->target, "C:\\Grp\\app.exe");
+}
+
 TEST(PathHelpers, NamesThatLeaveTheirFolder) {
     for (const char* name : {"..", "..\\x", "a\\..\\..\\x", "a/../x", ". .\\x", "...\\x", "\\x", "/x", "C:x",
                              "C:\\x", "a:b", "x\\.."})
