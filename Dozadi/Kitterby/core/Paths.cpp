@@ -185,7 +185,7 @@ bool LeavesItsFolder(const QelString& name) {
     std::string_view t = name.View();
     if (t.empty())
         return false;
-    if (t.front() == '\\' || t.front() == '/' || t.find(':') != std::string_view::npos)
+    if (t.find(':') != std::string_view::npos)
         return true;
     std::size_t start = 0;
     while (start <= t.size()) {

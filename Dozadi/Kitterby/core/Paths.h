@@ -38,9 +38,10 @@ QelString GetExtension(const QelString& path);
 void ChangeExtension(QelString& path, const char* newExtension);
 void CreateFolderLevels(const QelString& path);
 bool HasWildcards(const QelString& path);
-// True when a name taken relative to a folder would leave that folder: it is
-// rooted ("\x", "/x"), names a drive or stream (any ":"), or holds a ".."
-// component (Windows also drops trailing dots and blanks, so ". ." counts).
+// True when a name put after a folder and a backslash would leave that
+// folder: it names a drive or stream (any ":"), or holds a ".." component
+// (Windows also drops trailing dots and blanks, so ". ." counts). A leading
+// separator only doubles the one after the folder and stays inside.
 bool LeavesItsFolder(const QelString& name);
 
 } // namespace kitterby

@@ -29,15 +29,9 @@ QelString CreateShellLink(const QelString& linkName, const QelString& target, co
     if (choice == 3)
         return QelString("");
     // The link stays inside the start-menu or desktop folder it is made for.
-    // A leading separator only repeats the one put between folder and name.
-    auto withinFolder = [](QelString name) {
-        while (name.FirstCharIs('\\', true) || name.FirstCharIs('/', true))
-            name.RemoveFromStart(1, false);
-        return !LeavesItsFolder(name);
-    };
-    if (!withinFolder(linkFile))
+    if (LeavesItsFolder(linkFile))
         return QelString::Formatted("Illegal link name in install file: %s", linkName.Text());
-    if (!desktop && !withinFolder(group))
+    if (!desktop && LeavesItsFolder(group))
         return QelString::Formatted("Illegal link group in install file: %s", group.Text());
     QelString workingFolder = startIn;
     if (workingFolder.IsEmpty())

@@ -433,7 +433,7 @@ LOGNAME "..\..\Climbed"
 FILE "..\keep.txt" data="evil"
 FILE "sub2\..\..\out1.txt" data="evil"
 FILE ". .\out2.txt" data="evil"
-FILE "\out3.txt" data="evil"
+FILE "\out3.txt" data="inside too"
 FILE "D:\out4.txt" data="evil"
 FILE "star*.txt" data="evil"
 FILE "a${q} b.txt" data="evil"
@@ -454,7 +454,9 @@ END
     EXPECT_TRUE(ui.hasLine("Failed to recreate file: Illegal file name in install file: star*.txt"));
     EXPECT_TRUE(ui.hasLine("Failed to recreate file: Illegal file name in install file: a\" b.txt"));
     EXPECT_EQ(dz::fs::listNames("C:\\Target\\Sub\\*"),
-              (std::vector<std::string>{"Climbed.txt", "inside.txt", "Installation Inventory.txt"}));
+              (std::vector<std::string>{"Climbed.txt", "inside.txt", "Installation Inventory.txt", "out3.txt"}));
+    // A leading separator only doubles the one after the folder.
+    EXPECT_EQ(dz::fs::readFile("C:\\Target\\Sub\\out3.txt").value_or(""), "inside too");
     EXPECT_EQ(Shared().State.load(), StateFinished);
     // The log stays in the output folder under its own name.
     EXPECT_FALSE(dz::fs::exists("C:\\Climbed.txt"));
@@ -670,10 +672,10 @@ END
 }
 
 TEST(PathHelpers, NamesThatLeaveTheirFolder) {
-    for (const char* name : {"..", "..\\x", "a\\..\\..\\x", "a/../x", ". .\\x", "...\\x", "\\x", "/x", "C:x",
+    for (const char* name : {"..", "..\\x", "a\\..\\..\\x", "a/../x", ". .\\x", "...\\x", "\\..\\x", "C:x",
                              "C:\\x", "a:b", "x\\.."})
         EXPECT_TRUE(LeavesItsFolder(QelString(name))) << name;
-    for (const char* name : {"", "x.txt", "a\\b.txt", "a/b", ".hidden", "a..b", "x.\\y", "..x\\y"})
+    for (const char* name : {"", "x.txt", "a\\b.txt", "a/b", ".hidden", "a..b", "x.\\y", "..x\\y", "\\x", "/x"})
         EXPECT_FALSE(LeavesItsFolder(QelString(name))) << name;
 }
 
