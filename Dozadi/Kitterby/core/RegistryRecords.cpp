@@ -120,18 +120,7 @@ void RegistryKey::DeleteSubkeyTree(const char* name) const {
     DeleteKeyTree(Root, p);
 }
 
-QelString RootKeyName(std::uint32_t root) {
-    switch (root) {
-    case 0x80000000u: return "HKEY_CLASSES_ROOT";
-    case 0x80000001u: return "HKEY_CURRENT_USER";
-    case 0x80000002u: return "HKEY_LOCAL_MACHINE";
-    case 0x80000003u: return "HKEY_USERS";
-    case 0x80000004u: return "HKEY_PERFORMANCE_DATA";
-    case 0x80000005u: return "HKEY_CURRENT_CONFIG";
-    case 0x80000006u: return "HKEY_DYN_DATA";
-    default: return "?";
-    }
-}
+QelString RootKeyName(std::uint32_t root) { return QelString(rootName(hk(root))); }
 
 namespace {
 std::uint32_t deleteTreeUnder(HKEY parent, const std::string& path, int depth) {
