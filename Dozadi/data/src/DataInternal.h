@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ado/Ado.h"
+#include "platform/runtime/Text.h"
 
 #include <string>
 #include <string_view>
@@ -10,10 +11,12 @@ namespace dataimpl {
 
 // The diagnostics log in the form of this build (the server writes the text alone).
 void logLine(std::string_view text);
-std::string trimBlanks(std::string_view s);
+// ASCII case folding, kept apart from dz::rt::UCase / textEqual (which also
+// fold the Latin-1 letters): table and column names are matched as SQLite
+// matches them, ASCII only, and the member-name checks keep their results.
+// Blank trimming and replacing are dz::rt::Trim and dz::rt::Replace.
 std::string upper(std::string_view s);
 bool iequals(std::string_view a, std::string_view b);
-std::string replaceAll(std::string s, std::string_view from, std::string_view to);
 [[noreturn]] void raiseDb(std::string description);
 
 // A write transaction of its own on a connection for a scope, unless the

@@ -31,15 +31,15 @@ std::string lowerCopy(std::string_view s) {
 std::optional<KeyMap> cDatabase::RecoverTable(std::string_view Spec, std::string_view Defaults,
                                               std::string_view RemapField, const KeyMap& IDMap) {
     logLine("Recovering " + std::string(Spec));
-    std::string table = trimBlanks(Spec), keyColumn;
+    std::string table = dz::rt::Trim(Spec), keyColumn;
     bool hasKey = false;
     if (auto colon = Spec.find(':'); colon != std::string_view::npos) {
-        table = trimBlanks(Spec.substr(0, colon));
-        keyColumn = trimBlanks(Spec.substr(colon + 1));
+        table = dz::rt::Trim(Spec.substr(0, colon));
+        keyColumn = dz::rt::Trim(Spec.substr(colon + 1));
         hasKey = true;
     }
     std::map<std::string, std::string> defaults; // lower-case name -> value
-    if (!trimBlanks(Defaults).empty()) {
+    if (!dz::rt::Trim(Defaults).empty()) {
         std::string list(Defaults);
         size_t pos = 0;
         while (pos <= list.size()) {
@@ -48,7 +48,7 @@ std::optional<KeyMap> cDatabase::RecoverTable(std::string_view Spec, std::string
             std::string item = list.substr(pos, comma - pos);
             size_t eq = item.find('=');
             if (eq == std::string::npos) dz::com::raise("Recovery", "Illegal defaults setting");
-            defaults[lowerCopy(trimBlanks(item.substr(0, eq)))] = trimBlanks(item.substr(eq + 1));
+            defaults[lowerCopy(dz::rt::Trim(item.substr(0, eq)))] = dz::rt::Trim(item.substr(eq + 1));
             pos = comma + 1;
         }
     }

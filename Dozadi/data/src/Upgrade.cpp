@@ -156,7 +156,7 @@ void cDatabase::FixMasterPointColours() {
 }
 
 void cDatabase::applyExternalType(dz::ado::Recordset& rs, std::string_view externalType) {
-    std::string code = upper(trimBlanks(externalType));
+    std::string code = upper(dz::rt::Trim(externalType));
     char first = code.empty() ? ' ' : code[0];
     bool teams = code.find('T') != std::string::npos;
     rs.setValue("Individual", first == 'I');

@@ -24,13 +24,6 @@ void logLine(std::string_view text) {
 #endif
 }
 
-std::string trimBlanks(std::string_view s) {
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string_view::npos) return {};
-    size_t b = s.find_last_not_of(' ');
-    return std::string(s.substr(a, b - a + 1));
-}
-
 std::string upper(std::string_view s) {
     std::string r(s);
     for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -43,15 +36,6 @@ bool iequals(std::string_view a, std::string_view b) {
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
-}
-
-std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
-    size_t pos = 0;
-    while ((pos = s.find(from, pos)) != std::string::npos) {
-        s.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-    return s;
 }
 
 [[noreturn]] void raiseDb(std::string description) { dz::com::raise("cDatabase", std::move(description)); }
@@ -166,7 +150,7 @@ std::string cDatabase::SQLDate(double date) {
 }
 
 std::string cDatabase::SQLString(std::string_view StringValue, bool EnsureNotEmpty) {
-    std::string s = trimBlanks(StringValue);
+    std::string s = dz::rt::Trim(StringValue);
     if (s.empty() && EnsureNotEmpty) s = " ";
     std::string r = "'";
     for (char c : s) {
@@ -221,7 +205,7 @@ std::string cDatabase::GetTextField(ado::Recordset& rs, std::string_view FieldNa
     if (!fieldValue(rs, FieldName, v) || v.isNull()) return std::string(DefaultValue);
     try {
         std::string text = DecodeText(v.toString());
-        return Trimmed ? trimBlanks(text) : text;
+        return Trimmed ? dz::rt::Trim(text) : text;
     } catch (...) {
         return std::string(DefaultValue);
     }
@@ -368,8 +352,8 @@ std::string cDatabase::GetFullName(std::int32_t ID) {
     bool retired = false;
     if (!GetMembersNames(ID, f, i, l, retired)) return {};
     std::string joined = f + " " + i + " " + l;
-    joined = trimBlanks(joined);
-    while (joined.find("  ") != std::string::npos) joined = replaceAll(joined, "  ", " ");
+    joined = dz::rt::Trim(joined);
+    while (joined.find("  ") != std::string::npos) joined = dz::rt::Replace(joined, "  ", " ");
     return joined;
 }
 
@@ -608,7 +592,7 @@ std::string cDatabase::NextMPUploadNumber() {
 }
 
 std::string cDatabase::DefaultMPPrefix(std::string_view DefaultIfNone) {
-    std::string name = upper(trimBlanks(LatestClubName()));
+    std::string name = upper(dz::rt::Trim(LatestClubName()));
     std::string letters;
     bool atWordStart = true;
     for (char c : name) {

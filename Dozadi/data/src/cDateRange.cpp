@@ -35,7 +35,7 @@ std::string cDateRange::FormatHTMLDate(double date, bool shortMonth) {
     int day = dz::rt::Day(date);
     std::string text = std::to_string(day) + "<sup><small>" + BridgeShares::OrdinalSuffix(static_cast<std::int16_t>(day)) +
                        "</small></sup> " + dz::rt::FormatDate(date, shortMonth ? "mmm yyyy" : "mmmm yyyy");
-    return dataimpl::replaceAll(text, " ", "&nbsp;");
+    return dz::rt::Replace(text, " ", "&nbsp;");
 }
 
 std::string cDateRange::StartAsHTML() const { return FormatHTMLDate(StartDate, false); }

@@ -157,7 +157,7 @@ std::string cPartnership::Name(std::int16_t NameFormat, bool TransferSurname, bo
         }
         text = BridgeShares::CollapseWhitespace(text, true);
     }
-    if (!text.empty() && text.front() == '&') text = dataimpl::trimBlanks(text.substr(1));
-    else if (!text.empty() && text.back() == '&') text = dataimpl::trimBlanks(text.substr(0, text.size() - 1));
+    if (!text.empty() && text.front() == '&') text = dz::rt::Trim(text.substr(1));
+    else if (!text.empty() && text.back() == '&') text = dz::rt::Trim(text.substr(0, text.size() - 1));
     return text;
 }
