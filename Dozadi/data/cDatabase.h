@@ -224,6 +224,10 @@ private:
 
     // Settings row.
     RecordsetPtr OpenSettingsRow();
+    // One field of the settings row stored, the row laid down first if missing.
+    void storeSetting(std::string_view FieldName, const dz::com::Variant& Value);
+    // A date of the settings row, 1 January 2000 when it has none.
+    double dateSetting(std::string_view FieldName);
 
     std::string folder_;
     std::int16_t openCount_ = 0;

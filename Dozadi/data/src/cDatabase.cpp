@@ -514,6 +514,22 @@ RecordsetPtr cDatabase::OpenSettingsRow() {
     return rs;
 }
 
+void cDatabase::storeSetting(std::string_view FieldName, const dz::com::Variant& Value) {
+    DatabaseLevel level(*this);
+    auto rs = OpenSettingsRow();
+    rs->setValue(FieldName, Value);
+    rs->Update();
+    rs->Close();
+}
+
+double cDatabase::dateSetting(std::string_view FieldName) {
+    DatabaseLevel level(*this);
+    auto rs = OpenSettingsRow();
+    double d = GetDateField(rs, FieldName, 36526.0);
+    rs->Close();
+    return d;
+}
+
 std::string cDatabase::MPCertificatePrefix() {
     std::string prefix;
     try {
@@ -567,13 +583,7 @@ std::int32_t cDatabase::GetLastMPCertificateNo() {
     }
 }
 
-void cDatabase::ResetLastMPCertificateNo(std::int32_t LastCertNo) {
-    DatabaseLevel level(*this);
-    auto rs = OpenSettingsRow();
-    rs->setValue("LastMPCertificate", LastCertNo);
-    rs->Update();
-    rs->Close();
-}
+void cDatabase::ResetLastMPCertificateNo(std::int32_t LastCertNo) { storeSetting("LastMPCertificate", LastCertNo); }
 
 std::string cDatabase::NextMPUploadNumber() {
     DatabaseLevel level(*this);
@@ -619,13 +629,7 @@ std::int16_t cDatabase::MasterPointIssueMethod() {
     }
 }
 
-void cDatabase::setMasterPointIssueMethod(std::int16_t NewMethod) {
-    DatabaseLevel level(*this);
-    auto rs = OpenSettingsRow();
-    rs->setValue("MasterPointMethod", NewMethod);
-    rs->Update();
-    rs->Close();
-}
+void cDatabase::setMasterPointIssueMethod(std::int16_t NewMethod) { storeSetting("MasterPointMethod", NewMethod); }
 
 std::string cDatabase::CountyList() {
     DatabaseLevel level(*this);
@@ -635,45 +639,15 @@ std::string cDatabase::CountyList() {
     return list;
 }
 
-void cDatabase::setCountyList(std::string_view NewList) {
-    DatabaseLevel level(*this);
-    auto rs = OpenSettingsRow();
-    rs->setValue("CountyList", std::string(NewList));
-    rs->Update();
-    rs->Close();
-}
+void cDatabase::setCountyList(std::string_view NewList) { storeSetting("CountyList", std::string(NewList)); }
 
-double cDatabase::LastGotEBUNumbers() {
-    DatabaseLevel level(*this);
-    auto rs = OpenSettingsRow();
-    double d = GetDateField(rs, "LastGotEBUNos", 36526.0);
-    rs->Close();
-    return d;
-}
+double cDatabase::LastGotEBUNumbers() { return dateSetting("LastGotEBUNos"); }
 
-void cDatabase::setLastGotEBUNumbers(double NewDate) {
-    DatabaseLevel level(*this);
-    auto rs = OpenSettingsRow();
-    rs->setValue("LastGotEBUNos", dz::com::Date(NewDate));
-    rs->Update();
-    rs->Close();
-}
+void cDatabase::setLastGotEBUNumbers(double NewDate) { storeSetting("LastGotEBUNos", dz::com::Date(NewDate)); }
 
-double cDatabase::LastUploadDate() {
-    DatabaseLevel level(*this);
-    auto rs = OpenSettingsRow();
-    double d = GetDateField(rs, "LastUploadDate", 36526.0);
-    rs->Close();
-    return d;
-}
+double cDatabase::LastUploadDate() { return dateSetting("LastUploadDate"); }
 
-void cDatabase::setLastUploadDate(double NewDate) {
-    DatabaseLevel level(*this);
-    auto rs = OpenSettingsRow();
-    rs->setValue("LastUploadDate", dz::com::Date(NewDate));
-    rs->Update();
-    rs->Close();
-}
+void cDatabase::setLastUploadDate(double NewDate) { storeSetting("LastUploadDate", dz::com::Date(NewDate)); }
 
 std::string cDatabase::LatestClubName() {
     DatabaseLevel level(*this);
