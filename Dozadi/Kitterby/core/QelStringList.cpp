@@ -11,6 +11,24 @@ void QelStringList::Add(const char* text) {
     items_.push_back(std::move(item));
 }
 
+// One item found by a split. With DropOuterEmpty an empty item is held back
+// until a non-empty one follows, so that empty items at either end are dropped.
+void QelStringList::addSplitItem(const std::string& item, int options, int& heldBack) {
+    if (item.empty()) {
+        if (options & DropEmpty) {
+        } else if (options & DropOuterEmpty) {
+            if (Count() > 0)
+                ++heldBack;
+        } else {
+            Add("");
+        }
+    } else {
+        for (; heldBack > 0; --heldBack)
+            Add("");
+        Add(item.c_str());
+    }
+}
+
 QelString QelStringList::Get(int index) const {
     if (index < 0 || index >= Count())
         return QelString();
@@ -128,19 +146,7 @@ int QelStringList::Split(const char* text, const char* delimiter, int options, c
         std::string item = t.substr(0, end);
         if (options & TrimItems)
             item = trimmed(item);
-        if (item.empty()) {
-            if (options & DropEmpty) {
-            } else if (options & DropOuterEmpty) {
-                if (Count() > 0)
-                    ++heldBack;
-            } else {
-                Add("");
-            }
-        } else {
-            for (; heldBack > 0; --heldBack)
-                Add("");
-            Add(item.c_str());
-        }
+        addSplitItem(item, options, heldBack);
         std::size_t remove = end + (end < t.size() ? delim.size() : 0);
         t.erase(0, std::min(remove, t.size()));
     }
@@ -202,19 +208,7 @@ int QelStringList::SplitAny(const char* text, const QelStringList& delimiters, i
         if (end > t.size())
             end = t.size();
         std::string item = t.substr(0, end);
-        if (item.empty()) {
-            if (options & DropEmpty) {
-            } else if (options & DropOuterEmpty) {
-                if (Count() > 0)
-                    ++heldBack;
-            } else {
-                Add("");
-            }
-        } else {
-            for (; heldBack > 0; --heldBack)
-                Add("");
-            Add(item.c_str());
-        }
+        addSplitItem(item, options, heldBack);
         t.erase(0, std::min(end + dlen, t.size()));
     }
     return Count();

@@ -39,6 +39,8 @@ public:
     int RemoveEmpty();
 
 private:
+    void addSplitItem(const std::string& item, int options, int& heldBack);
+
     std::vector<QelString> items_;
 };
 
