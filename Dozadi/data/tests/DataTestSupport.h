@@ -46,6 +46,19 @@ protected:
     const std::string folder = "C:\\Club";
 };
 
+// A new club file from the pro-forma, with a cDatabase set to its folder.
+class OpenClubTest : public ClubTest {
+protected:
+    void SetUp() override {
+        newClubFile();
+        db.setDatabaseFolder(folder);
+    }
+    // The first column of the first row of a query on the club file.
+    std::string q(const std::string& sql) { return sqlScalar(clubHost(), sql); }
+
+    cDatabase db;
+};
+
 // Adds a member with the given names and otherwise plain values.
 std::int32_t addMember(cDatabase& db, const std::string& first, const std::string& last,
                        const std::string& initials = "", std::int32_t requiredId = 0);

@@ -30,14 +30,7 @@ std::string errorText(const std::function<void()>& f, std::int32_t* number = nul
     return "<no error>";
 }
 
-class DatabaseTest : public ClubTest {
-protected:
-    void SetUp() override {
-        newClubFile();
-        db.setDatabaseFolder(folder);
-    }
-    cDatabase db;
-};
+class DatabaseTest : public OpenClubTest {};
 
 } // namespace
 

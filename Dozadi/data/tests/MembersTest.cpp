@@ -14,16 +14,11 @@ using namespace datatest;
 
 namespace {
 
-class MembersTest : public ClubTest {
+class MembersTest : public OpenClubTest {
 protected:
-    void SetUp() override {
-        newClubFile();
-        db.setDatabaseFolder(folder);
-    }
     std::string col(int id, const std::string& column) {
         return sqlScalar(clubHost(), "SELECT " + column + " FROM Members WHERE MembershipNumber = " + std::to_string(id));
     }
-    cDatabase db;
 };
 
 } // namespace

@@ -12,15 +12,7 @@ using namespace datatest;
 
 namespace {
 
-class NumberingTest : public ClubTest {
-protected:
-    void SetUp() override {
-        newClubFile();
-        db.setDatabaseFolder(folder);
-    }
-    std::string q(const std::string& sql) { return sqlScalar(clubHost(), sql); }
-    cDatabase db;
-};
+class NumberingTest : public OpenClubTest {};
 
 } // namespace
 

@@ -9,14 +9,8 @@ using dz::rt::DateSerial;
 
 namespace {
 
-class PoliciesTest : public ClubTest {
+class PoliciesTest : public OpenClubTest {
 protected:
-    void SetUp() override {
-        newClubFile();
-        db.setDatabaseFolder(folder);
-    }
-    std::string q(const std::string& sql) { return sqlScalar(clubHost(), sql); }
-    cDatabase db;
     cPolicies policies{&db};
 };
 
