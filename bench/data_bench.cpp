@@ -58,6 +58,22 @@ void freshClubFile(dz::testing::TempPrefix& prefix) {
     std::filesystem::copy_file(DOZADI_PROFORMA, target, std::filesystem::copy_options::overwrite_existing);
 }
 
+// A new club file from the pro-forma under a prefix of its own, opened.
+struct OpenClubFile {
+    OpenClubFile() {
+        freshClubFile(prefix);
+        db.setDatabaseFolder(kFolder);
+        db.OpenDB();
+    }
+    dz::testing::TempPrefix prefix;
+    cDatabase db;
+};
+
+// The time a member took, the counter of every benchmark here.
+benchmark::Counter perMember() {
+    return benchmark::Counter(kMembers, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void addAll(cDatabase& db) {
     for (int i = 0; i < kMembers; ++i)
         db.AddMember("", first(i), "", last(i), 50, "Standard", 40000, 40000, 40365, 12.5, 0, "", 0, -36522, "",
@@ -67,42 +83,31 @@ void addAll(cDatabase& db) {
 void AddMember_OpenedByEachCall(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        dz::testing::TempPrefix prefix;
-        freshClubFile(prefix);
-        cDatabase db;
-        db.setDatabaseFolder(kFolder);
-        db.OpenDB(); // the first open's layout check is not what is measured
+        OpenClubFile club; // the first open's layout check is not what is measured
+        cDatabase& db = club.db;
         db.CloseDB();
         state.ResumeTiming();
         addAll(db);
     }
     state.counters["members"] = kMembers;
-    state.counters["per_member_us"] = benchmark::Counter(kMembers, benchmark::Counter::kIsIterationInvariantRate |
-                                                                       benchmark::Counter::kInvert);
+    state.counters["per_member_us"] = perMember();
 }
 
 void AddMember_HeldOpen(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        dz::testing::TempPrefix prefix;
-        freshClubFile(prefix);
-        cDatabase db;
-        db.setDatabaseFolder(kFolder);
-        db.OpenDB();
+        OpenClubFile club;
+        cDatabase& db = club.db;
         state.ResumeTiming();
         addAll(db);
         db.CloseDB();
     }
-    state.counters["per_member_us"] = benchmark::Counter(kMembers, benchmark::Counter::kIsIterationInvariantRate |
-                                                                       benchmark::Counter::kInvert);
+    state.counters["per_member_us"] = perMember();
 }
 
 void ReadBack(benchmark::State& state) {
-    dz::testing::TempPrefix prefix;
-    freshClubFile(prefix);
-    cDatabase db;
-    db.setDatabaseFolder(kFolder);
-    db.OpenDB();
+    OpenClubFile club;
+    cDatabase& db = club.db;
     addAll(db);
     double checksum = 0;
     for (auto _ : state) {
@@ -125,18 +130,14 @@ void ReadBack(benchmark::State& state) {
     }
     db.CloseDB();
     benchmark::DoNotOptimize(checksum);
-    state.counters["per_member_us"] = benchmark::Counter(kMembers, benchmark::Counter::kIsIterationInvariantRate |
-                                                                       benchmark::Counter::kInvert);
+    state.counters["per_member_us"] = perMember();
 }
 
 void BareSqlInsert(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        dz::testing::TempPrefix prefix;
-        freshClubFile(prefix);
-        cDatabase db;
-        db.setDatabaseFolder(kFolder);
-        db.OpenDB();
+        OpenClubFile club;
+        cDatabase& db = club.db;
         state.ResumeTiming();
         auto& conn = db.connection();
         conn.BeginTrans();
@@ -149,8 +150,7 @@ void BareSqlInsert(benchmark::State& state) {
         conn.CommitTrans();
         db.CloseDB();
     }
-    state.counters["per_member_us"] = benchmark::Counter(kMembers, benchmark::Counter::kIsIterationInvariantRate |
-                                                                       benchmark::Counter::kInvert);
+    state.counters["per_member_us"] = perMember();
 }
 
 } // namespace
