@@ -1,22 +1,15 @@
 #include "platform/com/Automation.h"
 
+#include "platform/com/tests/ErrorOf.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace dz::com;
+using dz::comtest::errorOf;
 
 namespace {
-
-int errorOf(const std::function<void()>& f, Error* out = nullptr) {
-    try {
-        f();
-    } catch (const Error& e) {
-        if (out) *out = e;
-        return e.number();
-    }
-    return 0;
-}
 
 int g_alive = 0;
 

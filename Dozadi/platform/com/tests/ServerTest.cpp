@@ -6,6 +6,8 @@
 #include "platform/registry/Registry.h"
 #include "platform/testing/TempPrefix.h"
 
+#include "platform/com/tests/ErrorOf.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <dlfcn.h>
 
 using namespace dz::com;
+using dz::comtest::errorOf;
 using dz::reg::HKEY_CLASSES_ROOT;
 
 namespace {
@@ -45,16 +48,6 @@ ProcessRun run(const std::string& args) {
     int status = pclose(p);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
-}
-
-int errorOf(const std::function<void()>& f, Error* out = nullptr) {
-    try {
-        f();
-    } catch (const Error& e) {
-        if (out) *out = e;
-        return e.number();
-    }
-    return 0;
 }
 
 const char* kWidget = "{6F1C2A10-0000-4000-8000-00000000A001}";

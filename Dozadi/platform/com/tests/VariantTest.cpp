@@ -2,22 +2,16 @@
 #include "platform/com/Variant.h"
 #include "platform/base/Error.h"
 
+#include "platform/com/tests/ErrorOf.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace dz::com;
+using dz::comtest::errorOf;
 
 namespace {
-
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 } // namespace
 
