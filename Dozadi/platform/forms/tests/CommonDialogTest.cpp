@@ -257,7 +257,32 @@ TEST(CommonDialogHelp, ShowHelpIsRecordedWithItsPage) {
 #include <QFileDialog>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
+
 namespace {
+// Runs f on the file dialog once it shows (looked for every 20 ms).
+void whenFileDialogShows(std::function<void(QFileDialog*)> f) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, f, tries] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<QFileDialog*>(w); dlg && dlg->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                f(dlg);
+                return;
+            }
+        // A busy machine may take its time over the first file dialog.
+        if (++*tries > 6000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "No file dialog showed within two minutes";
+        }
+    });
+    timer->start(20);
+}
+
 // The dialog as a window: the filter pairs become its name filters, it
 // starts in the initial folder, and the path comes back in Windows form.
 TEST_F(CommonDialogTest, RealOpenDialogGivesTheWindowsPath) {
@@ -265,9 +290,7 @@ TEST_F(CommonDialogTest, RealOpenDialogGivesTheWindowsPath) {
     touch("C:\\Hands\\club.pbn");
     QStringList filters;
     QString startDir;
-    QTimer::singleShot(50, [&] {
-        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
+    whenFileDialogShows([&](QFileDialog* dlg) {
         filters = dlg->nameFilters();
         startDir = dlg->directory().absolutePath();
         dlg->selectNameFilter(filters.value(1));
@@ -287,9 +310,7 @@ TEST_F(CommonDialogTest, RealOpenDialogGivesTheWindowsPath) {
 
 TEST_F(CommonDialogTest, RealDialogCancelRaisesTheCancelError) {
     dz::forms::testing::ensureApplication();
-    QTimer::singleShot(50, [] {
-        if (auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) dlg->reject();
-    });
+    whenFileDialogShows([](QFileDialog* dlg) { QMetaObject::invokeMethod(dlg, "reject"); });
     CommonDialog dlg;
     dlg.CancelError = true;
     try {

@@ -247,12 +247,17 @@ TEST_F(FormTest, RealModalShowEndsWhenTheFormHides) {
 }
 
 TEST_F(FormTest, RealMessageBoxHonoursDefaultAndEscape) {
+    // Presses a key on the message box once it shows (looked for every 10 ms).
     auto press = [](int key) {
-        QTimer::singleShot(0, [key] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            QTest::keyClick(box, static_cast<Qt::Key>(key));
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, key] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                QTest::keyClick(box, static_cast<Qt::Key>(key));
+            }
         });
+        timer->start(10);
     };
     press(Qt::Key_Return);
     EXPECT_EQ(MsgBox("Delete?", vbYesNo + vbQuestion + vbDefaultButton2, "Members"), vbNo);
