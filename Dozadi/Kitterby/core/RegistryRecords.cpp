@@ -65,6 +65,13 @@ void readWholeBlock(AppendixReader& reader, QelBuffer& b) {
     }
     reader.Header.DataLength = 0;
 }
+
+// The setting block of the record the reader stands at, read whole.
+SettingBlock readSettingBlock(AppendixReader& reader, std::int32_t code) {
+    QelBuffer block(0, 1);
+    readWholeBlock(reader, block);
+    return splitBlock(block, code);
+}
 } // namespace
 
 QelString& QelString::ReadRegistry(std::uint32_t root, const char* keyPath, const char* valueName,
@@ -238,18 +245,14 @@ bool ApplyRegistryRecord(AppendixReader& reader, QelString& logText, const QelSt
 }
 
 bool DeleteRegistryValueRecord(AppendixReader& reader, QelString& logText) {
-    QelBuffer block(0, 1);
-    readWholeBlock(reader, block);
-    SettingBlock s = splitBlock(block, DRT_DEL_REG_VALUE);
+    SettingBlock s = readSettingBlock(reader, DRT_DEL_REG_VALUE);
     DeleteRegistryValue(s.root, s.key, s.name);
     logText.Format("Removed registry key %s", s.name.Text());
     return true;
 }
 
 bool DeleteRegistrySectionRecord(AppendixReader& reader, QelString& logText) {
-    QelBuffer block(0, 1);
-    readWholeBlock(reader, block);
-    SettingBlock s = splitBlock(block, DRT_DEL_REG_SECTION);
+    SettingBlock s = readSettingBlock(reader, DRT_DEL_REG_SECTION);
     // An empty key path would name the whole root: it is refused.
     QelString trimmed = s.key;
     trimmed.ReplaceChar('/', '\\', true, -1);
@@ -267,9 +270,7 @@ bool DeleteRegistrySectionRecord(AppendixReader& reader, QelString& logText) {
 
 void DescribeRegistryRecord(AppendixReader& reader, QelString& text) {
     std::int32_t code = reader.Header.Code;
-    QelBuffer block(0, 1);
-    readWholeBlock(reader, block);
-    SettingBlock s = splitBlock(block, code);
+    SettingBlock s = readSettingBlock(reader, code);
     text.Format("%s\\%s", RootKeyName(s.root).Text(), s.key.Text());
     if (code != DRT_DEL_REG_SECTION) {
         text.Append('\\');
