@@ -8,6 +8,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
+#include "platform/runtime/Text.h"
 #include "platform/services/Services.h"
 #include "platform/shell/Shell.h"
 #include "platform/shelllink/ShellLink.h"
@@ -37,12 +38,6 @@ using dz::reg::HKEY_LOCAL_MACHINE;
 namespace {
 
 fsys::path selfExe() { return fsys::read_symlink("/proc/self/exe"); }
-
-std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
-    for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
-        s.replace(p, from.size(), to);
-    return s;
-}
 
 void writeHost(const fsys::path& p, const std::string& bytes) {
     fsys::create_directories(p.parent_path());
@@ -98,7 +93,7 @@ struct Fixture {
     }
     // Builds a package from a directive list ({src} stands for the source folder).
     void build(const std::string& list, const std::string& win) {
-        auto builder = pack::parseDirectiveList(replaceAll(list, "{src}", src.string()), src);
+        auto builder = pack::parseDirectiveList(dz::rt::Replace(list, "{src}", src.string()), src);
         dz::fs::makeFolders(win.substr(0, win.find_last_of('\\')));
         builder.write(selfExe(), prefix.host(win));
     }
