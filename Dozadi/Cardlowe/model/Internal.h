@@ -9,6 +9,10 @@
 
 namespace cardlowe::detail {
 
+// ASCII case only, not dz::rt::UCase / LCase / textEqual (which also fold the
+// Latin-1 letters): tag, attribute and key names of the hand files are matched
+// as the files' readers elsewhere match them. trim also takes tabs, unlike
+// dz::rt::Trim.
 std::string upper(std::string_view s);
 std::string lower(std::string_view s);
 std::string trim(std::string_view s);           // blanks and tabs at both ends

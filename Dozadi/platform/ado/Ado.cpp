@@ -26,6 +26,9 @@ namespace {
 
 std::atomic<int> g_busyTimeout{5000};
 
+// ASCII case folding, as SQLite folds table, column and keyword names; the
+// runtime's textEqual would also fold the Latin-1 letters, which SQLite keeps
+// apart.
 std::string lower(std::string_view s) {
     std::string r(s);
     for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
