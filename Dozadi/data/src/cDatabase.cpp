@@ -197,48 +197,39 @@ bool fieldValue(ado::Recordset& rs, std::string_view name, Variant& out) {
     }
 }
 
+// A field's value converted, or the default when the field is missing, Null or
+// does not convert.
+template <class T, class Convert>
+T fieldOr(ado::Recordset& rs, std::string_view name, T DefaultValue, Convert convert) {
+    Variant v;
+    if (!fieldValue(rs, name, v) || v.isNull()) return DefaultValue;
+    try {
+        return convert(v);
+    } catch (...) {
+        return DefaultValue;
+    }
+}
+
 } // namespace
 
 std::string cDatabase::GetTextField(ado::Recordset& rs, std::string_view FieldName, bool Trimmed,
                                     std::string_view DefaultValue) {
-    Variant v;
-    if (!fieldValue(rs, FieldName, v) || v.isNull()) return std::string(DefaultValue);
-    try {
+    return fieldOr(rs, FieldName, std::string(DefaultValue), [Trimmed](const Variant& v) {
         std::string text = DecodeText(v.toString());
         return Trimmed ? dz::rt::Trim(text) : text;
-    } catch (...) {
-        return std::string(DefaultValue);
-    }
+    });
 }
 
 bool cDatabase::GetBooleanField(ado::Recordset& rs, std::string_view FieldName, bool DefaultValue) {
-    Variant v;
-    if (!fieldValue(rs, FieldName, v) || v.isNull()) return DefaultValue;
-    try {
-        return v.toBool();
-    } catch (...) {
-        return DefaultValue;
-    }
+    return fieldOr(rs, FieldName, DefaultValue, [](const Variant& v) { return v.toBool(); });
 }
 
 std::int32_t cDatabase::GetNumericField(ado::Recordset& rs, std::string_view FieldName, std::int32_t DefaultValue) {
-    Variant v;
-    if (!fieldValue(rs, FieldName, v) || v.isNull()) return DefaultValue;
-    try {
-        return v.toInt32();
-    } catch (...) {
-        return DefaultValue;
-    }
+    return fieldOr(rs, FieldName, DefaultValue, [](const Variant& v) { return v.toInt32(); });
 }
 
 double cDatabase::GetNonIntegerField(ado::Recordset& rs, std::string_view FieldName, double DefaultValue) {
-    Variant v;
-    if (!fieldValue(rs, FieldName, v) || v.isNull()) return DefaultValue;
-    try {
-        return v.toDouble();
-    } catch (...) {
-        return DefaultValue;
-    }
+    return fieldOr(rs, FieldName, DefaultValue, [](const Variant& v) { return v.toDouble(); });
 }
 
 double cDatabase::GetDateField(ado::Recordset& rs, std::string_view FieldName, double DefaultDate) {
