@@ -4,6 +4,7 @@
 // would; nothing may crash, hang or read outside the file.
 #include "Kitterby/core/AppendixReader.h"
 #include "Kitterby/core/RegistryRecords.h"
+#include "Kitterby/tests/TinyElf.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+
+using kitterby::testing::tinyElf;
 
 namespace {
 
@@ -24,16 +27,6 @@ std::string& packagePath() {
         return prefix + "/drive_c/fuzz.exe";
     }();
     return path;
-}
-
-std::string tinyElf() {
-    std::string h(64, '\0');
-    h.replace(0, 7, std::string("\x7f" "ELF\x02\x01\x01", 7));
-    h[16] = 2;
-    h[18] = 0x3e;
-    h[20] = 1;
-    h[52] = 64;
-    return h;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "Kitterby/core/ServiceControl.h"
 #include "Kitterby/core/ShellLinks.h"
 #include "Kitterby/tools/PackageBuilder.h"
+#include "Kitterby/tests/TinyElf.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
@@ -34,17 +35,9 @@ namespace fsys = std::filesystem;
 using dz::reg::HKEY_CLASSES_ROOT;
 using dz::reg::HKEY_CURRENT_USER;
 
-namespace {
+using kitterby::testing::tinyElf;
 
-std::string tinyElf() {
-    std::string h(64, '\0');
-    h.replace(0, 7, std::string("\x7f" "ELF\x02\x01\x01", 7));
-    h[16] = 2;
-    h[18] = 0x3e;
-    h[20] = 1;
-    h[52] = 64;
-    return h;
-}
+namespace {
 
 // A package of records on a tiny image, opened and checked.
 struct Records {

@@ -1,5 +1,6 @@
 #include "Kitterby/core/AppendixReader.h"
 #include "Kitterby/tools/PackageBuilder.h"
+#include "Kitterby/tests/TinyElf.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/testing/TempPrefix.h"
 
@@ -11,6 +12,8 @@
 
 using namespace kitterby;
 namespace fsys = std::filesystem;
+
+using kitterby::testing::tinyElf;
 
 namespace {
 
@@ -33,17 +36,6 @@ struct Package {
     void build(const pack::PackageBuilder& b) { b.write(selfExe(), host()); }
     void raw(const std::string& bytes) { writeAll(host(), bytes); }
 };
-
-// The smallest ELF image: a header with no sections or segments.
-std::string tinyElf() {
-    std::string h(64, '\0');
-    h.replace(0, 7, std::string("\x7f" "ELF\x02\x01\x01", 7));
-    h[16] = 2;    // executable
-    h[18] = 0x3e; // x86-64
-    h[20] = 1;
-    h[52] = 64;   // header size
-    return h;
-}
 
 std::string openFailure(const std::string& win) {
     AppendixReader r(false);
