@@ -50,6 +50,23 @@ std::optional<std::string> toRegistryText(std::string_view utf8) {
     return bytes;
 }
 
+namespace {
+
+// A key path and value name as the registry holds them; none when either has
+// a character that Windows-1252 cannot hold.
+struct KeyAndName {
+    std::string path, name;
+};
+
+std::optional<KeyAndName> registryNames(std::string_view key, std::string_view valueName) {
+    auto path = toRegistryText(key);
+    auto name = toRegistryText(valueName);
+    if (!path || !name) return std::nullopt;
+    return KeyAndName{dz::rt::fromWin1252(*path), dz::rt::fromWin1252(*name)};
+}
+
+} // namespace
+
 bool hasPrefix(std::string_view name, std::string_view prefix) {
     if (prefix.empty()) return true;
     const std::size_t n = dz::rt::Len(prefix);
@@ -58,12 +75,11 @@ bool hasPrefix(std::string_view name, std::string_view prefix) {
 }
 
 std::optional<std::string> regReadString(HKEY hive, std::string_view key, std::string_view valueName, ReadOpen how) {
-    auto path = toRegistryText(key);
-    auto name = toRegistryText(valueName);
-    if (!path || !name) return std::nullopt;
+    auto names = registryNames(key, valueName);
+    if (!names) return std::nullopt;
     Key k;
-    if (!k.openForRead(hive, dz::rt::fromWin1252(*path), how)) return std::nullopt;
-    const std::string nameText = dz::rt::fromWin1252(*name);
+    if (!k.openForRead(hive, names->path, how)) return std::nullopt;
+    const std::string& nameText = names->name;
 
     // A buffer of 256 characters, offering 255; a longer value is read again
     // into a buffer of the size the registry reports.
@@ -83,15 +99,14 @@ std::optional<std::string> regReadString(HKEY hive, std::string_view key, std::s
 }
 
 std::optional<std::int32_t> regReadNumber(HKEY hive, std::string_view key, std::string_view valueName, ReadOpen how) {
-    auto path = toRegistryText(key);
-    auto name = toRegistryText(valueName);
-    if (!path || !name) return std::nullopt;
+    auto names = registryNames(key, valueName);
+    if (!names) return std::nullopt;
     Key k;
-    if (!k.openForRead(hive, dz::rt::fromWin1252(*path), how)) return std::nullopt;
+    if (!k.openForRead(hive, names->path, how)) return std::nullopt;
     BYTE data[4] = {0, 0, 0, 0};
     DWORD type = REG_NONE;
     DWORD size = 4;
-    LONG rc = RegQueryValueEx(k.handle(), dz::rt::fromWin1252(*name).c_str(), nullptr, &type, data, &size);
+    LONG rc = RegQueryValueEx(k.handle(), names->name.c_str(), nullptr, &type, data, &size);
     if (rc != ERROR_SUCCESS || type != REG_DWORD || size != 4) return std::nullopt;
     std::uint32_t v = static_cast<std::uint32_t>(data[0]) | (static_cast<std::uint32_t>(data[1]) << 8) |
                       (static_cast<std::uint32_t>(data[2]) << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
@@ -99,28 +114,26 @@ std::optional<std::int32_t> regReadNumber(HKEY hive, std::string_view key, std::
 }
 
 bool regWriteString(HKEY hive, std::string_view key, std::string_view valueName, std::string_view value) {
-    auto path = toRegistryText(key);
-    auto name = toRegistryText(valueName);
+    auto names = registryNames(key, valueName);
     auto bytes = toRegistryText(value);
-    if (!path || !name || !bytes) return false;
+    if (!names || !bytes) return false;
     Key k;
-    if (!k.create(hive, dz::rt::fromWin1252(*path), KEY_ALL_ACCESS)) return false;
+    if (!k.create(hive, names->path, KEY_ALL_ACCESS)) return false;
     std::string data = *bytes;
     data.push_back('\0');
-    return RegSetValueEx(k.handle(), dz::rt::fromWin1252(*name).c_str(), 0, REG_SZ,
+    return RegSetValueEx(k.handle(), names->name.c_str(), 0, REG_SZ,
                          reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
 }
 
 bool regWriteNumber(HKEY hive, std::string_view key, std::string_view valueName, std::int32_t value) {
-    auto path = toRegistryText(key);
-    auto name = toRegistryText(valueName);
-    if (!path || !name) return false;
+    auto names = registryNames(key, valueName);
+    if (!names) return false;
     Key k;
-    if (!k.create(hive, dz::rt::fromWin1252(*path), KEY_ALL_ACCESS)) return false;
+    if (!k.create(hive, names->path, KEY_ALL_ACCESS)) return false;
     const std::uint32_t v = static_cast<std::uint32_t>(value);
     const BYTE data[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
                           static_cast<BYTE>(v >> 24)};
-    return RegSetValueEx(k.handle(), dz::rt::fromWin1252(*name).c_str(), 0, REG_DWORD, data, 4) == ERROR_SUCCESS;
+    return RegSetValueEx(k.handle(), names->name.c_str(), 0, REG_DWORD, data, 4) == ERROR_SUCCESS;
 }
 
 std::vector<std::string> regEnumSubkeys(HKEY hive, std::string_view key, std::string_view prefix, ReadOpen how) {
@@ -142,12 +155,11 @@ std::vector<std::string> regEnumSubkeys(HKEY hive, std::string_view key, std::st
 }
 
 bool regDeleteValue(HKEY hive, std::string_view key, std::string_view valueName) {
-    auto path = toRegistryText(key);
-    auto name = toRegistryText(valueName);
-    if (!path || !name) return false;
+    auto names = registryNames(key, valueName);
+    if (!names) return false;
     Key k;
-    if (!k.open(hive, dz::rt::fromWin1252(*path), KEY_ALL_ACCESS)) return false;
-    return RegDeleteValue(k.handle(), dz::rt::fromWin1252(*name).c_str()) == ERROR_SUCCESS;
+    if (!k.open(hive, names->path, KEY_ALL_ACCESS)) return false;
+    return RegDeleteValue(k.handle(), names->name.c_str()) == ERROR_SUCCESS;
 }
 
 } // namespace dz_shared_detail
