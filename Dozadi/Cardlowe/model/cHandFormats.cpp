@@ -27,6 +27,16 @@ std::string tensWritten(std::string_view suit) {
 
 std::string twoDigits(int n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
 
+// A hand's XML text parsed, names in lower case.
+cXMLTag parseHandXml(std::string_view text) {
+    cXMLStream stream;
+    stream.OpenText(text);
+    stream.ForceLcaseWhenParsing = true;
+    cXMLTag tag;
+    tag.Parse(stream);
+    return tag;
+}
+
 } // namespace
 
 // ---- XML ----
@@ -120,20 +130,12 @@ void cHand::HoldingFromXMLTag(int seatno, const cXMLTag& tag) {
 }
 
 void cHand::SetHoldingFromXML(int seatno, std::string_view text) {
-    cXMLStream stream;
-    stream.OpenText(text);
-    stream.ForceLcaseWhenParsing = true;
-    cXMLTag tag;
-    tag.Parse(stream);
+    const cXMLTag tag = parseHandXml(text);
     HoldingFromXMLTag(seatno, tag);
 }
 
 void cHand::SetAsXML(std::string_view text) {
-    cXMLStream stream;
-    stream.OpenText(text);
-    stream.ForceLcaseWhenParsing = true;
-    cXMLTag tag;
-    tag.Parse(stream);
+    const cXMLTag tag = parseHandXml(text);
     FromXMLTag(tag, false);
 }
 
