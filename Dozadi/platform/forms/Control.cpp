@@ -1,19 +1,15 @@
 #include "platform/forms/Control.h"
 
-#include <cctype>
-#include <cstdio>
+#include "platform/runtime/Conversion.h"
+#include "platform/runtime/Text.h"
+
+#include <charconv>
 
 namespace dz::forms {
 
 using dz::com::Variant;
 
 namespace {
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool sameValue(const Variant& a, const Variant& b) {
     if (a.isNumericKind() && b.isNumericKind()) return a.toDouble() == b.toDouble();
     if (a.isString() && b.isString()) return a.toString() == b.toString();
@@ -48,7 +44,7 @@ std::string unescape(std::string_view s) {
 } // namespace
 
 // ---- PropertyBag
-bool PropertyBag::Less::operator()(const std::string& a, const std::string& b) const { return upper(a) < upper(b); }
+bool PropertyBag::Less::operator()(const std::string& a, const std::string& b) const { return dz::rt::UCase(a) < dz::rt::UCase(b); }
 
 Variant PropertyBag::ReadProperty(std::string_view name, const Variant& defaultValue) const {
     auto it = values_.find(std::string(name));
@@ -78,9 +74,11 @@ std::string PropertyBag::toText() const {
         } else if (vt == dz::com::VT_BOOL) {
             text = value.toBool() ? "-1" : "0";
         } else if (value.isNumericKind()) {
+            // Shortest text that reads back to the same number, with a "."
+            // whatever the user's locale.
             char buf[64];
-            std::snprintf(buf, sizeof buf, "%.17g", value.toDouble());
-            text = buf;
+            auto res = std::to_chars(buf, buf + sizeof buf, value.toDouble());
+            text.assign(buf, res.ptr);
         } else {
             continue; // objects and arrays are not kept
         }
@@ -103,10 +101,14 @@ PropertyBag PropertyBag::fromText(std::string_view text) {
         std::string vtText(line.substr(eq + 1, colon - eq - 1));
         std::string value(line.substr(colon + 1));
         try {
-            auto vt = static_cast<std::uint16_t>(std::stoi(vtText));
+            std::uint16_t vt = 0;
+            auto res = std::from_chars(vtText.data(), vtText.data() + vtText.size(), vt);
+            if (res.ec != std::errc() || res.ptr != vtText.data() + vtText.size()) continue;
             if (vt == dz::com::VT_BSTR) bag.values_[name] = Variant(unescape(value));
             else if (vt == dz::com::VT_BOOL) bag.values_[name] = Variant(value != "0");
-            else bag.values_[name] = Variant(std::stod(value)).changeType(vt);
+            // Numbers are read as the runtime reads them, "." whatever the
+            // locale; a text that is no number raises 13 and is skipped.
+            else bag.values_[name] = Variant(dz::rt::CDbl(value)).changeType(vt);
         } catch (...) {
             // A damaged line is skipped; the control takes its default.
         }

@@ -1,5 +1,7 @@
 #include "platform/forms/Events.h"
 
+#include "platform/runtime/Text.h"
+
 #include "platform/base/Error.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Units.h"
@@ -254,9 +256,7 @@ void SendKeys(std::string_view keys) {
             if (name.size() == 1 && std::string("+^%~{}()").find(name[0]) != std::string::npos) {
                 sendKey(Qt::Key_unknown, mods, QString(QChar(name[0])));
             } else {
-                std::string upperName;
-                for (char ch : name) upperName += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-                int key = namedKey(upperName);
+                int key = namedKey(dz::rt::UCase(name));
                 if (!key) throw dz::com::Error(5, "SendKeys", "Invalid procedure call or argument");
                 QString text = key == Qt::Key_Return ? "\r" : key == Qt::Key_Escape ? QString(QChar(27))
                              : key == Qt::Key_Backspace ? QString(QChar(8)) : QString();

@@ -6,6 +6,7 @@
 #include "platform/forms/Controls.h"
 #include "platform/forms/Events.h"
 #include "platform/forms/Units.h"
+#include "platform/runtime/Text.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -26,11 +27,7 @@ std::vector<Form*>& loadedForms() {
     return list;
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
+bool sameName(std::string_view a, std::string_view b) { return dz::rt::textEqual(a, b); }
 } // namespace
 
 void raiseControlNotFound(std::string_view form, std::string_view control) {

@@ -4,22 +4,18 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/RuntimeError.h"
 #include "platform/forms/Units.h"
+#include "platform/runtime/Text.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include <cctype>
 
 namespace dz::forms {
 
 using dz::com::Variant;
 
 namespace {
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string upper(std::string_view s) { return dz::rt::UCase(s); }
 } // namespace
 
 // ---- HostedControl

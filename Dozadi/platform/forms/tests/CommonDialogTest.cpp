@@ -255,32 +255,68 @@ TEST(CommonDialogHelp, ShowHelpIsRecordedWithItsPage) {
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 
 #include <functional>
-#include <memory>
 
 namespace {
-// Runs f on the file dialog once it shows (looked for every 20 ms).
-void whenFileDialogShows(std::function<void(QFileDialog*)> f) {
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, f, tries] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* dlg = qobject_cast<QFileDialog*>(w); dlg && dlg->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                f(dlg);
-                return;
-            }
-        // A busy machine may take its time over the first file dialog.
-        if (++*tries > 6000) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "No file dialog showed within two minutes";
+// Answers the next file dialog from inside its own loop: f runs once the
+// dialog has shown (a queued call posted on its Show event, so no timer and
+// no guess about how long showing takes). A dialog that f left open is
+// closed again and fails the test, so a refused answer can never hang it.
+class FileDialogAnswer : public QObject {
+public:
+    explicit FileDialogAnswer(std::function<void(QFileDialog*)> f) : f_(std::move(f)) {
+        qApp->installEventFilter(this);
+    }
+    ~FileDialogAnswer() override { qApp->removeEventFilter(this); }
+    bool answered() const { return answered_; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Show) return false;
+        if (auto* box = qobject_cast<QMessageBox*>(o)) {
+            // A warning of the dialog itself (such as "File not found")
+            // would wait for a user forever.
+            ADD_FAILURE() << "The file dialog showed a box: " << box->text().toStdString();
+            QMetaObject::invokeMethod(box, &QDialog::reject, Qt::QueuedConnection);
+            return false;
         }
-    });
-    timer->start(20);
+        if (!f_) return false;
+        auto* dlg = qobject_cast<QFileDialog*>(o);
+        if (!dlg) return false;
+        auto f = std::move(f_);
+        f_ = nullptr;
+        QPointer<QFileDialog> guard(dlg);
+        QMetaObject::invokeMethod(
+            dlg,
+            [this, guard, f] {
+                if (!guard) return;
+                answered_ = true;
+                f(guard);
+                if (guard && guard->isVisible()) {
+                    ADD_FAILURE() << "The file dialog refused the answer";
+                    guard->reject();
+                }
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<void(QFileDialog*)> f_;
+    bool answered_ = false;
+};
+
+// Types a name into the dialog's name box as the user would. (selectFile
+// leaves the box alone once it has the focus, which depends on when the
+// window manager activates the dialog.)
+void typeName(QFileDialog* dlg, const QString& name) {
+    auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(name);
 }
 
 // The dialog as a window: the filter pairs become its name filters, it
@@ -290,18 +326,19 @@ TEST_F(CommonDialogTest, RealOpenDialogGivesTheWindowsPath) {
     touch("C:\\Hands\\club.pbn");
     QStringList filters;
     QString startDir;
-    whenFileDialogShows([&](QFileDialog* dlg) {
+    FileDialogAnswer answer([&](QFileDialog* dlg) {
         filters = dlg->nameFilters();
         startDir = dlg->directory().absolutePath();
         dlg->selectNameFilter(filters.value(1));
-        dlg->selectFile("club.pbn");
-        QMetaObject::invokeMethod(dlg, "accept");
+        typeName(dlg, "club.pbn");
+        QMetaObject::invokeMethod(dlg, "accept", Qt::DirectConnection);
     });
     CommonDialog dlg;
     dlg.InitDir = "C:\\Hands";
     dlg.Filter = "Native (*.hands)|*.hands|PBN files|*.pbn;*.PBN";
     dlg.Flags = cdlOFNFileMustExist;
     dlg.ShowOpen();
+    EXPECT_TRUE(answer.answered());
     EXPECT_EQ(filters, (QStringList{"Native (*.hands) (*.hands)", "PBN files (*.pbn *.PBN)"}));
     EXPECT_EQ(startDir.toStdString(), (prefix.driveC() / "Hands").string());
     EXPECT_EQ(dlg.FileName, "C:\\Hands\\club.pbn");
@@ -310,7 +347,7 @@ TEST_F(CommonDialogTest, RealOpenDialogGivesTheWindowsPath) {
 
 TEST_F(CommonDialogTest, RealDialogCancelRaisesTheCancelError) {
     dz::forms::testing::ensureApplication();
-    whenFileDialogShows([](QFileDialog* dlg) { QMetaObject::invokeMethod(dlg, "reject"); });
+    FileDialogAnswer answer([](QFileDialog* dlg) { dlg->reject(); });
     CommonDialog dlg;
     dlg.CancelError = true;
     try {
@@ -319,5 +356,6 @@ TEST_F(CommonDialogTest, RealDialogCancelRaisesTheCancelError) {
     } catch (const dz::com::Error& e) {
         EXPECT_EQ(e.number(), cdlCancel);
     }
+    EXPECT_TRUE(answer.answered());
 }
 } // namespace

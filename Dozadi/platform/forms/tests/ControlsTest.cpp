@@ -374,7 +374,8 @@ TEST_F(ControlsTest, TimerFiresWhileEnabledWithAnInterval) {
     EXPECT_FALSE(t.isRunning()); // interval 0
     t.setInterval(10);
     EXPECT_TRUE(t.isRunning());
-    QTest::qWait(60);
+    // Waits for the first tick, however busy the machine is.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 1; }, 60000));
     t.setEnabled(false);
     int seen = ticks;
     EXPECT_GE(seen, 1);

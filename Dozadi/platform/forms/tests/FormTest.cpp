@@ -329,7 +329,9 @@ TEST(MsgBoxThreads, ARealBoxAskedByAWorkerShowsOnTheMainThread) {
     });
     QElapsedTimer t;
     t.start();
-    while (!done && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The worker waits on the main thread: events run until it is answered
+    // (generously long for a busy machine; the join below needs it done).
+    while (!done && t.elapsed() < 300000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     worker.join();
     EXPECT_TRUE(onMainThread);
     EXPECT_EQ(answer.load(), vbNo);

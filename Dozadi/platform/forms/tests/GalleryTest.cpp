@@ -20,6 +20,9 @@ namespace {
 TEST(Gallery, EveryControlWorksOnOneForm) {
     ScriptedResponder script;
     frmGallery f;
+    // The test raises the clock's ticks itself: a real tick after a second
+    // on a busy machine would change the status text it reads.
+    f.tmrClock->setEnabled(false);
     f.Show();
     QApplication::processEvents();
     EXPECT_EQ(f.ScaleWidth(), 9600);
