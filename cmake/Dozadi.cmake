@@ -42,3 +42,26 @@ if(NOT COMMAND dozadi_version_block)
   function(dozadi_version_block target)
   endfunction()
 endif()
+
+# Fuzz targets (configure with clang and -DDOZADI_FUZZ=ON). The code under test
+# is compiled again with the fuzzer's instrumentation and the address and
+# undefined-behaviour sanitizers.
+set(DOZADI_FUZZ_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -g)
+
+# dozadi_fuzz_library(<name> SOURCES ... LIBS ...)
+function(dozadi_fuzz_library name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link ${DOZADI_FUZZ_FLAGS})
+  target_link_libraries(${name} PUBLIC ${F_LIBS})
+endfunction()
+
+# dozadi_add_fuzzer(<name> SOURCE <file> LIBS ... [DEFINITIONS ...])
+function(dozadi_add_fuzzer name)
+  cmake_parse_arguments(F "" "SOURCE" "LIBS;DEFINITIONS" ${ARGN})
+  add_executable(${name} ${F_SOURCE})
+  target_compile_definitions(${name} PRIVATE ${F_DEFINITIONS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${DOZADI_FUZZ_FLAGS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()
