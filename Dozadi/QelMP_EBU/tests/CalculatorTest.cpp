@@ -4,6 +4,8 @@
 #include "platform/testing/TempPrefix.h"
 #include "QelMP_EBU/tests/Helpers.h"
 
+#include "platform/fs/Paths.h"
+
 #include <gtest/gtest.h>
 
 using namespace qelmp_ebu;
@@ -341,6 +343,14 @@ TEST(Calculator, HostileArgumentsFailTheCallAndNeverTheCaller) {
     // answers or fails with an error the caller can read; the object keeps
     // answering afterwards.
     dz::testing::TempPrefix prefix;
+    // Hostile texts reach the upload file's name too: keep relative names
+    // inside this test's own prefix rather than the program folder.
+    const std::string folderBefore = dz::fs::currentFolder();
+    ASSERT_TRUE(dz::fs::setCurrentFolder("C:\\"));
+    struct RestoreFolder {
+        std::string folder;
+        ~RestoreFolder() { dz::fs::setCurrentFolder(folder); }
+    } restore{folderBefore};
     Object c = newCalculator();
     Object other = newCalculator();
     const std::vector<Variant> hostile = {
