@@ -643,7 +643,16 @@ void PictureBox::mouseDoubleClickEvent(QMouseEvent* e) {
 
 // ---- Timer
 Timer::Timer(QObject* parent) : QObject(parent) {
-    connect(&timer_, &QTimer::timeout, this, &Timer::Tick);
+    // A tick comes from the event loop: a failing handler must not unwind
+    // into it.
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        try {
+            emit Tick();
+        } catch (...) {
+            timer_.stop();
+            reportUnhandledError();
+        }
+    });
 }
 Timer::Timer(std::string_view name, QObject* parent) : Timer(parent) { setObjectName(qs(name)); }
 void Timer::setInterval(int ms) {

@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -346,7 +347,7 @@ private:
     void step(int direction);
     int min_ = 0, max_ = 10, value_ = 0, increment_ = 1;
     bool wrap_ = false;
-    QLineEdit* buddy_ = nullptr;
+    QPointer<QLineEdit> buddy_; // the bound text box may go before the control
     QToolButton* up_ = nullptr;
     QToolButton* down_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "platform/forms/Events.h"
 
+#include "platform/forms/RuntimeError.h"
 #include "platform/runtime/Text.h"
 
 #include "platform/base/Error.h"
@@ -72,6 +73,15 @@ public:
     bool replaying = false;
 
     bool eventFilter(QObject* target, QEvent* event) override {
+        try {
+            return dispatch(target, event);
+        } catch (...) {
+            reportUnhandledError();
+            return true;
+        }
+    }
+
+    bool dispatch(QObject* target, QEvent* event) {
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:

@@ -1,5 +1,6 @@
 #include "platform/forms/Form.h"
 
+#include "platform/base/Error.h"
 #include "platform/forms/Responder.h"
 #include "platform/forms/RuntimeError.h"
 
@@ -229,8 +230,13 @@ void Form::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (Unload(vbFormControlMenu)) event->accept();
-    else event->ignore();
+    try {
+        if (Unload(vbFormControlMenu)) event->accept();
+        else event->ignore();
+    } catch (...) {
+        event->ignore();
+        reportUnhandledError();
+    }
 }
 
 void Form::resizeEvent(QResizeEvent* event) {
@@ -265,6 +271,30 @@ int Run(Form& startup) {
 void End() {
     for (Form* f : loadedForms()) f->hide();
     if (gRunning) QCoreApplication::exit(0);
+}
+
+void reportUnhandledError() noexcept {
+    int number = 0;
+    std::string description;
+    try {
+        throw;
+    } catch (const dz::com::Error& e) {
+        number = e.number();
+        description = e.description();
+    } catch (const std::exception& e) {
+        number = 51; // Internal error
+        description = e.what();
+    } catch (...) {
+        number = 51;
+        description = "Internal error";
+    }
+    if (description.empty()) description = runtimeErrorText(number);
+    try {
+        MsgBox("Run-time error '" + std::to_string(number) + "':\r\n\r\n" + description, vbCritical + vbOKOnly);
+    } catch (...) {
+        // No box could be shown; the program still ends.
+    }
+    End();
 }
 
 bool unloadAll() {

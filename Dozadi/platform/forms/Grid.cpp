@@ -389,8 +389,14 @@ bool FlexGrid::viewportEvent(QEvent* e) {
         bool rightPress = (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) &&
                           m->button() == Qt::RightButton;
         bool handled = rightPress ? true : QTableWidget::viewportEvent(e);
-        if (e->type() == QEvent::MouseButtonPress) emit MouseDown(button, shiftOf(m->modifiers()), x, y);
-        if (e->type() == QEvent::MouseButtonRelease) emit MouseUp(button, shiftOf(m->modifiers()), x, y);
+        // The pointer's events come from the event loop: a failing handler
+        // is reported there, never unwound into the toolkit.
+        try {
+            if (e->type() == QEvent::MouseButtonPress) emit MouseDown(button, shiftOf(m->modifiers()), x, y);
+            if (e->type() == QEvent::MouseButtonRelease) emit MouseUp(button, shiftOf(m->modifiers()), x, y);
+        } catch (...) {
+            reportUnhandledError();
+        }
         return handled;
     }
     default: return QTableWidget::viewportEvent(e);

@@ -30,4 +30,11 @@ std::string runtimeErrorText(int number);
 [[noreturn]] void raiseRuntimeError(int number, std::string_view source,
                                     std::string_view description = "");
 
+// For a catch block where an event from the window system (a key, a click,
+// a timer tick, a window closed) ran a handler that failed: nothing may
+// unwind into the toolkit's event dispatch, so the error is shown as the
+// runtime shows an error no handler caught ("Run-time error '13':" and its
+// description) and the program ends, as it did there.
+void reportUnhandledError() noexcept;
+
 } // namespace dz::forms
