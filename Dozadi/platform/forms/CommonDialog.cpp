@@ -6,6 +6,8 @@
 #include "platform/forms/Printer.h"
 #include "platform/forms/Responder.h"
 #include "platform/forms/RuntimeError.h"
+#include "platform/fs/Files.h"
+#include "platform/runtime/Text.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -53,15 +55,9 @@ std::string extensionOf(const std::string& path) {
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
-bool hostFileExists(const std::string& winPath) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(hostPathOf(winPath), ec);
-}
+bool hostFileExists(const std::string& winPath) { return dz::fs::fileExists(winPath); }
 
-bool hostFolderExists(const std::string& winPath) {
-    std::error_code ec;
-    return std::filesystem::is_directory(hostPathOf(winPath), ec);
-}
+bool hostFolderExists(const std::string& winPath) { return dz::fs::folderExists(winPath); }
 
 std::string folderOf(const std::string& path) {
     auto slash = path.find_last_of("\\/");
@@ -273,8 +269,7 @@ void CommonDialog::showFile(DialogKind kind) {
         int flagsOut = Flags & ~cdlOFNExtensionDifferent;
         if (!DefaultExt.empty()) {
             std::string ext = DefaultExt[0] == '.' ? DefaultExt.substr(1) : DefaultExt;
-            QString a1 = q(extensionOf(path)), a2 = q(ext);
-            if (a1.compare(a2, Qt::CaseInsensitive) != 0) flagsOut |= cdlOFNExtensionDifferent;
+            if (!dz::rt::textEqual(extensionOf(path), ext)) flagsOut |= cdlOFNExtensionDifferent;
         }
         const std::string title = r.title;
         if ((Flags & cdlOFNPathMustExist) || (Flags & cdlOFNFileMustExist) || kind == DialogKind::Save) {

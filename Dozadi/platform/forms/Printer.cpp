@@ -2,6 +2,7 @@
 
 #include "platform/forms/CommonDialog.h"
 #include "platform/forms/HostPath.h"
+#include "platform/runtime/Text.h"
 #include "platform/forms/RuntimeError.h"
 #include "platform/forms/Units.h"
 
@@ -22,9 +23,7 @@ namespace dz::forms {
 namespace {
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
-bool sameText(std::string_view a, std::string_view b) {
-    return QString::compare(q(a), q(b), Qt::CaseInsensitive) == 0;
-}
+bool sameText(std::string_view a, std::string_view b) { return dz::rt::textEqual(a, b); }
 
 bool haveGui() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
