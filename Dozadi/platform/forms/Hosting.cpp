@@ -68,8 +68,7 @@ HostedControl* HostedControl::create(Form& form, std::string_view name, std::str
 
 HostedControl::~HostedControl() {
     if (control_) control_->SetSite(nullptr);
-    QPointer<QWidget> w = widget_;
-    delete w.data();
+    delete widget_.data();
 }
 
 Variant HostedControl::getById(dz::com::DispId id) const {

@@ -13,6 +13,8 @@
 #include "platform/forms/Control.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -77,7 +79,7 @@ private:
     std::string progId_;
     dz::com::Object object_;
     IControl* control_ = nullptr;
-    QWidget* widget_ = nullptr;
+    QPointer<QWidget> widget_; // the form deletes it first when the form goes
     std::map<std::string, EventHandler> handlers_; // upper-cased names
     std::map<std::string, dz::com::Variant> ambient_;
     std::vector<std::string> log_;
