@@ -15,6 +15,37 @@
 
 namespace dz::forms {
 
+namespace {
+// Runs what user input set off; an error of a handler stops here and is
+// reported as the runtime reports an error no handler caught.
+template <class F>
+auto guarded(F f, decltype(f()) onError = {}) {
+    try {
+        return f();
+    } catch (...) {
+        reportUnhandledError();
+        return onError;
+    }
+}
+template <class F>
+void guardedVoid(F f) {
+    try {
+        f();
+    } catch (...) {
+        reportUnhandledError();
+    }
+}
+} // namespace
+
+bool CommandButton::event(QEvent* e) { return guarded([&] { return QPushButton::event(e); }, true); }
+bool CheckBox::event(QEvent* e) { return guarded([&] { return QCheckBox::event(e); }, true); }
+bool OptionButton::event(QEvent* e) { return guarded([&] { return QRadioButton::event(e); }, true); }
+bool TextBox::event(QEvent* e) { return guarded([&] { return QLineEdit::event(e); }, true); }
+bool TextArea::event(QEvent* e) { return guarded([&] { return QPlainTextEdit::event(e); }, true); }
+bool ScrollBar::event(QEvent* e) { return guarded([&] { return QScrollBar::event(e); }, true); }
+bool ListBox::event(QEvent* e) { return guarded([&] { return QListWidget::event(e); }, true); }
+bool ListBox::viewportEvent(QEvent* e) { return guarded([&] { return QListWidget::viewportEvent(e); }, true); }
+
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 std::string ss(const QString& s) { return s.toStdString(); }
 
@@ -151,11 +182,11 @@ void Label::setBorderStyle(int style) {
 void Label::setBackStyle(int style) { setAutoFillBackground(style != 0); }
 void Label::mouseReleaseEvent(QMouseEvent* e) {
     QLabel::mouseReleaseEvent(e);
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit Click();
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) guardedVoid([&] { emit Click(); });
 }
 void Label::mouseDoubleClickEvent(QMouseEvent* e) {
     QLabel::mouseDoubleClickEvent(e);
-    emit DblClick();
+    guardedVoid([&] { emit DblClick(); });
 }
 
 // ---- Frame
@@ -353,8 +384,9 @@ ComboBox::ComboBox(QWidget* parent) : ComboBox(vbComboDropdown, parent) {}
 ComboBox::ComboBox(int style, QWidget* parent) : QComboBox(parent) {
     setStyle(style);
     setInsertPolicy(QComboBox::NoInsert);
+    // Only the user's choice in the list raises activated.
     connect(this, &QComboBox::activated, this, [this](int) {
-        if (!quiet_) emit Click();
+        if (!quiet_) guardedVoid([&] { emit Click(); });
     });
 }
 void ComboBox::setStyle(int style) {
@@ -363,7 +395,8 @@ void ComboBox::setStyle(int style) {
     if (editable != isEditable()) {
         setEditable(editable);
         if (editable && lineEdit()) {
-            connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) { emit Change(); });
+            connect(lineEdit(), &QLineEdit::textEdited, this,
+                    [this](const QString&) { guardedVoid([&] { emit Change(); }); });
             lineEdit()->setReadOnly(locked_);
         }
     }
@@ -498,8 +531,8 @@ ScrollBar::ScrollBar(Qt::Orientation o, QWidget* parent) : QScrollBar(o, parent)
     connect(this, &QScrollBar::valueChanged, this, [this](int) {
         if (!quiet_ && !isSliderDown()) emit Change();
     });
-    connect(this, &QScrollBar::sliderMoved, this, [this](int) { emit Scroll(); });
-    connect(this, &QScrollBar::sliderReleased, this, [this] { emit Change(); });
+    connect(this, &QScrollBar::sliderMoved, this, [this](int) { guardedVoid([&] { emit Scroll(); }); });
+    connect(this, &QScrollBar::sliderReleased, this, [this] { guardedVoid([&] { emit Change(); }); });
 }
 void ScrollBar::applyRange(int keep) {
     sign_ = min_ <= max_ ? 1 : -1;
@@ -554,8 +587,8 @@ UpDown::UpDown(QWidget* parent) : QWidget(parent) {
         b->setFocusPolicy(Qt::NoFocus);
         lay->addWidget(b);
     }
-    connect(up_, &QToolButton::clicked, this, &UpDown::clickUp);
-    connect(down_, &QToolButton::clicked, this, &UpDown::clickDown);
+    connect(up_, &QToolButton::clicked, this, [this] { guardedVoid([&] { clickUp(); }); });
+    connect(down_, &QToolButton::clicked, this, [this] { guardedVoid([&] { clickDown(); }); });
 }
 void UpDown::setValue(int v) {
     int lo = std::min(min_, max_), hi = std::max(min_, max_);
@@ -634,11 +667,11 @@ void PictureBox::paintEvent(QPaintEvent* e) {
 }
 void PictureBox::mouseReleaseEvent(QMouseEvent* e) {
     QFrame::mouseReleaseEvent(e);
-    if (e->button() == Qt::LeftButton) emit Click();
+    if (e->button() == Qt::LeftButton) guardedVoid([&] { emit Click(); });
 }
 void PictureBox::mouseDoubleClickEvent(QMouseEvent* e) {
     QFrame::mouseDoubleClickEvent(e);
-    emit DblClick();
+    guardedVoid([&] { emit DblClick(); });
 }
 
 // ---- Timer

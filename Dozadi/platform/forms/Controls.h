@@ -57,6 +57,10 @@ public:
 signals:
     void Click();
 
+protected:
+    // User input runs handlers: their errors stop here (reportUnhandledError).
+    bool event(QEvent* e) override;
+
 private:
     std::string caption_;
     bool default_ = false;
@@ -79,6 +83,10 @@ public:
     void setCaption(std::string_view caption) { setText(mnemonicText(caption)); }
 signals:
     void Click();
+protected:
+    // User input runs handlers: their errors stop here (reportUnhandledError).
+    bool event(QEvent* e) override;
+
 };
 
 class OptionButton : public QRadioButton {
@@ -94,6 +102,10 @@ public:
     void setCaption(std::string_view caption) { setText(mnemonicText(caption)); }
 signals:
     void Click();
+protected:
+    // User input runs handlers: their errors stop here (reportUnhandledError).
+    bool event(QEvent* e) override;
+
 };
 
 class Label : public QLabel {
@@ -159,6 +171,10 @@ public:
 signals:
     // The text changed, by the user or by code.
     void Change();
+protected:
+    // User input runs handlers: their errors stop here (reportUnhandledError).
+    bool event(QEvent* e) override;
+
 };
 
 // A multi-line text box (MultiLine = True); Text() uses CR LF.
@@ -178,6 +194,10 @@ public:
     void setLocked(bool on) { setReadOnly(on); }
 signals:
     void Change();
+protected:
+    // User input runs handlers: their errors stop here (reportUnhandledError).
+    bool event(QEvent* e) override;
+
 };
 
 // 0 none, 1 simple, 2 extended.
@@ -218,6 +238,9 @@ signals:
     void DblClick();
 
 protected:
+    // User input runs handlers: their errors stop here (reportUnhandledError).
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
 
 private:
@@ -305,6 +328,10 @@ signals:
     void Change();
     // The thumb is being dragged.
     void Scroll();
+
+protected:
+    // User input runs handlers: their errors stop here (reportUnhandledError).
+    bool event(QEvent* e) override;
 
 private:
     void applyRange(int keepValue);

@@ -114,6 +114,14 @@ bool Form::pressCancelButton() {
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {
+    try {
+        handleKey(event);
+    } catch (...) {
+        reportUnhandledError();
+    }
+}
+
+void Form::handleKey(QKeyEvent* event) {
     // Keys the focused control left alone: Enter and Escape reach the
     // default and cancel buttons, as on the original dialogs.
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {

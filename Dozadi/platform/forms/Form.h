@@ -141,6 +141,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void handleKey(QKeyEvent* event);
 
 private:
     QVBoxLayout* layout_ = nullptr;

@@ -388,7 +388,12 @@ bool FlexGrid::viewportEvent(QEvent* e) {
         // The right button leaves the current cell where it is.
         bool rightPress = (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) &&
                           m->button() == Qt::RightButton;
-        bool handled = rightPress ? true : QTableWidget::viewportEvent(e);
+        bool handled = true;
+        try {
+            if (!rightPress) handled = QTableWidget::viewportEvent(e); // Click, DblClick, RowColChange
+        } catch (...) {
+            reportUnhandledError();
+        }
         // The pointer's events come from the event loop: a failing handler
         // is reported there, never unwound into the toolkit.
         try {

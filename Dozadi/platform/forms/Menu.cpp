@@ -27,7 +27,13 @@ MenuItem::MenuItem(Form* form, MenuItem* parentItem, std::string_view name, int 
     connect(action_, &QAction::triggered, this, [this] {
         // Menu items tick only when the program says so.
         action_->setChecked(checked_);
-        emit Click();
+        // Chosen by the user from the event loop: a failing handler is
+        // reported, never unwound into the menu's event handling.
+        try {
+            emit Click();
+        } catch (...) {
+            reportUnhandledError();
+        }
     });
 }
 

@@ -89,6 +89,24 @@ TEST(PropertyBagLocale, NumbersIgnoreTheLocale) {
     EXPECT_FALSE(back.contains("Type"));
 }
 
+// A button's Click handler that fails: from the user's click the error box
+// shows; from code the error reaches the calling code, as before.
+TEST(UnhandledErrors, AFailingClickFromTheUserIsReportedAndFromCodeThrows) {
+    ScriptedResponder script;
+    script.expect("Run-time error '91':", vbOK);
+    Form f("frmClickFail");
+    auto* b = f.addControl<CommandButton>("cmdGo");
+    b->resize(80, 24);
+    QObject::connect(b, &CommandButton::Click, [] {
+        throw dz::com::Error(91, "frmClickFail", "Object variable or With block variable not set");
+    });
+    f.Show();
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(script.boxes().size(), 1u);
+    EXPECT_THROW(b->click(), dz::com::Error);
+    f.Unload();
+}
+
 // The up-down control outlives the text box it was bound to.
 TEST(Dangling, UpDownWhoseBuddyWentAway) {
     ScriptedResponder script;
