@@ -11,6 +11,22 @@
 #include <QTime>
 
 namespace dz::forms {
+
+namespace {
+template <class F>
+bool guardedEvent(F f) {
+    try {
+        return f();
+    } catch (...) {
+        reportUnhandledError();
+        return true;
+    }
+}
+} // namespace
+
+bool ListView::event(QEvent* e) { return guardedEvent([&] { return QTreeWidget::event(e); }); }
+bool ListView::viewportEvent(QEvent* e) { return guardedEvent([&] { return QTreeWidget::viewportEvent(e); }); }
+bool TabStrip::event(QEvent* e) { return guardedEvent([&] { return QTabBar::event(e); }); }
 namespace {
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 constexpr int kKey = Qt::UserRole + 1;

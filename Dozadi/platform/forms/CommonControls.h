@@ -67,6 +67,11 @@ signals:
     void ColumnClick(int column); // from 1
     void DblClick();
 
+protected:
+    // User input runs handlers: their errors stop here (reportUnhandledError).
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+
 private:
     QTreeWidgetItem* at(int index) const;
     void resort();
@@ -92,6 +97,9 @@ public:
     void Clear();
 signals:
     void Click();
+
+protected:
+    bool event(QEvent* e) override;
 
 private:
     bool quiet_ = false;
