@@ -310,6 +310,25 @@ private:
     bool answered_ = false;
 };
 
+// The real file dialog keeps its history in the user's Qt settings file;
+// tests running side by side would all lock and write the same file, so
+// each test keeps it in its own prefix while it runs.
+class OwnQtSettings {
+public:
+    explicit OwnQtSettings(const std::filesystem::path& folder)
+        : had_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")), before_(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((folder / "qt-config").string()));
+    }
+    ~OwnQtSettings() {
+        if (had_) qputenv("XDG_CONFIG_HOME", before_);
+        else qunsetenv("XDG_CONFIG_HOME");
+    }
+
+private:
+    bool had_;
+    QByteArray before_;
+};
+
 // Types a name into the dialog's name box as the user would. (selectFile
 // leaves the box alone once it has the focus, which depends on when the
 // window manager activates the dialog.)
@@ -323,6 +342,7 @@ void typeName(QFileDialog* dlg, const QString& name) {
 // starts in the initial folder, and the path comes back in Windows form.
 TEST_F(CommonDialogTest, RealOpenDialogGivesTheWindowsPath) {
     dz::forms::testing::ensureApplication();
+    OwnQtSettings settings(prefix.path());
     touch("C:\\Hands\\club.pbn");
     QStringList filters;
     QString startDir;
@@ -347,6 +367,7 @@ TEST_F(CommonDialogTest, RealOpenDialogGivesTheWindowsPath) {
 
 TEST_F(CommonDialogTest, RealDialogCancelRaisesTheCancelError) {
     dz::forms::testing::ensureApplication();
+    OwnQtSettings settings(prefix.path());
     FileDialogAnswer answer([](QFileDialog* dlg) { dlg->reject(); });
     CommonDialog dlg;
     dlg.CancelError = true;
