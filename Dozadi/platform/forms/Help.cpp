@@ -82,6 +82,12 @@ void request(std::string_view helpFile, int command, long topic, std::string_vie
         path.erase(hash);
     }
     std::string host = hostPathOf(path);
+    if (host.empty()) {
+        // A drive this machine does not have: no page, and no folder to
+        // look for the contents in.
+        MsgBox("Cannot find the help page " + path + ".", vbOKOnly + vbExclamation);
+        return;
+    }
     if (!QFileInfo::exists(QString::fromStdString(host))) {
         // A topic without its own page opens the contents.
         auto slash = host.find_last_of('/');

@@ -150,6 +150,12 @@ struct PrinterObject::Impl {
             printer->setOutputFormat(QPrinter::PdfFormat);
             printer->setResolution(1440);
             finalHost = hostPathOf(pdfPath);
+            if (finalHost.empty()) {
+                // A drive this machine does not have, or a network path.
+                printer.reset();
+                raiseRuntimeError(errPrinterError, "Printer",
+                                  "Printer error: the PDF file " + pdfPath + " cannot be written there");
+            }
             tempHost = finalHost + ".part";
             printer->setOutputFileName(QString::fromStdString(tempHost));
             printer->setPageLayout(layout());

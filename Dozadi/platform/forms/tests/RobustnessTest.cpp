@@ -8,6 +8,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/HostPath.h"
+#include "platform/forms/Printer.h"
 #include "platform/testing/TempPrefix.h"
 #include "platform/forms/testing/ScriptedResponder.h"
 
@@ -149,6 +150,23 @@ TEST(HostPaths, ExistingNamesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(hostPathOf("c:/hands/new.pbn"), (prefix.driveC() / "Hands" / "new.pbn").string());
     EXPECT_EQ(hostPathOf("Sub\\x.txt"), "Sub/x.txt"); // relative: re-separated only
     EXPECT_EQ(windowsPathOf((prefix.driveC() / "Hands" / "Club.pbn").string()), "C:\\Hands\\Club.pbn");
+}
+
+// A PDF file named on a drive this machine lacks: the printer error, and
+// nothing written anywhere else.
+TEST(PrinterPaths, APdfOnAMissingDriveIsThePrinterError) {
+    dz::testing::TempPrefix prefix;
+    ScriptedResponder script;
+    Printer().selectPdf("Q:\\Nowhere\\out.pdf");
+    try {
+        Printer().Print("Hello");
+        Printer().EndDoc();
+        FAIL() << "no error";
+    } catch (const dz::com::Error& e) {
+        EXPECT_EQ(e.number(), 482);
+    }
+    EXPECT_FALSE(Printer().inDocument());
+    EXPECT_FALSE(std::filesystem::exists(".part"));
 }
 
 } // namespace
