@@ -49,7 +49,9 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
     });
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { emit DblClick(); });
     header()->setSectionsClickable(true);
-    connect(header(), &QHeaderView::sectionClicked, this, [this](int c) { emit ColumnClick(c + 1); });
+    // Only the user's click on a heading raises sectionClicked.
+    connect(header(), &QHeaderView::sectionClicked, this,
+            [this](int c) { guardedEvent([&] { emit ColumnClick(c + 1); return true; }); });
 }
 
 void ListView::addColumn(std::string_view text, int widthTwips, int alignment) {
