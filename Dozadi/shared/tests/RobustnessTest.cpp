@@ -81,7 +81,9 @@ TEST(Robustness, NumericFilterKeepsOnlyWhatItMay) {
             if (flags == 0) {
                 for (char c : cleaned) EXPECT_TRUE((c >= '0' && c <= '9') || c == '+' || (c >= 'A' && c <= 'C')) << text;
             }
-            if (!(flags & BridgeShares::nfAllowDecimal)) EXPECT_EQ(cleaned.find('.'), std::string::npos);
+            if (!(flags & BridgeShares::nfAllowDecimal)) {
+                EXPECT_EQ(cleaned.find('.'), std::string::npos);
+            }
         }
     }
 }

@@ -57,7 +57,9 @@ void expectError(std::int32_t number, const std::function<void()>& f, const std:
         ADD_FAILURE() << "no error raised";
     } catch (const com::Error& e) {
         EXPECT_EQ(e.number(), number) << e.description();
-        if (!text.empty()) EXPECT_NE(e.description().find(text), std::string::npos) << e.description();
+        if (!text.empty()) {
+            EXPECT_NE(e.description().find(text), std::string::npos) << e.description();
+        }
     }
 }
 

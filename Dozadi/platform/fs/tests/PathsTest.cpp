@@ -105,7 +105,7 @@ TEST_F(PathsTest, MalformedNamesNeverStandForOtherNames) {
         {"\xC5\xA0", "\xC5\xA1", true},        // S caron, either case
     };
     for (const auto& c : cases) EXPECT_EQ(fs::namesEqual(c.a, c.b), c.equal) << c.a << " / " << c.b;
-    EXPECT_FALSE(fs::matchesPattern("a*", "\xC1\x81bc"));
+    EXPECT_FALSE(fs::matchesPattern("a*", "\xC1\x81" "bc"));
     std::ofstream(prefix.driveC() / "\xC1\x81.txt") << "not a";
     EXPECT_EQ(fs::hostPath("C:\\A.TXT"), prefix.driveC() / "A.TXT"); // a new name, not the odd file
     EXPECT_FALSE(fs::fileExists("C:\\a.txt"));
