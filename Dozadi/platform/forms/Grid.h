@@ -6,14 +6,20 @@
 // MouseRow/MouseCol, RowPos/ColPos, and the Click, DblClick, MouseDown,
 // MouseUp and RowColChange events. A row or column index out of range
 // raises error 381 ("Subscript out of range"), as the original grid does.
-// Fixed rows scroll with the others here (they are not frozen).
+// The fixed rows and columns never scroll: they stay in place above and to
+// the left of the others, drawn by frozen views over the table that share
+// its cells. Row and column numbers stay those of the whole grid (the
+// heading is row 0), TopRow is the first non-fixed row shown below the
+// fixed ones, and positions are measured from the grid's top-left corner.
 #pragma once
 
+#include <QTableView>
 #include <QTableWidget>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dz::forms {
 
@@ -108,6 +114,9 @@ public:
     // Empties every cell's text (the layout stays).
     void Clear();
 
+    // Keeps the cell in view below and to the right of the fixed cells.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 signals:
     void Click();
     void DblClick();
@@ -118,6 +127,8 @@ signals:
 
 protected:
     bool viewportEvent(QEvent* e) override;
+    void updateGeometries() override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     QTableWidgetItem* cell(int row, int col) const;
@@ -129,6 +140,14 @@ private:
     void forSelectedCells(F f);
     void moveTo(int row, int col);
     void trackMouse(const QPointF& viewportPos);
+    QTableView* makeFrozenView();
+    void updateFrozen();
+    // Extent in pixels of the fixed rows (from the top) and fixed columns.
+    int fixedHeight() const;
+    int fixedWidth() const;
+    // The fixed row or column at a viewport position, or -1.
+    int fixedRowAt(int y) const;
+    int fixedColAt(int x) const;
 
     int fixedRows_ = 1, fixedCols_ = 1;
     int row_ = 1, col_ = 1, rowSel_ = 1, colSel_ = 1;
@@ -139,6 +158,13 @@ private:
     int defaultColWidth_ = 0;
     bool quiet_ = false;
     std::vector<std::int32_t> colData_;
+    // Frozen views of the fixed rows, the fixed columns and their corner.
+    QTableView* frozenTop_ = nullptr;
+    QTableView* frozenLeft_ = nullptr;
+    QTableView* frozenCorner_ = nullptr;
+    // A press on a fixed cell (its cell), so that its release makes a Click.
+    bool pressOnFixed_ = false;
+    int pressRow_ = -1, pressCol_ = -1;
 };
 
 } // namespace dz::forms

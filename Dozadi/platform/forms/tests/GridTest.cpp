@@ -3,8 +3,10 @@
 #include "platform/base/Error.h"
 #include "platform/forms/Colors.h"
 #include "platform/forms/Grid.h"
+#include "platform/forms/Units.h"
 #include "platform/forms/testing/ScriptedResponder.h"
 
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -211,6 +213,141 @@ TEST_F(GridTest, TopRowScrolls) {
     EXPECT_EQ(g.TopRow(), 1);
     g.setTopRow(30);
     EXPECT_EQ(g.TopRow(), 30);
+}
+
+// The fixed heading row and fixed column stay in place while the rest
+// scrolls; the numbers the grid answers stay those of the whole grid.
+class FrozenGridTest : public GridTest {
+protected:
+    // 60 rows of 20 pixels, 8 columns of 64 pixels, heading row and first
+    // column fixed: headings red, the fixed column green.
+    void build(FlexGrid& g) {
+        g.setCols(8);
+        g.setRows(60);
+        g.setFixedRows(1);
+        g.setFixedCols(1);
+        for (int r = 0; r < g.Rows(); ++r) g.setRowHeight(r, 300);
+        for (int c = 0; c < g.Cols(); ++c) {
+            g.setColWidth(c, 960);
+            g.setTextMatrix(0, c, "H" + std::to_string(c));
+        }
+        for (int r = 1; r < g.Rows(); ++r) {
+            g.setTextMatrix(r, 0, "R" + std::to_string(r));
+            g.setRowData(r, 1000 + r);
+        }
+        g.setFillStyle(1);
+        g.setRow(0);
+        g.setCol(0);
+        g.setRowSel(0);
+        g.setColSel(7);
+        g.setCellBackColor(vbRed);
+        g.setRow(1);
+        g.setRowSel(59);
+        g.setColSel(0);
+        g.setCellBackColor(vbGreen);
+        g.setFillStyle(0);
+        g.setRow(1);
+        g.setCol(1);
+        g.resize(300, 200);
+        g.show();
+    }
+    // The colour drawn at a point of the viewport, by name (#rrggbb).
+    static std::string pixelAt(FlexGrid& g, QPoint inViewport) {
+        return g.grab().toImage().pixelColor(g.viewport()->geometry().topLeft() + inViewport).name().toStdString();
+    }
+    static std::string named(Qt::GlobalColor c) { return QColor(c).name().toStdString(); }
+};
+
+TEST_F(FrozenGridTest, HeadingsStayVisibleAfterTopRowIsSet) {
+    FlexGrid g;
+    build(g);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    EXPECT_EQ(g.TopRow(), 1);
+    for (int top : {30, 45, 2}) {
+        SCOPED_TRACE(top);
+        g.setTopRow(top);
+        EXPECT_EQ(g.TopRow(), top);
+        EXPECT_EQ(pixelAt(g, {96, 10}), named(Qt::red));   // heading row
+        EXPECT_EQ(pixelAt(g, {32, 10}), named(Qt::red));   // corner
+        EXPECT_EQ(pixelAt(g, {32, 50}), named(Qt::green)); // fixed column
+        EXPECT_NE(pixelAt(g, {96, 30}), named(Qt::red));   // data below
+        EXPECT_EQ(g.TextMatrix(0, 1), "H1");
+        EXPECT_EQ(g.Rows(), 60);
+        // Fixed rows keep their place; data rows move with the scrolling.
+        const int vpTop = g.viewport()->y() * TwipsPerPixel;
+        EXPECT_EQ(g.RowPos(0), vpTop);
+        EXPECT_EQ(g.RowPos(top), vpTop + 300);
+        EXPECT_EQ(g.RowPos(top + 1) - g.RowPos(top), g.RowHeight(top));
+    }
+    // The heading's text round-trips while scrolled.
+    g.setTopRow(40);
+    g.setTextMatrix(0, 2, "Points");
+    EXPECT_EQ(g.TextMatrix(0, 2), "Points");
+    EXPECT_EQ(g.TextMatrix(1, 0), "R1");
+    EXPECT_EQ(g.RowData(40), 1040);
+    // Moving up from the top data row by key brings it in below the heading.
+    g.setTopRow(30);
+    g.setRow(30);
+    g.setCol(2);
+    QTest::keyClick(&g, Qt::Key_Up);
+    EXPECT_EQ(g.Row(), 29);
+    EXPECT_EQ(g.TopRow(), 29);
+    EXPECT_EQ(pixelAt(g, {96, 10}), named(Qt::red));
+    // The top row cannot hide under the heading: row 0 or 1 shows row 1.
+    g.setTopRow(0);
+    EXPECT_EQ(g.TopRow(), 1);
+}
+
+TEST_F(FrozenGridTest, MouseRowAndColOverFixedAndScrolledCells) {
+    FlexGrid g;
+    build(g);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    struct Up {
+        int row, col;
+        float x, y;
+    };
+    std::vector<Up> ups;
+    int clicks = 0;
+    QObject::connect(&g, &FlexGrid::MouseUp, [&](int, int, float x, float y) {
+        ups.push_back({g.MouseRow(), g.MouseCol(), x, y});
+    });
+    QObject::connect(&g, &FlexGrid::Click, [&] { ++clicks; });
+    const struct {
+        int scrollX;  // pixels scrolled sideways
+        QPoint at;    // in the viewport
+        int row, col; // grid row and column expected
+        bool heading;
+    } cases[] = {
+        {0, {96, 10}, 0, 1, true},   {0, {96, 30}, 30, 1, false}, {0, {96, 70}, 32, 1, false},
+        {0, {32, 50}, 31, 0, true},  {0, {32, 10}, 0, 0, true},   {192, {96, 30}, 30, 4, false},
+        {192, {96, 10}, 0, 4, true}, {192, {32, 30}, 30, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.x()) + "," + std::to_string(c.at.y()) + " scrolled " + std::to_string(c.scrollX));
+        g.setTopRow(30);
+        g.horizontalScrollBar()->setValue(c.scrollX);
+        ASSERT_EQ(g.horizontalScrollBar()->value(), c.scrollX);
+        g.setRow(5);
+        g.setCol(5);
+        ups.clear();
+        int before = clicks;
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, c.at);
+        ASSERT_EQ(ups.size(), 1u);
+        EXPECT_EQ(ups[0].row, c.row);
+        EXPECT_EQ(ups[0].col, c.col);
+        EXPECT_EQ(clicks, before + 1);
+        // The position lies inside the cell's extent, as the windows check.
+        EXPECT_GE(ups[0].y, g.RowPos(c.row));
+        EXPECT_LT(ups[0].y, g.RowPos(c.row) + g.RowHeight(c.row));
+        EXPECT_GE(ups[0].x, g.ColPos(c.col));
+        EXPECT_LT(ups[0].x, g.ColPos(c.col) + g.ColWidth(c.col));
+        // A fixed cell never becomes current; a data cell does.
+        EXPECT_EQ(g.Row(), c.heading ? 5 : c.row);
+        EXPECT_EQ(g.Col(), c.heading ? 5 : c.col);
+        EXPECT_EQ(g.TopRow(), 30);
+        EXPECT_EQ(g.LeftCol(), c.scrollX == 0 ? 1 : 4);
+        EXPECT_EQ(pixelAt(g, {96, 10}), named(Qt::red));
+    }
 }
 
 } // namespace
