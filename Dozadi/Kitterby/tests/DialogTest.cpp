@@ -17,13 +17,16 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace kitterby;
 using dz::forms::testing::ScriptedResponder;
@@ -412,4 +415,98 @@ TEST(StartupDialog, ClosingWhileTheWorkerWaitsOnABoxEndsTheWorker) {
     EXPECT_FALSE(dz::fs::exists("C:\\Box\\a.txt"));
     box->close(); // answering the orphaned box afterwards is harmless
     QApplication::processEvents();
+}
+
+TEST(StartupDialog, TheCloseBoxActsAsCancel) {
+    DialogFixture f;
+    dz::forms::testing::ensureApplication(); // real boxes: no responder in this test
+    std::string pkg = f.build("TITLE \"Box\"\nTEMP \"C:\\Box\"\nASK \"Proceed?\"\nFILE \"a.txt\" data=\"a\"\nEND\n");
+    {
+        // Before the run: closing the window ends the dialog, as Cancel does.
+        MainDialog d;
+        d.Initialise(QelString(""), QelString(pkg));
+        d.Show();
+        bool endedSignal = false;
+        QObject::connect(&d, &MainDialog::ended, [&] { endedSignal = true; });
+        d.close();
+        EXPECT_TRUE(d.Ended());
+        EXPECT_TRUE(endedSignal);
+        EXPECT_FALSE(d.WorkerStarted());
+    }
+    MainDialog d;
+    d.Initialise(QelString(""), QelString(pkg));
+    d.Show();
+    d.cmdOK_Click();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                box = b;
+        return box != nullptr;
+    }));
+    // While the worker runs the close box asks it to stop; the dialog stays
+    // until the run has ended.
+    d.close();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(d.Ended());
+    EXPECT_EQ(Shared().State.load(), StateCancelPressed);
+    box->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(waitFor([&] { return d.Done(); }));
+    EXPECT_EQ(d.control<QPushButton>("cmdCancel")->text().toStdString(), "Done");
+    EXPECT_TRUE(d.isVisible());
+    // After the run the close box is Done.
+    d.close();
+    EXPECT_TRUE(d.Ended());
+}
+
+TEST(StartupDialog, AWorkersBoxHasTheSystemsButtonsIconAndPlainText) {
+    dz::testing::TempPrefix prefix;
+    dz::forms::testing::ensureApplication(); // real boxes: no responder in this test
+    struct Case {
+        int type;
+        std::string text, shown;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButton defaultButton, press;
+        int answer;
+    };
+    const Case cases[] = {
+        {MB_ABORTRETRYIGNORE, "Unable to stop <Club> service", "Unable to stop <Club> service", QMessageBox::NoIcon,
+         QMessageBox::Abort, QMessageBox::Retry, IDRETRY},
+        {MB_OKCANCEL | 0x10 | 0x100, "first\r\n<b>second</b>", "first\n<b>second</b>", QMessageBox::Critical,
+         QMessageBox::Cancel, QMessageBox::Ok, IDOK},
+        {MB_YESNO | MB_ICONQUESTION, "Remove?", "Remove?", QMessageBox::Question, QMessageBox::Yes, QMessageBox::No,
+         IDNO},
+        {MB_OK | 0x40, "Note", "Note", QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, IDOK},
+    };
+    MainDialog d;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::atomic<int> answer{-1};
+        std::thread worker([&] { answer = d.MessageBox(QelString(c.text), QelString("Installation"), c.type); });
+        QMessageBox* box = nullptr;
+        bool found = waitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                    box = b;
+            return box != nullptr;
+        });
+        if (!found) {
+            worker.detach();
+            FAIL() << "no box";
+        }
+        EXPECT_EQ(box->parentWidget(), nullptr);
+        EXPECT_EQ(box->windowTitle().toStdString(), "Installation");
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->text().toStdString(), c.shown);
+        EXPECT_EQ(box->icon(), c.icon);
+        EXPECT_EQ(box->defaultButton(), box->button(c.defaultButton));
+        ASSERT_NE(box->button(c.press), nullptr);
+        box->button(c.press)->click();
+        EXPECT_TRUE(waitFor([&] { return answer.load() != -1; }));
+        worker.join();
+        EXPECT_EQ(answer.load(), c.answer);
+        QPointer<QMessageBox> gone(box);
+        EXPECT_TRUE(waitFor([&] { return gone.isNull() || !gone->isVisible(); }));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

@@ -157,38 +157,61 @@ int MainDialog::MessageBox(const QelString& text, const QelString& caption, int 
             }
             return;
         }
-        QMessageBox::StandardButtons buttons;
+        // The system's own box: plain text, the icon and the default button
+        // the type asks for (the first one unless another is named).
+        struct Button {
+            QMessageBox::StandardButton qt;
+            int id;
+        };
+        std::vector<Button> set;
         switch (type & 0xF) {
-        case MB_OKCANCEL: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
-        case MB_ABORTRETRYIGNORE: buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
-        case MB_YESNOCANCEL: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
-        case MB_YESNO: buttons = QMessageBox::Yes | QMessageBox::No; break;
-        default: buttons = QMessageBox::Ok; break;
+        case MB_OKCANCEL: set = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_ABORTRETRYIGNORE:
+            set = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+            break;
+        case MB_YESNOCANCEL:
+            set = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+            break;
+        case MB_YESNO: set = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+        case 5: set = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        default: set = {{QMessageBox::Ok, IDOK}}; break;
         }
-        QMessageBox::Icon icon = (type & 0xF0) == MB_ICONQUESTION      ? QMessageBox::Question
-                                 : (type & 0xF0) == MB_ICONEXCLAMATION ? QMessageBox::Warning
-                                                                       : QMessageBox::NoIcon;
-        auto* box = new QMessageBox(icon, QString::fromStdString(c), QString::fromStdString(t), buttons, nullptr);
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        switch (type & 0x70) {
+        case 0x10: icon = QMessageBox::Critical; break;
+        case 0x20: icon = QMessageBox::Question; break;
+        case 0x30: icon = QMessageBox::Warning; break;
+        case 0x40: icon = QMessageBox::Information; break;
+        default: break;
+        }
+        QString boxText = QString::fromStdString(t);
+        boxText.replace("\r\n", "\n");
+        auto* box = new QMessageBox(nullptr);
+        box->setIcon(icon);
+        box->setWindowTitle(QString::fromStdString(c));
+        box->setTextFormat(Qt::PlainText);
+        box->setText(boxText);
+        std::vector<QPushButton*> made;
+        for (const Button& b : set)
+            made.push_back(box->addButton(b.qt));
+        size_t defaultIndex = static_cast<size_t>((type & 0x300) >> 8);
+        box->setDefaultButton(made[defaultIndex < made.size() ? defaultIndex : 0]);
+        const int escape = dz::forms::msgBoxEscapeAnswer(type);
+        for (size_t i = 0; i < set.size(); ++i)
+            if (set[i].id == escape)
+                box->setEscapeButton(made[i]);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
         auto answered = std::make_shared<bool>(false);
-        QObject::connect(box, &QMessageBox::finished, box, [box, answer, answered, type](int) {
+        QObject::connect(box, &QMessageBox::finished, box, [box, answer, answered, set, escape](int) {
             if (*answered)
                 return;
             *answered = true;
+            int id = escape;
             auto* clicked = box->clickedButton();
-            QMessageBox::StandardButton b = clicked ? box->standardButton(clicked) : QMessageBox::NoButton;
-            int id = dz::forms::msgBoxEscapeAnswer(type);
-            switch (b) {
-            case QMessageBox::Ok: id = IDOK; break;
-            case QMessageBox::Cancel: id = IDCANCEL; break;
-            case QMessageBox::Abort: id = IDABORT; break;
-            case QMessageBox::Retry: id = IDRETRY; break;
-            case QMessageBox::Ignore: id = IDIGNORE; break;
-            case QMessageBox::Yes: id = IDYES; break;
-            case QMessageBox::No: id = IDNO; break;
-            default: break;
-            }
+            for (const Button& b : set)
+                if (clicked && box->button(b.qt) == clicked)
+                    id = b.id;
             try {
                 answer->set_value(id);
             } catch (const std::future_error&) {
@@ -286,6 +309,13 @@ void MainDialog::showEvent(QShowEvent* event) {
         hiddenOnce_ = true;
         QMetaObject::invokeMethod(this, [this] { QWidget::hide(); }, Qt::QueuedConnection);
     }
+}
+
+void MainDialog::Form_QueryUnload(int& cancel, int unloadMode) {
+    if (unloadMode != dz::forms::vbFormControlMenu || ended_)
+        return;
+    cancel = 1;
+    cmdCancel_Click();
 }
 
 void MainDialog::udDrive_Step(int direction) {

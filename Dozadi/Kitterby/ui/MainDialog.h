@@ -56,6 +56,9 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The window's close box is the Cancel button: while the worker runs it
+    // asks the worker to stop and the dialog stays, as Cancel does.
+    void Form_QueryUnload(int& cancel, int unloadMode) override;
 
 private:
     void onInstallDone();
