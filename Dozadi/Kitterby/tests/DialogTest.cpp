@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -508,5 +509,54 @@ TEST(StartupDialog, AWorkersBoxHasTheSystemsButtonsIconAndPlainText) {
         QPointer<QMessageBox> gone(box);
         EXPECT_TRUE(waitFor([&] { return gone.isNull() || !gone->isVisible(); }));
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+namespace {
+void pressKey(QWidget& w, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+}
+} // namespace
+
+TEST(StartupDialog, EnterPressesOKAndEscapePressesCancelOrDone) {
+    DialogFixture f;
+    ScriptedResponder script;
+    std::string pkg = f.build("TITLE \"Keys\"\nTEMP \"C:\\Keys\"\nFILE \"a.txt\" data=\"a\"\nEND\n");
+    {
+        MainDialog d;
+        d.Initialise(QelString(""), QelString(pkg));
+        pressKey(d, Qt::Key_Escape);
+        EXPECT_TRUE(d.Ended());
+        EXPECT_FALSE(d.WorkerStarted());
+    }
+    MainDialog d;
+    d.Initialise(QelString(""), QelString(pkg));
+    pressKey(d, Qt::Key_Return);
+    EXPECT_TRUE(d.WorkerStarted());
+    ASSERT_TRUE(waitFor([&] { return d.Done(); }));
+    pressKey(d, Qt::Key_Return); // OK is disabled at the end: nothing happens
+    EXPECT_FALSE(d.Ended());
+    pressKey(d, Qt::Key_Escape); // Done
+    EXPECT_TRUE(d.Ended());
+}
+
+TEST(OptionsDialog, EnterIsOKAndEscapeIsCancel) {
+    DialogFixture f;
+    ScriptedResponder script;
+    InstallOptions options;
+    OptionsDialog dlg(options);
+    for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(key);
+        script.onShowModal("dlgInstallOptions", [key](dz::forms::Form& form) {
+            auto& o = static_cast<OptionsDialog&>(form);
+            o.radio(1010)->setChecked(true);
+            o.radio(1011)->setChecked(true);
+            pressKey(o, key);
+        });
+        bool ok = key == Qt::Key_Return;
+        EXPECT_EQ(dlg.Show(), ok ? 1 : 2);
+        EXPECT_EQ(options.StartMenuChoice, ok ? 3 : 0);
+        EXPECT_EQ(options.DesktopChoice, ok ? 0 : 3);
     }
 }

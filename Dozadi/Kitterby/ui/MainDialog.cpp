@@ -4,6 +4,7 @@
 #include "Kitterby/core/Interpreter.h"
 #include "Kitterby/core/Paths.h"
 #include "Kitterby/ui/OptionsDialog.h"
+#include "platform/forms/Controls.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/Responder.h"
 #include "platform/shell/Shell.h"
@@ -51,11 +52,15 @@ MainDialog::MainDialog() : dz::forms::Form("dlgKitterby") {
     lblOptions_->setText("Install options (for advanced users):");
     cmdOptions_ = addControl<QPushButton>("cmdOptions");
     cmdOptions_->setText("Options");
-    cmdOK_ = addControl<QPushButton>("cmdOK");
-    cmdOK_->setText("OK");
-    cmdOK_->setDefault(true);
-    cmdCancel_ = addControl<QPushButton>("cmdCancel");
-    cmdCancel_->setText("Cancel");
+    // Enter presses OK and Escape presses Cancel (later Done), as in any dialog.
+    auto* ok = addControl<dz::forms::CommandButton>("cmdOK");
+    ok->setText("OK");
+    ok->setDefault(true);
+    cmdOK_ = ok;
+    auto* cancel = addControl<dz::forms::CommandButton>("cmdCancel");
+    cancel->setText("Cancel");
+    cancel->setCancel(true);
+    cmdCancel_ = cancel;
     for (QWidget* w : std::initializer_list<QWidget*>{lblInstallTo_, lblDrive_, udDrive_, lblOptions_, cmdOptions_})
         row->addWidget(w);
     row->addStretch();

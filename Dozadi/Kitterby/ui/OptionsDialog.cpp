@@ -1,5 +1,7 @@
 #include "Kitterby/ui/OptionsDialog.h"
 
+#include "platform/forms/Controls.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -39,11 +41,13 @@ OptionsDialog::OptionsDialog(InstallOptions& options) : dz::forms::Form("dlgInst
     verbose_->setText("Verbose");
     row->addWidget(verbose_);
     row->addStretch();
-    auto* ok = addControl<QPushButton>("cmdOK");
+    // Enter presses OK and Escape presses Cancel, as in any dialog.
+    auto* ok = addControl<dz::forms::CommandButton>("cmdOK");
     ok->setText("OK");
     ok->setDefault(true);
-    auto* cancel = addControl<QPushButton>("cmdCancel");
+    auto* cancel = addControl<dz::forms::CommandButton>("cmdCancel");
     cancel->setText("Cancel");
+    cancel->setCancel(true);
     row->addWidget(ok);
     row->addWidget(cancel);
     layout->addLayout(row);
