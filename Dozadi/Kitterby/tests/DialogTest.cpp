@@ -560,3 +560,17 @@ TEST(OptionsDialog, EnterIsOKAndEscapeIsCancel) {
         EXPECT_EQ(options.DesktopChoice, ok ? 0 : 3);
     }
 }
+
+TEST(StartupDialog, ACompletionArrivingAfterTheDialogEndedAsksNothing) {
+    DialogFixture f;
+    ScriptedResponder script; // any box here would be unexpected
+    std::string pkg = f.build("TITLE \"Late\"\nRUNURL \"http://example.invalid/next.exe\"\nEND\n");
+    MainDialog d;
+    d.Initialise(QelString(""), QelString(pkg));
+    Shared().FollowUpProgram = "http://example.invalid/next.exe";
+    d.cmdCancel_Click();
+    ASSERT_TRUE(d.Ended());
+    d.PostDone();
+    ASSERT_TRUE(waitFor([&] { return d.Done(); }));
+    EXPECT_TRUE(f.prefix.shellRequests().empty());
+}

@@ -396,6 +396,10 @@ void MainDialog::endDialog() {
 
 void MainDialog::onInstallDone() {
     doneArrived_ = true;
+    // Cancel may have ended the dialog after the worker's last step but before
+    // this message was handled: the user has left, so nothing more is asked.
+    if (ended_)
+        return;
     auto& s = Shared();
     if (!s.Diagnostic && s.State != StateFailed) {
         if (s.MissingCount > 0) {
