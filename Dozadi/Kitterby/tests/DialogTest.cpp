@@ -2,12 +2,14 @@
 // with the scripted responder.
 #include "Kitterby/core/Interpreter.h"
 #include "Kitterby/core/Paths.h"
+#include "Kitterby/core/ServiceControl.h"
 #include "Kitterby/tools/PackageBuilder.h"
 #include "Kitterby/ui/MainDialog.h"
 #include "Kitterby/ui/OptionsDialog.h"
 #include "platform/forms/testing/ScriptedResponder.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"
+#include "platform/services/Services.h"
 #include "platform/testing/TempPrefix.h"
 
 #include <gtest/gtest.h>
@@ -573,4 +575,42 @@ TEST(StartupDialog, ACompletionArrivingAfterTheDialogEndedAsksNothing) {
     d.PostDone();
     ASSERT_TRUE(waitFor([&] { return d.Done(); }));
     EXPECT_TRUE(f.prefix.shellRequests().empty());
+}
+
+TEST(StartupDialog, ClosingDuringAServiceBoxStopsTheRunInsteadOfRetrying) {
+    DialogFixture f;
+    dz::forms::testing::ensureApplication(); // real boxes: no responder in this test
+    SetServiceTiming(1, 60000);
+    ASSERT_EQ(dz::svc::createService("Stubborn", dz::svc::ServiceConfig{}), 0u);
+    // The service refuses its start for a long while; each Retry sends it again.
+    std::atomic<int> starts{0};
+    auto before = dz::svc::setController([&](const std::string&, std::uint32_t control, std::uint32_t) {
+        if (++starts < 40)
+            return dz::svc::ControlOutcome{dz::svc::ERROR_SERVICE_REQUEST_TIMEOUT, 0};
+        return dz::svc::ControlOutcome{0, control == 0 ? dz::svc::SERVICE_RUNNING : dz::svc::SERVICE_STOPPED};
+    });
+    std::string pkg = f.build("TITLE \"Svc\"\nTEMP \"C:\\Svc\"\nSTART_SERVICE \"Stubborn\"\nFILE \"a.txt\" data=\"a\"\nEND\n");
+    QPointer<QMessageBox> box;
+    {
+        MainDialog d;
+        d.Initialise(QelString(""), QelString(pkg));
+        d.cmdOK_Click();
+        bool shown = waitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                    box = b;
+            return !box.isNull();
+        });
+        EXPECT_TRUE(shown);
+        if (shown)
+            EXPECT_EQ(box->windowTitle().toStdString(), "Failed to start service");
+    } // the dialog goes while the worker waits on the service box
+    dz::svc::setController(before);
+    SetServiceTiming(100, 5000);
+    EXPECT_EQ(starts.load(), 1);
+    EXPECT_EQ(Shared().State.load(), StateFailed);
+    EXPECT_FALSE(dz::fs::exists("C:\\Svc\\a.txt"));
+    if (!box.isNull())
+        box->close();
+    QApplication::processEvents();
 }

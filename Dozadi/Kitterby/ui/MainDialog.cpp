@@ -89,7 +89,7 @@ MainDialog::~MainDialog() {
             std::lock_guard<std::mutex> lock(boxesMutex_);
             for (auto& p : pendingBoxes_) {
                 try {
-                    p->set_value(IDCANCEL);
+                    p.answer->set_value(dz::forms::msgBoxEscapeAnswer(p.type));
                 } catch (const std::future_error&) {
                 }
             }
@@ -137,19 +137,21 @@ int MainDialog::MessageBox(const QelString& text, const QelString& caption, int 
         return dz::forms::MsgBox(u8(text), type, u8(caption));
     // Shown by the dialog's thread without an owner and without blocking the
     // dialog: Cancel and Options stay usable. The worker waits for the answer.
+    // A box asked for while the dialog goes is answered as closing it would:
+    // Abort, Cancel or No stop what asked, so the worker ends.
     if (closing_)
-        return IDCANCEL;
+        return dz::forms::msgBoxEscapeAnswer(type);
     auto answer = std::make_shared<std::promise<int>>();
     std::future<int> result = answer->get_future();
     {
         std::lock_guard<std::mutex> lock(boxesMutex_);
-        pendingBoxes_.push_back(answer);
+        pendingBoxes_.push_back({answer, type});
     }
     std::string t = u8(text), c = u8(caption);
     QMetaObject::invokeMethod(this, [this, t, c, type, answer] {
         if (closing_) {
             try {
-                answer->set_value(IDCANCEL);
+                answer->set_value(dz::forms::msgBoxEscapeAnswer(type));
             } catch (const std::future_error&) {
             }
             return;
@@ -226,7 +228,7 @@ int MainDialog::MessageBox(const QelString& text, const QelString& caption, int 
     }, Qt::QueuedConnection);
     int id = result.get();
     std::lock_guard<std::mutex> lock(boxesMutex_);
-    std::erase(pendingBoxes_, answer);
+    std::erase_if(pendingBoxes_, [&](const PendingBox& p) { return p.answer == answer; });
     return id;
 }
 

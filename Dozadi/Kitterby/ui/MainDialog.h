@@ -73,7 +73,13 @@ private:
     // Set while the dialog goes: the worker's calls then return at once.
     std::atomic<bool> closing_{false};
     std::mutex boxesMutex_;
-    std::vector<std::shared_ptr<std::promise<int>>> pendingBoxes_;
+    // The worker's open box with its type: when the dialog goes it is
+    // answered as closing the box would answer it.
+    struct PendingBox {
+        std::shared_ptr<std::promise<int>> answer;
+        int type;
+    };
+    std::vector<PendingBox> pendingBoxes_;
     bool immediate_ = false, invisible_ = false, hiddenOnce_ = false;
     bool ended_ = false, doneArrived_ = false, initialised_ = false;
     QPlainTextEdit* txtLog_ = nullptr;
