@@ -3,6 +3,7 @@
 
 #include "QelMP_EBU/Calculator.h"
 #include "platform/com/Automation.h"
+#include "platform/testing/ErrorOf.h"
 
 #include <functional>
 #include <string>
@@ -17,16 +18,7 @@ inline Object newCalculator() { return Object(dz::com::makeObject<Calculator>())
 
 inline Variant i16(int v) { return Variant(static_cast<std::int16_t>(v)); }
 
-// The number of the error the call raised (0 when none), with the error.
-inline int errorOf(const std::function<void()>& f, Error* out = nullptr) {
-    try {
-        f();
-    } catch (const Error& e) {
-        if (out) *out = e;
-        return e.number();
-    }
-    return 0;
-}
+using dz::testing::errorOf;
 
 struct Event {
     int fullTables = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/com/Com.h"
 #include "platform/registry/Registry.h"
+#include "platform/testing/ErrorOf.h"
 #include "platform/testing/TempPrefix.h"
 
 #include <gtest/gtest.h>
@@ -53,15 +54,7 @@ std::vector<std::string> acronyms(const cMPCalculators& m) {
     return out;
 }
 
-int errorOf(const std::function<void()>& f, Error* out = nullptr) {
-    try {
-        f();
-    } catch (const Error& e) {
-        if (out) *out = e;
-        return e.number();
-    }
-    return 0;
-}
+using dz::testing::errorOf;
 
 void setGoverningBody(const std::string& acronym) {
     dz::reg::setString(dz::reg::HKEY_CURRENT_USER, cMPCalculators::kRosteryKey, "Governing Body", acronym);

@@ -1,13 +1,13 @@
 #include "platform/com/Automation.h"
 
-#include "platform/com/tests/ErrorOf.h"
+#include "platform/testing/ErrorOf.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace dz::com;
-using dz::comtest::errorOf;
+using dz::testing::errorOf;
 
 namespace {
 

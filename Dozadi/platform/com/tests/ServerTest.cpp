@@ -6,7 +6,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/testing/TempPrefix.h"
 
-#include "platform/com/tests/ErrorOf.h"
+#include "platform/testing/ErrorOf.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include <dlfcn.h>
 
 using namespace dz::com;
-using dz::comtest::errorOf;
+using dz::testing::errorOf;
 using dz::reg::HKEY_CLASSES_ROOT;
 
 namespace {

@@ -2,14 +2,14 @@
 #include "platform/com/Variant.h"
 #include "platform/base/Error.h"
 
-#include "platform/com/tests/ErrorOf.h"
+#include "platform/testing/ErrorOf.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace dz::com;
-using dz::comtest::errorOf;
+using dz::testing::errorOf;
 
 namespace {
 

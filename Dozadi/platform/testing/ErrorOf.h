@@ -1,4 +1,4 @@
-// The error number a call raises (0 when it raises none), for the COM layer's
+// The error number a call raises (0 when it raises none), for every folder's
 // tests; out, when given, receives the whole error.
 #pragma once
 
@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace dz::comtest {
+namespace dz::testing {
 
 inline int errorOf(const std::function<void()>& f, dz::com::Error* out = nullptr) {
     try {
@@ -18,4 +18,4 @@ inline int errorOf(const std::function<void()>& f, dz::com::Error* out = nullptr
     return 0;
 }
 
-} // namespace dz::comtest
+} // namespace dz::testing
