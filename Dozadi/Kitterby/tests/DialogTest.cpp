@@ -602,8 +602,9 @@ TEST(StartupDialog, ClosingDuringAServiceBoxStopsTheRunInsteadOfRetrying) {
             return !box.isNull();
         });
         EXPECT_TRUE(shown);
-        if (shown)
+        if (shown) {
             EXPECT_EQ(box->windowTitle().toStdString(), "Failed to start service");
+        }
     } // the dialog goes while the worker waits on the service box
     dz::svc::setController(before);
     SetServiceTiming(100, 5000);
