@@ -460,6 +460,23 @@ LONG RegCloseKey(HKEY key) {
     return state().handles.erase(hkeyValue(key)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
+// Hands a value's bytes to a Win32-style caller: the size alone when no buffer
+// is given, ERROR_MORE_DATA with the size needed when the buffer is too small.
+static LONG copyValueData(const std::string& bytes, BYTE* data, DWORD* cbData) {
+    const DWORD size = static_cast<DWORD>(bytes.size());
+    if (!data) {
+        if (cbData) *cbData = size;
+        return ERROR_SUCCESS;
+    }
+    if (*cbData < size) {
+        *cbData = size;
+        return ERROR_MORE_DATA;
+    }
+    if (size) std::memcpy(data, bytes.data(), size);
+    *cbData = size;
+    return ERROR_SUCCESS;
+}
+
 LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* cbData) {
     if (data && !cbData) return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(state().mutex);
@@ -478,18 +495,7 @@ LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* ty
     }
     const std::string bytes = q.text(1);
     if (type) *type = static_cast<DWORD>(q.i64(0));
-    const DWORD size = static_cast<DWORD>(bytes.size());
-    if (!data) {
-        if (cbData) *cbData = size;
-        return ERROR_SUCCESS;
-    }
-    if (*cbData < size) {
-        *cbData = size;
-        return ERROR_MORE_DATA;
-    }
-    if (size) std::memcpy(data, bytes.data(), size);
-    *cbData = size;
-    return ERROR_SUCCESS;
+    return copyValueData(bytes, data, cbData);
 }
 
 LONG RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD cbData) {
@@ -623,18 +629,7 @@ LONG RegEnumValue(HKEY key, DWORD index, char* valueName, DWORD* cchValueName, D
     std::memcpy(valueName, nm.c_str(), nm.size() + 1);
     *cchValueName = static_cast<DWORD>(nm.size());
     if (type) *type = static_cast<DWORD>(q.i64(1));
-    const DWORD size = static_cast<DWORD>(bytes.size());
-    if (!data) {
-        if (cbData) *cbData = size;
-        return ERROR_SUCCESS;
-    }
-    if (*cbData < size) {
-        *cbData = size;
-        return ERROR_MORE_DATA;
-    }
-    if (size) std::memcpy(data, bytes.data(), size);
-    *cbData = size;
-    return ERROR_SUCCESS;
+    return copyValueData(bytes, data, cbData);
 }
 
 LONG RegQueryInfoKey(HKEY key, char* className, DWORD* cchClassName, DWORD* reserved, DWORD* subKeys,
