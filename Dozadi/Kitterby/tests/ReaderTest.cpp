@@ -50,6 +50,18 @@ pack::PackageBuilder titled() {
     return b;
 }
 
+// Opens a package made from titled() and reads past its two records.
+void openPastTitle(AppendixReader& r, const Package& p) {
+    ASSERT_TRUE(r.OpenPackage(QelString(p.win)));
+    ASSERT_TRUE(r.CheckAppendixVersion());
+    QelString text;
+    QelStringList vars;
+    for (int i = 0; i < 2; ++i) {
+        r.ReadRecord(text, vars);
+        r.SkipDataBlock();
+    }
+}
+
 } // namespace
 
 TEST(AppendixReader, FindsTheInformationAfterTheImageAndReadsRecords) {
@@ -133,14 +145,9 @@ TEST(AppendixReader, LengthsPastTheEndAreRefusedBeforeAnythingIsAllocated) {
         b.add(bad);
         p.build(b);
         AppendixReader r(false);
-        ASSERT_TRUE(r.OpenPackage(QelString(p.win)));
-        ASSERT_TRUE(r.CheckAppendixVersion());
+        ASSERT_NO_FATAL_FAILURE(openPastTitle(r, p));
         QelString text;
         QelStringList vars;
-        r.ReadRecord(text, vars);
-        r.SkipDataBlock();
-        r.ReadRecord(text, vars);
-        r.SkipDataBlock();
         EXPECT_EQ(r.ReadRecord(text, vars), -1);
         EXPECT_EQ(r.ErrorMessage.Str(), "Read fail on install file (text component).");
     }
@@ -155,14 +162,9 @@ TEST(AppendixReader, LengthsPastTheEndAreRefusedBeforeAnythingIsAllocated) {
         b.add(bad);
         p.build(b);
         AppendixReader r(false);
-        ASSERT_TRUE(r.OpenPackage(QelString(p.win)));
-        ASSERT_TRUE(r.CheckAppendixVersion());
+        ASSERT_NO_FATAL_FAILURE(openPastTitle(r, p));
         QelString text;
         QelStringList vars;
-        r.ReadRecord(text, vars);
-        r.SkipDataBlock();
-        r.ReadRecord(text, vars);
-        r.SkipDataBlock();
         ASSERT_EQ(r.ReadRecord(text, vars), DRT_SETVAR);
         QelBuffer block;
         try {
