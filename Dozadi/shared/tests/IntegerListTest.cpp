@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/base/Error.h"
+#include "platform/testing/ErrorOf.h"
 #include "shared/IntegerList.h"
 
 namespace {
@@ -13,14 +14,7 @@ std::vector<std::int16_t> listOf(const char* text) {
     return l.items();
 }
 
-int errorNumberOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const dz::com::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
+using dz::testing::errorOf;
 
 } // namespace
 
@@ -70,11 +64,11 @@ TEST(IntegerList, NegativeRunsReadBack) {
 
 TEST(IntegerList, OverflowKeepsEarlierParts) {
     cIntegerList l;
-    EXPECT_EQ(errorNumberOf([&] { l.SetTo("1, 2, 40000, 5"); }), 6);
+    EXPECT_EQ(errorOf([&] { l.SetTo("1, 2, 40000, 5"); }), 6);
     EXPECT_EQ(l.items(), (V{1, 2}));
-    EXPECT_EQ(errorNumberOf([&] { l.SetTo("99999999999999999999"); }), 6);
-    EXPECT_EQ(errorNumberOf([&] { l.SetTo("32768"); }), 6);
-    EXPECT_EQ(errorNumberOf([&] { l.SetTo("-32769"); }), 6);
+    EXPECT_EQ(errorOf([&] { l.SetTo("99999999999999999999"); }), 6);
+    EXPECT_EQ(errorOf([&] { l.SetTo("32768"); }), 6);
+    EXPECT_EQ(errorOf([&] { l.SetTo("-32769"); }), 6);
 }
 
 TEST(IntegerList, ItemOutOfRangeRaisesSubscriptError) {
@@ -82,8 +76,8 @@ TEST(IntegerList, ItemOutOfRangeRaisesSubscriptError) {
     l.SetTo("4,8");
     EXPECT_EQ(l.Item(1), 4);
     EXPECT_EQ(l.Item(2), 8);
-    EXPECT_EQ(errorNumberOf([&] { l.Item(0); }), 9);
-    EXPECT_EQ(errorNumberOf([&] { l.Item(3); }), 9);
+    EXPECT_EQ(errorOf([&] { l.Item(0); }), 9);
+    EXPECT_EQ(errorOf([&] { l.Item(3); }), 9);
 }
 
 TEST(IntegerList, Members) {

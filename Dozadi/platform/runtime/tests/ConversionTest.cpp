@@ -1,3 +1,4 @@
+#include "platform/testing/ErrorOf.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/RuntimeError.h"
 
@@ -9,14 +10,7 @@ using namespace dz::rt;
 
 namespace {
 
-int errorNumber(auto&& f) {
-    try {
-        f();
-    } catch (const dz::com::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
+using dz::testing::errorOf;
 
 } // namespace
 
@@ -45,7 +39,7 @@ TEST(ValTest, Table) {
         {"\t7\n", 7},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.expected) << "'" << c.text << "'";
-    EXPECT_EQ(errorNumber([] { Val("1e999"); }), 6);
+    EXPECT_EQ(errorOf([] { Val("1e999"); }), 6);
     EXPECT_DOUBLE_EQ(Val("1e-999"), 0);
 }
 
@@ -72,7 +66,7 @@ TEST(NumericTextTest, IsNumericAndCDbl) {
     for (const auto& c : cases) {
         EXPECT_EQ(IsNumeric(c.text), c.ok) << c.text;
         if (c.ok) EXPECT_DOUBLE_EQ(CDbl(c.text), c.v) << c.text;
-        else EXPECT_EQ(errorNumber([&] { CDbl(c.text); }), 13) << c.text;
+        else EXPECT_EQ(errorOf([&] { CDbl(c.text); }), 13) << c.text;
     }
 }
 
@@ -90,7 +84,7 @@ TEST(RoundingTest, HalfToEven) {
     EXPECT_DOUBLE_EQ(Round(2.355, 2), 2.36);
     EXPECT_DOUBLE_EQ(Round(1.2345678, 3), 1.235);
     EXPECT_DOUBLE_EQ(Round(-1.005, 2), -1.0);
-    EXPECT_EQ(errorNumber([] { Round(1.5, -1); }), 5);
+    EXPECT_EQ(errorOf([] { Round(1.5, -1); }), 5);
     EXPECT_DOUBLE_EQ(Int(-1.5), -2);
     EXPECT_DOUBLE_EQ(Fix(-1.5), -1);
 }
@@ -98,34 +92,34 @@ TEST(RoundingTest, HalfToEven) {
 TEST(RoundingTest, RangeChecks) {
     EXPECT_EQ(CInt(32767.4), 32767);
     EXPECT_EQ(CInt(-32768.5), -32768); // half to even stays in range
-    EXPECT_EQ(errorNumber([] { CInt(32767.5); }), 6);
-    EXPECT_EQ(errorNumber([] { CInt(-32769.0); }), 6);
-    EXPECT_EQ(errorNumber([] { CInt(NAN); }), 6);
+    EXPECT_EQ(errorOf([] { CInt(32767.5); }), 6);
+    EXPECT_EQ(errorOf([] { CInt(-32769.0); }), 6);
+    EXPECT_EQ(errorOf([] { CInt(NAN); }), 6);
     EXPECT_EQ(CLng(2147483647.0), 2147483647);
-    EXPECT_EQ(errorNumber([] { CLng(2147483647.5); }), 6);
+    EXPECT_EQ(errorOf([] { CLng(2147483647.5); }), 6);
     EXPECT_EQ(CByte(255.4), 255);
-    EXPECT_EQ(errorNumber([] { CByte(-1); }), 6);
+    EXPECT_EQ(errorOf([] { CByte(-1); }), 6);
     EXPECT_EQ(CInt(std::string_view("  12.5 ")), 12);
-    EXPECT_EQ(errorNumber([] { CInt(std::string_view("x")); }), 13);
+    EXPECT_EQ(errorOf([] { CInt(std::string_view("x")); }), 13);
 }
 
 TEST(CheckedArithmeticTest, SixteenBit) {
     EXPECT_EQ(add16(32000, 767), 32767);
-    EXPECT_EQ(errorNumber([] { add16(32000, 768); }), 6);
-    EXPECT_EQ(errorNumber([] { sub16(-32768, 1); }), 6);
+    EXPECT_EQ(errorOf([] { add16(32000, 768); }), 6);
+    EXPECT_EQ(errorOf([] { sub16(-32768, 1); }), 6);
     EXPECT_EQ(mul16(181, 181), 32761);
-    EXPECT_EQ(errorNumber([] { mul16(182, 181); }), 6);
-    EXPECT_EQ(errorNumber([] { neg16(-32768); }), 6);
+    EXPECT_EQ(errorOf([] { mul16(182, 181); }), 6);
+    EXPECT_EQ(errorOf([] { neg16(-32768); }), 6);
     EXPECT_EQ(div16(7, 2), 3);
     EXPECT_EQ(div16(-7, 2), -3);
-    EXPECT_EQ(errorNumber([] { div16(1, 0); }), 11);
-    EXPECT_EQ(errorNumber([] { div16(-32768, -1); }), 6);
+    EXPECT_EQ(errorOf([] { div16(1, 0); }), 11);
+    EXPECT_EQ(errorOf([] { div16(-32768, -1); }), 6);
     EXPECT_EQ(mod16(-7, 3), -1);
-    EXPECT_EQ(errorNumber([] { mod16(1, 0); }), 11);
-    EXPECT_EQ(errorNumber([] { checked16(40000); }), 6);
-    EXPECT_EQ(errorNumber([] { add32(2147483647, 1); }), 6);
+    EXPECT_EQ(errorOf([] { mod16(1, 0); }), 11);
+    EXPECT_EQ(errorOf([] { checked16(40000); }), 6);
+    EXPECT_EQ(errorOf([] { add32(2147483647, 1); }), 6);
     EXPECT_EQ(mul32(46340, 46340), 2147395600);
-    EXPECT_EQ(errorNumber([] { mul32(46341, 46341); }), 6);
+    EXPECT_EQ(errorOf([] { mul32(46341, 46341); }), 6);
 }
 
 TEST(CheckedArithmeticTest, HexAndOct) {

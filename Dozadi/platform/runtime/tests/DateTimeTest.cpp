@@ -1,3 +1,4 @@
+#include "platform/testing/ErrorOf.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/RuntimeError.h"
 
@@ -9,14 +10,7 @@ using namespace dz::rt;
 
 namespace {
 
-int errorNumber(auto&& f) {
-    try {
-        f();
-    } catch (const dz::com::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
+using dz::testing::errorOf;
 
 struct ClockGuard {
     explicit ClockGuard(double d) { setClockForTesting(d); }
@@ -44,10 +38,10 @@ TEST(DateSerialTest, KnownDaysAndRollOver) {
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(DateSerial(c.y, c.m, c.d), c.expected) << c.y << "-" << c.m << "-" << c.d;
     EXPECT_EQ(oleNoDate, DateSerial(1800, 1, 1));
-    EXPECT_EQ(errorNumber([] { DateSerial(10000, 1, 1); }), 5);
-    EXPECT_EQ(errorNumber([] { DateSerial(2009, 1, 4000000); }), 5);
-    EXPECT_EQ(errorNumber([] { Year(1e308); }), 6);
-    EXPECT_EQ(errorNumber([] { Day(-1e7); }), 6);
+    EXPECT_EQ(errorOf([] { DateSerial(10000, 1, 1); }), 5);
+    EXPECT_EQ(errorOf([] { DateSerial(2009, 1, 4000000); }), 5);
+    EXPECT_EQ(errorOf([] { Year(1e308); }), 6);
+    EXPECT_EQ(errorOf([] { Day(-1e7); }), 6);
     EXPECT_EQ(Year(DateSerial(9999, 12, 31) + 0.99), 9999);
     EXPECT_EQ(Year(DateSerial(100, 1, 1)), 100);
 }
@@ -121,8 +115,8 @@ TEST(DateAddTest, Table) {
     // The time of day is kept by month arithmetic.
     const double t = DateSerial(2009, 1, 31) + TimeSerial(10, 30, 0);
     EXPECT_NEAR(DateAdd("m", 1, t), DateSerial(2009, 2, 28) + TimeSerial(10, 30, 0), 1e-9);
-    EXPECT_EQ(errorNumber([] { DateAdd("x", 1, 0); }), 5);
-    EXPECT_EQ(errorNumber([] { DateAdd("yyyy", 9000, 0); }), 5);
+    EXPECT_EQ(errorOf([] { DateAdd("x", 1, 0); }), 5);
+    EXPECT_EQ(errorOf([] { DateAdd("yyyy", 9000, 0); }), 5);
 }
 
 TEST(DateDiffTest, Table) {
@@ -142,7 +136,7 @@ TEST(DateDiffTest, Table) {
     };
     for (const auto& c : cases) EXPECT_EQ(DateDiff(c.iv, c.a, c.b), c.expected) << c.iv;
     EXPECT_EQ(DateDiff("ww", DateSerial(2009, 3, 8), DateSerial(2009, 3, 9), vbMonday), 1);
-    EXPECT_EQ(errorNumber([] { DateDiff("z", 0, 1); }), 5);
+    EXPECT_EQ(errorOf([] { DateDiff("z", 0, 1); }), 5);
 }
 
 TEST(DateNamesTest, MonthsAndDays) {
@@ -150,7 +144,7 @@ TEST(DateNamesTest, MonthsAndDays) {
     EXPECT_EQ(MonthName(9, true), "Sep");
     EXPECT_EQ(WeekdayName(1), "Sunday");
     EXPECT_EQ(WeekdayName(1, true, vbMonday), "Mon");
-    EXPECT_EQ(errorNumber([] { MonthName(13); }), 5);
+    EXPECT_EQ(errorOf([] { MonthName(13); }), 5);
 }
 
 TEST(ParseDateTest, AcceptedForms) {
@@ -200,7 +194,7 @@ TEST(ParseDateTest, RejectedForms) {
         EXPECT_FALSE(parseDate(t).has_value()) << t;
         EXPECT_FALSE(IsDate(t)) << t;
     }
-    EXPECT_EQ(errorNumber([] { CDate("not a date"); }), 13);
+    EXPECT_EQ(errorOf([] { CDate("not a date"); }), 13);
     EXPECT_DOUBLE_EQ(CDate("5 Mar 2009"), DateSerial(2009, 3, 5));
 }
 
@@ -250,7 +244,7 @@ TEST(ClockTest, FileTimes) {
         number = e.number();
     }
     EXPECT_EQ(number, 6);
-    EXPECT_EQ(errorNumber([] { (void)fromFileTime(~std::uint64_t{0}); }), 6);
+    EXPECT_EQ(errorOf([] { (void)fromFileTime(~std::uint64_t{0}); }), 6);
     EXPECT_NEAR(fromFileTime(toFileTime(DateSerial(9999, 12, 31) + TimeSerial(23, 59, 59))),
                 DateSerial(9999, 12, 31) + TimeSerial(23, 59, 59), 1e-9);
 }
