@@ -11,8 +11,8 @@
 #include "Kitterby/core/SystemError.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/process/Process.h"
+#include "platform/process/SystemInfo.h"
 
-#include <sys/utsname.h>
 
 namespace kitterby {
 
@@ -101,13 +101,10 @@ QelString PreReadPackage(AppendixReader& reader, const QelString& packagePath) {
 }
 
 QelString TargetSystemLine() {
-    struct utsname u {};
-    unsigned major = 0, minor = 0, build = 0;
-    if (::uname(&u) == 0)
-        std::sscanf(u.release, "%u.%u.%u", &major, &minor, &build);
+    const dz::process::SystemVersion v = dz::process::systemVersion();
     // The table of system names belongs to the other platform's versions; the
     // host's kernel has none of them, so the name part is left out.
-    return QelString::Formatted("Target system %u.%u.%u", major, minor, build);
+    return QelString::Formatted("Target system %u.%u.%u", v.major, v.minor, v.build);
 }
 
 bool IsUpToDate(const QelString& path, LogFile& log, std::uint64_t packageTime, bool verbose) {

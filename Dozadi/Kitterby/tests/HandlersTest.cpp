@@ -22,9 +22,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -359,9 +356,9 @@ TEST(UnzipLibrary, LoadFailuresAndUnsafeEntriesAreRealErrors) {
     EXPECT_EQ(UnzipArchive(QelString("C:\\Out\\Inner\\ok.zip"), QelString("C:\\Out\\Inner")).Str(),
               "Failed to load unzip library.  Unable to extract zipped component");
     // A library without the entry.
-    Dl_info info{};
-    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&zip_open), &info), 0);
-    fsys::copy_file(info.dli_fname, prefix.host("C:\\Out\\Inner\\Dunzip32.dll"));
+    const std::string libzip = dz::fs::moduleFileOf(reinterpret_cast<void*>(&zip_open));
+    ASSERT_FALSE(libzip.empty());
+    ASSERT_TRUE(dz::fs::copyFile(libzip, "C:\\Out\\Inner\\Dunzip32.dll", true));
     EXPECT_EQ(UnzipArchive(QelString("C:\\Out\\Inner\\ok.zip"), QelString("C:\\Out\\Inner")).Str(),
               "Failed to find unzip in library.");
     const char* build = std::getenv("DOZADI_BUILD_DIR");
@@ -495,12 +492,8 @@ END
 TEST(FileVersions, AFileWrittenBefore1970HasItsOwnTime) {
     dz::testing::TempPrefix prefix;
     dz::fs::writeFile("C:\\old.txt", "old");
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = -310435260; // 29 February 1960, 23:59 universal time
-    times[1].tv_nsec = 0;
-    ASSERT_EQ(::utimensat(AT_FDCWD, prefix.host("C:\\old.txt").c_str(), times, 0), 0);
+    // 29 February 1960, 23:59 universal time
+    ASSERT_TRUE(dz::fs::setLastWriteFileTime("C:\\old.txt", kFileTimeUnixEpoch - 310435260ull * 10000000ull));
     std::uint64_t t = 0;
     ASSERT_TRUE(GetFileWriteTime(QelString("C:\\old.txt"), &t));
     EXPECT_EQ(t, 113340383400000000ull);
@@ -609,7 +602,8 @@ TEST(Directives, AProgramWhoseNameWasRefusedIsNotRun) {
     const std::string marker = prefix.host("C:\\ran.txt").string();
     for (const char* p : {"C:\\outside.exe", "C:\\atend.exe"}) {
         dz::fs::writeFile(p, "#!/bin/sh\nexec </dev/null >/dev/null 2>&1\necho ran >> '" + marker + "'\n");
-        ::chmod(prefix.host(p).c_str(), 0755);
+        fsys::permissions(prefix.host(p), fsys::perms::owner_exec | fsys::perms::group_exec | fsys::perms::others_exec,
+                          fsys::perm_options::add);
     }
     {
         HeadlessUi ui;

@@ -11,14 +11,11 @@
 
 #include <zip.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -147,9 +144,8 @@ __attribute__((visibility("default"))) std::uint32_t dunzip(void* commandRecord)
         }
         // Streamed to the file a piece at a time: an entry that inflates to
         // far more than its archive never has to fit in memory.
-        std::filesystem::path out = dz::fs::hostPath(target);
-        int fd = out.empty() ? -1 : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) {
+        dz::fs::File out = dz::fs::File::open(target, dz::fs::OpenMode::CreateAlways);
+        if (!out.isOpen()) {
             zip_fclose(f);
             result = WriteFailed;
             break;
@@ -157,21 +153,10 @@ __attribute__((visibility("default"))) std::uint32_t dunzip(void* commandRecord)
         char buf[65536];
         zip_int64_t got = 0;
         bool writeFailed = false;
-        while (!writeFailed && (got = zip_fread(f, buf, sizeof buf)) > 0) {
-            std::size_t done = 0;
-            while (done < static_cast<std::size_t>(got)) {
-                ssize_t w = ::write(fd, buf + done, static_cast<std::size_t>(got) - done);
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w <= 0) {
-                    writeFailed = true;
-                    break;
-                }
-                done += static_cast<std::size_t>(w);
-            }
-        }
+        while (!writeFailed && (got = zip_fread(f, buf, sizeof buf)) > 0)
+            writeFailed = !out.write(buf, static_cast<std::uint64_t>(got));
         zip_fclose(f);
-        if (::close(fd) != 0)
+        if (!out.close())
             writeFailed = true;
         if (writeFailed) {
             result = WriteFailed;
