@@ -243,7 +243,11 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     return *this;
 }
 
-FileLock FileLock::acquire(std::string_view winPath) {
+FileLock FileLock::acquire(std::string_view winPath) { return take(winPath, true); }
+
+FileLock FileLock::tryAcquire(std::string_view winPath) { return take(winPath, false); }
+
+FileLock FileLock::take(std::string_view winPath, bool wait) {
     FileLock lock;
     const std::filesystem::path host = hostPath(winPath);
     if (host.empty()) return lock;
@@ -253,7 +257,7 @@ FileLock FileLock::acquire(std::string_view winPath) {
     if (fd < 0) return lock;
     int r;
     do {
-        r = ::flock(fd, LOCK_EX);
+        r = ::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
     } while (r != 0 && errno == EINTR);
     if (r != 0) {
         ::close(fd);

@@ -91,11 +91,14 @@ public:
     // Waits for an exclusive lock on an existing file or folder. A FileLock
     // that holds nothing when the path does not exist or cannot be locked.
     static FileLock acquire(std::string_view winPath);
+    // The same without waiting: holds nothing when another holds the lock.
+    static FileLock tryAcquire(std::string_view winPath);
 
     bool held() const { return fd_ >= 0; }
     void release();
 
 private:
+    static FileLock take(std::string_view winPath, bool wait);
     int fd_ = -1;
 };
 
