@@ -117,6 +117,45 @@ std::string resource(bool ukDefinesVersion) {
 
 } // namespace
 
+TEST(FolderPaths, WithoutTheShellsFoldersTheDefaultsGoOnTheFirstUsableDriveAfterC) {
+    struct Drive { char letter; int type; };
+    struct Case { std::vector<Drive> drives; char expected; };
+    const Case cases[] = {
+        {{{'D', dz::fs::DRIVE_CDROM}, {'E', dz::fs::DRIVE_FIXED}, {'F', dz::fs::DRIVE_FIXED}}, 'E'},
+        {{{'D', dz::fs::DRIVE_REMOTE}, {'G', dz::fs::DRIVE_FIXED}}, 'D'},
+        {{{'D', dz::fs::DRIVE_REMOVABLE}}, 'C'},
+        {{}, 'C'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        dz::testing::TempPrefix prefix;
+        // The shell cannot give the three folders: a file stands where each
+        // would be made. The host's root (Z:) is taken out of the scan.
+        for (const std::string& folder :
+             {"C:\\users\\" + dz::fs::userName() + "\\Documents", std::string("C:\\users\\Public\\Documents"),
+              std::string("C:\\Program Files")}) {
+            ASSERT_TRUE(dz::fs::removeFolderTree(folder)) << folder;
+            ASSERT_TRUE(dz::fs::writeFile(folder, "not a folder"));
+        }
+        fsys::remove(prefix.path() / "dosdevices" / "z:");
+        for (const Drive& d : c.drives) {
+            const fsys::path host = prefix.path() / std::string(1, d.letter);
+            fsys::create_directories(host);
+            ASSERT_TRUE(dz::fs::addDrive(d.letter, host, d.type));
+        }
+        ResetSpecialFolderCache();
+        const std::string root = std::string(1, c.expected) + ":\\";
+        EXPECT_EQ(SpecialFolder(kCsidlPersonal).Str(), root + "My Documents");
+        EXPECT_EQ(SpecialFolder(kCsidlProgramFiles).Str(), root + "Program Files");
+        EXPECT_EQ(SpecialFolder(kCsidlCommonDocuments).Str(), root + "My Documents\\Shared");
+        EXPECT_TRUE(dz::fs::folderExists(root + "My Documents\\Shared"));
+        if (c.expected != 'C') { // on C: the file put there stays
+            EXPECT_TRUE(dz::fs::folderExists(root + "Program Files"));
+        }
+        ResetSpecialFolderCache();
+    }
+}
+
 TEST(FolderPaths, DesignationsDrivesAndHelpers) {
     dz::testing::TempPrefix prefix;
     ResetSpecialFolderCache();
