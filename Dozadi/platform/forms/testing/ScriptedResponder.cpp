@@ -4,6 +4,11 @@
 #include "platform/forms/Menu.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLayout>
+#include <QPixmap>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +28,19 @@ void ensureApplication() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
+}
+
+std::string saveScreenshot(QWidget* widget, std::string_view name) {
+    const char* build = std::getenv("DOZADI_BUILD_DIR");
+    if (!widget || !build || !*build) return {};
+    const QString path = QString::fromUtf8(build) + "/screenshots/" +
+                         QString::fromUtf8(name.data(), static_cast<int>(name.size())) + ".png";
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return {};
+    widget->ensurePolished();
+    if (QLayout* layout = widget->layout()) layout->activate();
+    const QPixmap picture = widget->grab();
+    if (picture.isNull() || !picture.save(path, "PNG")) return {};
+    return path.toStdString();
 }
 
 namespace {
@@ -219,6 +237,8 @@ int ScriptedResponder::messageBox(const dz::forms::BoxRequest& box) {
     shown.title = box.title;
     shown.text = box.prompt;
     shown.buttons = box.buttons;
+    shown.helpFile = box.helpFile;
+    shown.helpContext = box.helpContext;
     auto e = take(ShownBox::Message, box.title, box.prompt);
     shown.expected = e.has_value();
     shown.answer = e ? e->answer : dz::forms::msgBoxEscapeAnswer(box.buttons);

@@ -19,9 +19,19 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+class QWidget;
+
 namespace dz::forms::testing {
+
+// Writes a picture of the widget as it stands to
+// $DOZADI_BUILD_DIR/screenshots/<name>.png ("Tallyhall/frmMemberList"),
+// making the folders; the widget is laid out and painted first, shown or not.
+// Returns the host path written, or "" when DOZADI_BUILD_DIR is not set or
+// the file cannot be written.
+std::string saveScreenshot(QWidget* widget, std::string_view name);
 
 // Creates the one QApplication of a test program when there is none
 // (headless unless a display is set). Form tests call it first; the
@@ -34,6 +44,8 @@ struct ShownBox {
     std::string title;
     std::string text;
     int buttons = 0;            // message boxes: the full button value
+    std::string helpFile;       // message boxes with a Help button: the help file
+    long helpContext = 0;       // and the topic it opens
     std::string defaultText;    // input boxes
     int answer = 0;             // the answer given (message boxes)
     std::optional<std::string> input; // the answer given (input boxes; none = Cancel)
@@ -51,7 +63,9 @@ public:
     ScriptedResponder(const ScriptedResponder&) = delete;
     ScriptedResponder& operator=(const ScriptedResponder&) = delete;
 
-    // The next box's text equals or contains textOrSubstring; answer it.
+    // The next box's text equals or contains textOrSubstring; answer it
+    // (dz::forms::msgBoxHelpPressed presses the box's Help button: the box
+    // opens its page and comes again, so script the next answer too).
     ScriptedResponder& expect(std::string textOrSubstring, int answer);
     // The next box's title is exactly title; answer it.
     ScriptedResponder& expectTitle(std::string title, int answer);
