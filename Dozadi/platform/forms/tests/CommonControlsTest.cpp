@@ -4,6 +4,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/testing/ScriptedResponder.h"
+#include "platform/forms/testing/Screenshot.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -128,6 +129,35 @@ TEST_F(CommonControlsTest, StatusBarPanelsAndTheStatusText) {
     EXPECT_EQ(f.findControl<StatusBar>("sbStatus"), sb);
     delete sb; // its listener goes with it
     setStatusText("after");
+}
+
+TEST_F(CommonControlsTest, ProgressBarKeepsItsValueInRangeAndIsBusyWhileTheLengthIsUnknown) {
+    QWidget window;
+    window.resize(320, 60);
+    auto* bar = new ProgressBar(&window);
+    bar->setGeometry(10, 20, 300, 20);
+    bar->setMax(200);
+    bar->setValue(50);
+    EXPECT_EQ(bar->Value(), 50);
+    EXPECT_EQ(bar->value(), 50);
+    EXPECT_EQ(bar->maximum(), 200);
+    bar->setValue(500);
+    EXPECT_EQ(bar->Value(), 200);
+    bar->setMax(100);
+    EXPECT_EQ(bar->Value(), 100);
+    bar->setValue(-3);
+    EXPECT_EQ(bar->Value(), 0);
+
+    bar->setBusy(true);
+    EXPECT_TRUE(bar->Busy());
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 0);   // Qt's busy bar
+    bar->setValue(40);              // a known length ends the busy state
+    EXPECT_FALSE(bar->Busy());
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->value(), 40);
+    window.show();
+    EXPECT_FALSE(dz::forms::testing::saveScreenshot(&window, "platform/progress bar at 40").empty());
 }
 
 } // namespace
