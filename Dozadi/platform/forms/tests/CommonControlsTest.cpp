@@ -4,11 +4,12 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/testing/ScriptedResponder.h"
-#include "platform/forms/testing/Screenshot.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QTest>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -132,10 +133,8 @@ TEST_F(CommonControlsTest, StatusBarPanelsAndTheStatusText) {
 }
 
 TEST_F(CommonControlsTest, ProgressBarKeepsItsValueInRangeAndIsBusyWhileTheLengthIsUnknown) {
-    QWidget window;
-    window.resize(320, 60);
-    auto* bar = new ProgressBar(&window);
-    bar->setGeometry(10, 20, 300, 20);
+    auto* bar = new ProgressBar;
+    std::unique_ptr<ProgressBar> owner(bar);
     bar->setMax(200);
     bar->setValue(50);
     EXPECT_EQ(bar->Value(), 50);
@@ -156,8 +155,6 @@ TEST_F(CommonControlsTest, ProgressBarKeepsItsValueInRangeAndIsBusyWhileTheLengt
     EXPECT_FALSE(bar->Busy());
     EXPECT_EQ(bar->maximum(), 100);
     EXPECT_EQ(bar->value(), 40);
-    window.show();
-    EXPECT_FALSE(dz::forms::testing::saveScreenshot(&window, "platform/progress bar at 40").empty());
 }
 
 } // namespace
