@@ -30,6 +30,28 @@ struct TypedDeal {
 inline constexpr TypedDeal kBoard1{"Q953;85;J532;1042", "AKJ4;K109;K76;J98", "10876;AJ3;Q1094;Q5"};
 inline constexpr TypedDeal kBoard2{"10865;Q653;AJ64;2", "AK3;102;KQ875;A65", "QJ94;AJ84;32;J103"};
 
+inline constexpr TypedDeal kBoard3{"J843;A85;AQJ84;2", "752;KJ72;K5;AQJ4", "A106;Q4;10632;K873"};
+
+// A set of n complete boards, each a deal of the test deals in turn.
+inline void fillBoards(cHandSet& set, int n) {
+    static const TypedDeal deals[] = {kBoard1, kBoard2, kBoard3};
+    for (int i = 1; i <= n; ++i) {
+        cHand& b = set.SelectBoard(i, 0, 1);
+        const TypedDeal& d = deals[(i - 1) % 3];
+        bool changed = false;
+        for (const auto& [seat, holding] : {std::pair{"N", d.north}, std::pair{"S", d.south}, std::pair{"L", d.west}}) {
+            std::vector<std::string> s(4);
+            std::string h = holding;
+            for (int k = 0; k < 4; ++k) {
+                const std::size_t at = h.find(';');
+                s[static_cast<std::size_t>(k)] = h.substr(0, at);
+                h = at == std::string::npos ? "" : h.substr(at + 1);
+            }
+            b.SetHand(seat, s[0], s[1], s[2], s[3], changed);
+        }
+    }
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     dz::testing::TempPrefix prefix;
@@ -38,6 +60,7 @@ protected:
 
     void SetUp() override {
         dz::forms::setCtrlKeyDownForTesting(0);
+        beforeLoad();
         form = std::make_unique<frmMain>();
         form->setCommandLine(commandLine());
         form->Load();
@@ -48,6 +71,15 @@ protected:
         SingleHandMode = false;
     }
     virtual std::string commandLine() const { return ""; }
+    // Settings and files a test wants in place before the window loads.
+    virtual void beforeLoad() {}
+    // The holdings of every board with cards, "key N|S|third" a line.
+    std::string boardsText() const {
+        std::string out;
+        for (const cHand* b : form->hands().ActiveBoards())
+            out += b->Key() + " " + b->EnteredHolding(0) + "|" + b->EnteredHolding(1) + "|" + b->EnteredHolding(2) + "\n";
+        return out;
+    }
 
     dz::forms::TextBox* box(int i) const { return form->control<dz::forms::TextBox>("SuitHolding", i); }
     std::string label(const char* name) const { return form->control<dz::forms::Label>(name)->Caption(); }
