@@ -175,7 +175,7 @@ TEST(WebPageText, RowsColumnsAndPageBreaks) {
     s.ColumnsPerPage = 3;
     std::string page = WebPageText(set, s);
     EXPECT_EQ(count(page, "<tr><td>\r\n<table>"), 2);  // rows of 3 and 2
-    EXPECT_EQ(count(page, "</tr>\r\n</table>\r\n</td>\r\n</tr>\r\n"), 2); // each row closed once
+    EXPECT_EQ(count(page, "<td></td>\r\n</tr>\r\n</table>\r\n</td>\r\n</tr>\r\n"), 2); // each row closed once
     EXPECT_NE(page.find("</td>\r\n</tr>\r\n</table>\r\n<p><small>"), std::string::npos);
 
     s.ColumnsPerPage = 1;
