@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace kitterby {
 
@@ -86,6 +87,9 @@ private:
     bool Fail(const char* message);
 
     dz::fs::File file_;
+    std::uint64_t fileSize_ = 0;
+    static constexpr std::size_t kCopyPiece = 1 << 16;
+    std::vector<unsigned char> copyBuffer_;
 };
 
 } // namespace kitterby
