@@ -10,7 +10,7 @@ using namespace qmtest;
 
 namespace {
 
-const double kMay6 = dz::rt::DateSerial(2024, 5, 6);
+constexpr double kMay6 = 45418.0; // 6 May 2024
 
 class Scoring : public ServerTest {
 protected:
