@@ -7,9 +7,9 @@ std::mutex& libraryMutex() {
     return m;
 }
 
-std::map<std::string, void*>& loadedLibraries() {
+std::map<std::string, Library>& serverLibraries() {
     // Never destroyed: libraries stay loaded for the life of the process.
-    static auto* libs = new std::map<std::string, void*>();
+    static auto* libs = new std::map<std::string, Library>();
     return *libs;
 }
 

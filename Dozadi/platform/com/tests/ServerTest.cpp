@@ -19,7 +19,6 @@
 #include <functional>
 #include <sys/wait.h>
 #include <thread>
-#include <dlfcn.h>
 
 using namespace dz::com;
 using dz::testing::errorOf;
@@ -258,16 +257,16 @@ TEST_F(Created, EachThreadHasItsOwnModuleState) {
 TEST_F(Created, ALoadedLibrarySharesTheProgramsTableOfLibraries) {
     Object w = CreateObject("DzTest.Widget");
     EXPECT_EQ(w.get("LibraryTable").toString(),
-              std::to_string(reinterpret_cast<std::uintptr_t>(&detail::loadedLibraries())));
+              std::to_string(reinterpret_cast<std::uintptr_t>(&detail::serverLibraries())));
 }
 
 TEST_F(Created, EntryPointsAnswerAsTheyShould) {
     std::string message;
-    void* lib = loadLibrary(testServer(), &message);
+    Library lib = loadLibrary(testServer().string(), &message);
     ASSERT_TRUE(lib) << message;
-    EXPECT_EQ(loadLibrary(testServer()), lib); // loaded once
-    auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(dlsym(lib, "DllCanUnloadNow"));
-    auto getClass = reinterpret_cast<DllGetClassObjectFn>(dlsym(lib, "DllGetClassObject"));
+    EXPECT_TRUE(loadLibrary(testServer().string()) == lib); // loaded once
+    auto canUnload = lib.function<DllCanUnloadNowFn>("DllCanUnloadNow");
+    auto getClass = lib.function<DllGetClassObjectFn>("DllGetClassObject");
     ASSERT_TRUE(canUnload && getClass);
     {
         Object w = CreateObject("DzTest.Widget");
@@ -308,12 +307,12 @@ TEST(EntryPoints, NothingThrownInsideALibraryCrossesToTheCaller) {
     dz::reg::setString(HKEY_CLASSES_ROOT, cls + "\\InprocServer32", "", faulty.string());
     Error e(0, "", "");
     EXPECT_EQ(errorOf([] { createObjectByClsid(*Guid::parse("{6F1C2A10-0000-4000-8000-00000000A0AA}")); }, &e), 429);
-    void* lib = loadLibrary(faulty);
+    Library lib = loadLibrary(faulty.string());
     ASSERT_TRUE(lib);
-    auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(dlsym(lib, "DllCanUnloadNow"));
+    auto canUnload = lib.function<DllCanUnloadNowFn>("DllCanUnloadNow");
     ASSERT_TRUE(canUnload);
     EXPECT_EQ(canUnload(), S_FALSE);
-    auto getClass = reinterpret_cast<DllGetClassObjectFn>(dlsym(lib, "DllGetClassObject"));
+    auto getClass = lib.function<DllGetClassObjectFn>("DllGetClassObject");
     void* out = reinterpret_cast<void*>(1);
     Guid any = *Guid::parse("{6F1C2A10-0000-4000-8000-00000000A0AA}");
     EXPECT_TRUE(FAILED(getClass(&any, &IID_IClassFactory, &out)));
@@ -399,9 +398,9 @@ TEST(Creation, ThreadsCreatingAtOnceShareOneLoadOfTheLibrary) {
     }
     // One library, one count of its objects.
     EXPECT_EQ(made[0].get("LiveObjects").toInt32(), kThreads);
-    void* lib = loadLibrary(dir / "Server.so");
+    Library lib = loadLibrary((dir / "Server.so").string());
     ASSERT_TRUE(lib);
-    auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(dlsym(lib, "DllCanUnloadNow"));
+    auto canUnload = lib.function<DllCanUnloadNowFn>("DllCanUnloadNow");
     EXPECT_EQ(canUnload(), S_FALSE);
     made.clear();
     EXPECT_EQ(canUnload(), S_OK);

@@ -15,7 +15,7 @@ ServerModule& module();
 class Widget : public Automation<Widget> {
 public:
     // Where this library sees the process's table of loaded libraries.
-    std::string LibraryTable() { return std::to_string(reinterpret_cast<std::uintptr_t>(&detail::loadedLibraries())); }
+    std::string LibraryTable() { return std::to_string(reinterpret_cast<std::uintptr_t>(&detail::serverLibraries())); }
     Widget();
 
     std::string Name = "widget";
