@@ -1,5 +1,6 @@
 #include "Tallyhall/testing/TallyhallTesting.h"
 
+#include "QelMembership/MembershipDatabase.h"
 #include "platform/fs/Files.h"
 #include "platform/fs/Paths.h"
 
@@ -50,6 +51,7 @@ void resetGlobals() {
     g_cPolicies.reset();
     g_cMPCalculators.reset();
     g_cDatabase.reset();
+    g_Membership.reset();
     NameFormatSetting = 7;
     LastFolder.clear();
     ReportFolder.clear();
