@@ -32,7 +32,18 @@ void LogStartBanner() {
     LogDiagnostic(rule);
 }
 
-std::string ProgramFolder() { return dz::fs::programFolder(); }
+namespace {
+std::string& programFolderOverride() {
+    static std::string folder;
+    return folder;
+}
+} // namespace
+
+std::string ProgramFolder() {
+    return programFolderOverride().empty() ? dz::fs::programFolder() : programFolderOverride();
+}
+
+void setProgramFolderForTesting(std::string folder) { programFolderOverride() = std::move(folder); }
 
 bool RecoverFromUpgradeFile(std::string_view OldDatabaseFile) {
     // The rebuild goes to a folder of its own inside the data folder: the

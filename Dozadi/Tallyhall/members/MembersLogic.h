@@ -22,6 +22,8 @@ void LogStartBanner();
 
 // The program's folder (where the pro-forma and the help pages lie).
 std::string ProgramFolder();
+// Tests point it elsewhere ("" restores the program's own).
+void setProgramFolderForTesting(std::string folder);
 
 // Rebuilds the club database (g_cDatabase's file) from an old database file.
 // The rebuild goes into a file of its own in the data folder, which becomes

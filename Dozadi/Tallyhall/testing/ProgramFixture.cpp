@@ -1,5 +1,6 @@
 #include "Tallyhall/testing/ProgramFixture.h"
 
+#include "QelMembership/MembershipDatabase.h"
 #include "platform/fs/Files.h"
 #include "platform/fs/Paths.h"
 #include "platform/process/Process.h"
@@ -62,6 +63,14 @@ std::string ProgramFixture::useClub(const std::string& clubName, std::string fol
                             ", '123')");
     Registry::SetRegString(Registry::HKEY_CURRENT_USER, kRosteryKey, "DB Folder", folder);
     return folder;
+}
+
+void ProgramFixture::createObjects() {
+    g_Membership = std::make_unique<QelMembership::MembershipDatabase>();
+    g_cDatabase = std::make_unique<cDatabase>();
+    g_cDatabase->setDatabaseFolder(g_Membership->DatabaseFolder());
+    g_cMPCalculators = std::make_unique<cMPCalculators>();
+    g_cPolicies = std::make_unique<cPolicies>(g_cDatabase.get());
 }
 
 frmMemberList& ProgramFixture::start() {

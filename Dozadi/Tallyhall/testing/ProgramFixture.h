@@ -44,6 +44,11 @@ protected:
     // Runs SQL on the club database of a folder directly.
     void clubSql(const std::string& folder, const std::string& statement);
 
+    // The long-lived objects as the start-up makes them, without a window
+    // (for tests of one dialog): g_Membership, g_cDatabase on its folder,
+    // g_cMPCalculators and g_cPolicies.
+    void createObjects();
+
     // Starts the program: loads and shows the main window.
     frmMemberList& start();
     bool running() const { return main_ && main_->isLoaded(); }

@@ -37,6 +37,8 @@ std::string saveScreenshot(QWidget* widget, std::string_view name) {
                          QString::fromUtf8(name.data(), static_cast<int>(name.size())) + ".png";
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return {};
     widget->ensurePolished();
+    // Layouts and the sizes they give wait in posted events.
+    QCoreApplication::sendPostedEvents();
     if (QLayout* layout = widget->layout()) layout->activate();
     const QPixmap picture = widget->grab();
     if (picture.isNull() || !picture.save(path, "PNG")) return {};
