@@ -4,11 +4,6 @@
 #include "platform/forms/Menu.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLayout>
-#include <QPixmap>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -28,21 +23,6 @@ void ensureApplication() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
-}
-
-std::string saveScreenshot(QWidget* widget, std::string_view name) {
-    const char* build = std::getenv("DOZADI_BUILD_DIR");
-    if (!widget || !build || !*build) return {};
-    const QString path = QString::fromUtf8(build) + "/screenshots/" +
-                         QString::fromUtf8(name.data(), static_cast<int>(name.size())) + ".png";
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return {};
-    widget->ensurePolished();
-    // Layouts and the sizes they give wait in posted events.
-    QCoreApplication::sendPostedEvents();
-    if (QLayout* layout = widget->layout()) layout->activate();
-    const QPixmap picture = widget->grab();
-    if (picture.isNull() || !picture.save(path, "PNG")) return {};
-    return path.toStdString();
 }
 
 namespace {

@@ -22,16 +22,9 @@
 #include <string_view>
 #include <vector>
 
-class QWidget;
+#include "platform/forms/testing/Screenshot.h"
 
 namespace dz::forms::testing {
-
-// Writes a picture of the widget as it stands to
-// $DOZADI_BUILD_DIR/screenshots/<name>.png ("Tallyhall/frmMemberList"),
-// making the folders; the widget is laid out and painted first, shown or not.
-// Returns the host path written, or "" when DOZADI_BUILD_DIR is not set or
-// the file cannot be written.
-std::string saveScreenshot(QWidget* widget, std::string_view name);
 
 // Creates the one QApplication of a test program when there is none
 // (headless unless a display is set). Form tests call it first; the
