@@ -102,6 +102,47 @@ std::string CleanCsvField(std::string_view text, int maximum) {
     return s;
 }
 
+// ---- connection settings ----
+
+std::string ConnectionKeyPath(const std::string& connection) {
+    if (connection.empty())
+        return {};
+    return std::string(kUserKey) + "\\Connections\\" + connection;
+}
+
+ConnectionSettings LoadConnectionSettings(const std::string& connection, const std::string& defaultUserName) {
+    ConnectionSettings s;
+    std::string key = ConnectionKeyPath(connection);
+    if (key.empty())
+        return s;
+    using Registry::HKEY_CURRENT_USER;
+    s.userName = Registry::GetRegString(HKEY_CURRENT_USER, key, "FTP User Name", defaultUserName);
+    s.proxy = Registry::GetRegString(HKEY_CURRENT_USER, key, "Proxy", "");
+    s.dialBeforePosting = Registry::GetRegNumber(HKEY_CURRENT_USER, key, "Dial before posting", 1);
+    try {
+        s.password = QelEncryption::DecryptText(Registry::GetRegString(HKEY_CURRENT_USER, key, "FTP Password", ""));
+    } catch (const dz::com::Error&) {
+        s.password.clear();
+    }
+    return s;
+}
+
+void SaveConnectionSettings(const std::string& connection, const std::string& userName, const std::string& password,
+                            bool rememberPassword, bool lanChosen, const std::string& proxy) {
+    using Registry::HKEY_CURRENT_USER;
+    Registry::SetRegString(HKEY_CURRENT_USER, kUserKey, "Last Connection", connection);
+    std::string key = ConnectionKeyPath(connection);
+    if (key.empty())
+        return;
+    Registry::SetRegString(HKEY_CURRENT_USER, key, "FTP User Name", userName);
+    if (rememberPassword)
+        Registry::SetRegString(HKEY_CURRENT_USER, key, "FTP Password", QelEncryption::EncryptText(password));
+    else
+        Registry::DeleteRegValue(HKEY_CURRENT_USER, key, "FTP Password");
+    if (lanChosen)
+        Registry::SetRegString(HKEY_CURRENT_USER, key, "Proxy", proxy);
+}
+
 // ---- counties ----
 
 int CountyList::lineOfCode(std::string_view code) const {

@@ -40,6 +40,27 @@ inline constexpr const char* kCsvPath = "C:\\Temp\\ClubNumbers.csv";
 // dropped, blanks trimmed, cut to `maximum` characters when that is above 0.
 std::string CleanCsvField(std::string_view text, int maximum);
 
+// ---- the connection step's remembered settings (HKEY_CURRENT_USER) ------------------
+
+// The wizard's own key and a connection's key under it ("" for no connection).
+inline constexpr const char* kUserKey = "Software\\Hobbleton\\Dozadi\\Tallyhall";
+std::string ConnectionKeyPath(const std::string& connection);
+
+struct ConnectionSettings {
+    std::string userName;
+    std::string password;          // unscrambled; empty when none or unreadable
+    std::string proxy;
+    std::int32_t dialBeforePosting = 1;
+};
+// The stored settings of a connection; defaultUserName stands in for a
+// missing user name.
+ConnectionSettings LoadConnectionSettings(const std::string& connection, const std::string& defaultUserName);
+// OK on the connection step: "Last Connection", and for a chosen connection
+// its user name, its password (scrambled) when it is to be remembered, else
+// none, and for the LAN its proxy.
+void SaveConnectionSettings(const std::string& connection, const std::string& userName, const std::string& password,
+                            bool rememberPassword, bool lanChosen, const std::string& proxy);
+
 // ---- counties ------------------------------------------------------------------
 
 struct CountyList {

@@ -3,6 +3,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/outside/NameFuzzer.h"
 #include "platform/testing/ErrorOf.h"
+#include "shared/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -238,4 +239,39 @@ TEST_F(EBUClubTest, AcceptingKeepsAnInitialsOrSoundAlikeFirstName) {
     EXPECT_EQ(memberField(john, "FuzzedLastName"), dz::outside::soundAlike("SMITH", false));
     EXPECT_EQ(memberField(gone, "EBUNumber"), "");
     EXPECT_EQ(memberField(john, "MiddleInitials"), "Q");
+}
+
+// ---- connection settings ----------------------------------------------------------
+
+TEST_F(EBUClubTest, ConnectionSettingsAreRememberedPerConnection) {
+    using Registry::HKEY_CURRENT_USER;
+    EXPECT_EQ(ConnectionKeyPath(""), "");
+    EXPECT_EQ(ConnectionKeyPath("LAN"), "Software\\Hobbleton\\Dozadi\\Tallyhall\\Connections\\LAN");
+    ConnectionSettings first = LoadConnectionSettings("LAN", "");
+    EXPECT_EQ(first.userName, "");
+    EXPECT_EQ(first.password, "");
+    EXPECT_EQ(first.dialBeforePosting, 1);
+
+    SaveConnectionSettings("LAN", "club", "Pa55word!", true, true, "proxy:8080");
+    EXPECT_EQ(Registry::GetRegString(HKEY_CURRENT_USER, kUserKey, "Last Connection"), "LAN");
+    std::string stored = Registry::GetRegString(HKEY_CURRENT_USER, ConnectionKeyPath("LAN"), "FTP Password");
+    EXPECT_FALSE(stored.empty());
+    EXPECT_EQ(stored.find("Pa55word"), std::string::npos);   // kept scrambled
+    ConnectionSettings lan = LoadConnectionSettings("LAN", "");
+    EXPECT_EQ(lan.userName, "club");
+    EXPECT_EQ(lan.password, "Pa55word!");
+    EXPECT_EQ(lan.proxy, "proxy:8080");
+
+    SaveConnectionSettings("LAN", "club", "Pa55word!", false, true, "");
+    EXPECT_EQ(LoadConnectionSettings("LAN", "").password, "");
+
+    SaveConnectionSettings("Home", "dialer", "pw", true, false, "ignored");
+    EXPECT_EQ(LoadConnectionSettings("Home", "x").proxy, "");
+    EXPECT_EQ(LoadConnectionSettings("Other", "default user").userName, "default user");
+    Registry::SetRegString(HKEY_CURRENT_USER, ConnectionKeyPath("Home"), "FTP Password", "!!not scrambled!!");
+    EXPECT_EQ(LoadConnectionSettings("Home", "").password, "");
+
+    SaveConnectionSettings("", "nobody", "pw", true, true, "p");
+    EXPECT_EQ(Registry::GetRegString(HKEY_CURRENT_USER, kUserKey, "Last Connection", "unset"), "");
+    EXPECT_EQ(LoadConnectionSettings("", "").userName, "");
 }
