@@ -66,3 +66,20 @@ void Beep() {
 int beepCount() { return gBeeps.load(); }
 
 } // namespace dz::forms
+
+namespace dz::forms {
+
+namespace {
+std::atomic<int> gCtrlForTesting{-1};
+} // namespace
+
+bool CtrlKeyDown() {
+    const int forced = gCtrlForTesting.load();
+    if (forced >= 0) return forced != 0;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0;
+}
+
+void setCtrlKeyDownForTesting(int state) { gCtrlForTesting = state < 0 ? -1 : (state ? 1 : 0); }
+
+} // namespace dz::forms

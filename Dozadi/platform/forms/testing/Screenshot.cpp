@@ -1,6 +1,8 @@
 #include "platform/forms/testing/Screenshot.h"
 
+#include <QLayout>
 #include <QPixmap>
+#include <QString>
 #include <QWidget>
 
 #include <cstdlib>
@@ -10,13 +12,18 @@ namespace dz::forms::testing {
 
 std::filesystem::path saveScreenshot(QWidget* widget, std::string_view name) {
     if (!widget) return {};
-    const char* dir = std::getenv("DOZADI_BUILD_DIR");
-    std::filesystem::path root = dir && *dir ? std::filesystem::path(dir) : std::filesystem::current_path();
-    std::filesystem::path file = root / "screenshots" / (std::string(name) + ".png");
+    const char* build = std::getenv("DOZADI_BUILD_DIR");
+    if (!build || !*build) return {};
+    const std::filesystem::path file =
+        std::filesystem::path(build) / "screenshots" / (std::string(name) + ".png");
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) return {};
-    if (!widget->grab().save(QString::fromStdString(file.string()), "PNG")) return {};
+    widget->ensurePolished();
+    if (QLayout* layout = widget->layout()) layout->activate();
+    if (!widget->isVisible() && widget->size().isEmpty()) widget->adjustSize();
+    const QPixmap picture = widget->grab();
+    if (picture.isNull() || !picture.save(QString::fromStdString(file.string()), "PNG")) return {};
     return file;
 }
 

@@ -9,10 +9,14 @@ class QWidget;
 
 namespace dz::forms::testing {
 
-// Grabs the widget (shown or not) and writes it as
+// Lays out and grabs the widget (shown or not) and writes it as
 // $DOZADI_BUILD_DIR/screenshots/<name>.png; name may hold folders
-// ("Pickwell/DateSelector"). Returns the file written, or an empty path
-// when it could not be written.
+// ("Pickwell/DateSelector" makes a subfolder). Returns the file written, or
+// an empty path when DOZADI_BUILD_DIR is not set or the file cannot be
+// written.
 std::filesystem::path saveScreenshot(QWidget* widget, std::string_view name);
+inline std::filesystem::path saveScreenshot(QWidget& widget, std::string_view name) {
+    return saveScreenshot(&widget, name);
+}
 
 } // namespace dz::forms::testing
