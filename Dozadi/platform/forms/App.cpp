@@ -1,5 +1,7 @@
 #include "platform/forms/App.h"
 
+#include "platform/fs/Paths.h"
+
 #include <QApplication>
 
 #include <atomic>
@@ -15,9 +17,8 @@ bool gTitleSet = false;
 std::string gHelpFile;
 
 std::string executableName() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "Dozadi";
+    const auto exe = dz::fs::currentExecutablePath();
+    if (exe.empty()) return "Dozadi";
     return exe.stem().string();
 }
 } // namespace

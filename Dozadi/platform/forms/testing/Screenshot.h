@@ -1,5 +1,5 @@
-// A picture of a window for people to look at: tests save one PNG of each
-// window they drive under the build folder's "screenshots" folder.
+// Pictures of windows written by tests, so that a person can look at what
+// the tests built: $DOZADI_BUILD_DIR/screenshots/<name>.png.
 #pragma once
 
 #include <filesystem>
@@ -9,9 +9,14 @@ class QWidget;
 
 namespace dz::forms::testing {
 
-// Renders the widget (shown or not) into $DOZADI_BUILD_DIR/screenshots/<name>.png
-// ("Cardlowe/frmMain" makes a subfolder); returns the file written, or an
-// empty path when DOZADI_BUILD_DIR is not set or the file cannot be written.
-std::filesystem::path saveScreenshot(QWidget& widget, std::string_view name);
+// Lays out and grabs the widget (shown or not) and writes it as
+// $DOZADI_BUILD_DIR/screenshots/<name>.png; name may hold folders
+// ("Pickwell/DateSelector" makes a subfolder). Returns the file written, or
+// an empty path when DOZADI_BUILD_DIR is not set or the file cannot be
+// written.
+std::filesystem::path saveScreenshot(QWidget* widget, std::string_view name);
+inline std::filesystem::path saveScreenshot(QWidget& widget, std::string_view name) {
+    return saveScreenshot(&widget, name);
+}
 
 } // namespace dz::forms::testing
