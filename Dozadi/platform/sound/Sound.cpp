@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
@@ -57,7 +59,8 @@ Player setPlayer(Player player) {
     return previous;
 }
 
-std::optional<long long> waveDurationMs(std::string_view b) {
+std::optional<long long> waveDurationMs(std::string_view b, std::uint64_t fileSize) {
+    if (fileSize == 0) fileSize = b.size();
     if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE") return std::nullopt;
     std::size_t at = 12;
     std::uint32_t byteRate = 0;
@@ -74,8 +77,10 @@ std::optional<long long> waveDurationMs(std::string_view b) {
             pcm = (format == 1 || format == 3 || format == 0xFFFE) && channels > 0 && byteRate > 0;
         } else if (id == "data") {
             if (!pcm) return std::nullopt;
-            // the wait follows the length the header declares (bounded by the caller)
-            return static_cast<long long>(static_cast<std::uint64_t>(size) * 1000 / byteRate);
+            // a damaged header may declare more than the file holds
+            const std::uint64_t present = fileSize > body ? fileSize - body : 0;
+            const std::uint64_t bytes = std::min<std::uint64_t>(size, present);
+            return static_cast<long long>(bytes * 1000 / byteRate);
         }
         const std::uint64_t next = static_cast<std::uint64_t>(body) + size + (size & 1);
         if (next > b.size()) return std::nullopt;
@@ -142,7 +147,10 @@ bool playWaveFile(std::string_view winPath) {
         in.read(header.data(), static_cast<std::streamsize>(header.size()));
         header.resize(static_cast<std::size_t>(in.gcount()));
     }
-    const std::optional<long long> length = waveDurationMs(header);
+    std::error_code sizeError;
+    const std::uintmax_t fileSize = std::filesystem::file_size(host, sizeError);
+    if (sizeError) return false;
+    const std::optional<long long> length = waveDurationMs(header, fileSize);
     if (!length) return false;
     if (QMediaDevices::defaultAudioOutput().isNull()) return false;
 

@@ -7,6 +7,7 @@
 // player that records the requests instead.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 #include <optional>
@@ -26,10 +27,11 @@ using Player = std::function<void(const std::string& winPath)>;
 // one installed before.
 Player setPlayer(Player player);
 
-// The length in milliseconds of the sound of a RIFF/WAVE file's bytes (its
-// header and the size its data chunk declares, cut to the bytes present);
-// nullopt when the bytes are no PCM wave file.
-std::optional<long long> waveDurationMs(std::string_view bytes);
+// The length in milliseconds of the sound of a RIFF/WAVE file from its first
+// bytes: the size its data chunk declares, cut to what a file of fileSize
+// bytes can hold (0: the bytes given are the whole file); nullopt when the
+// bytes are no PCM wave file.
+std::optional<long long> waveDurationMs(std::string_view bytes, std::uint64_t fileSize = 0);
 
 // The wave file of a tone sequence: 16-bit mono PCM at the given rate, each
 // step a frequency (0 for silence) and a length in milliseconds, shaped so

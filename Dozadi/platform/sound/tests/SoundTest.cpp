@@ -14,6 +14,16 @@ TEST(Sound, ToneWavesDeclareTheirLength) {
     EXPECT_EQ(wave.substr(0, 4), "RIFF");
     EXPECT_EQ(wave.size(), 44u + 8000u * 2u * 600u / 1000u);
     EXPECT_EQ(dz::sound::waveDurationMs(wave), 600);
+    // only the header read, the file's size given
+    EXPECT_EQ(dz::sound::waveDurationMs(wave.substr(0, 64), wave.size()), 600);
+}
+
+TEST(Sound, ADeclaredLengthPastTheFileIsCut) {
+    std::string wave = dz::sound::makeToneWave({{440, 500}}, 8000);
+    wave[40] = wave[41] = wave[42] = '\xff';  // data chunk claims about 4 GB
+    wave[43] = '\x7f';
+    EXPECT_EQ(dz::sound::waveDurationMs(wave), 500);
+    EXPECT_EQ(dz::sound::waveDurationMs(wave.substr(0, 2044)), 125);  // a file cut short
 }
 
 TEST(Sound, DamagedOrForeignFilesHaveNoLength) {
