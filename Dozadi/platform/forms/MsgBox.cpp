@@ -2,6 +2,7 @@
 
 #include "platform/base/Error.h"
 #include "platform/forms/App.h"
+#include "platform/forms/Help.h"
 #include "platform/forms/Responder.h"
 
 #include <QApplication>
@@ -102,10 +103,27 @@ auto onGuiThread(F f) -> decltype(f()) {
 } // namespace
 
 int MsgBox(std::string_view prompt, int buttons, std::string_view title) {
-    BoxRequest box{title.empty() ? appTitle() : std::string(title), std::string(prompt), buttons};
-    if (Responder* r = responder()) return r->messageBox(box);
-    if (!haveWindows()) noWindows("MsgBox", box.title, box.prompt);
-    return onGuiThread([&] { return showMessageBox(box, buttons); });
+    return MsgBox(prompt, buttons, title, "", 0);
+}
+
+int MsgBox(std::string_view prompt, int buttons, std::string_view title, std::string_view helpFile,
+           long context) {
+    BoxRequest box{title.empty() ? appTitle() : std::string(title), std::string(prompt), buttons,
+                   std::string(helpFile), context};
+    const bool hasHelp = (buttons & vbMsgBoxHelpButton) != 0;
+    for (;;) {
+        int answer = 0;
+        if (Responder* r = responder()) {
+            answer = r->messageBox(box);
+        } else {
+            if (!haveWindows()) noWindows("MsgBox", box.title, box.prompt);
+            answer = onGuiThread([&] { return showMessageBox(box, buttons); });
+        }
+        if (answer != msgBoxHelpPressed) return answer;
+        // Help leaves the box up: open the page, then ask again.
+        if (hasHelp) showHelp(box.helpFile, cdlHelpContext, box.helpContext);
+        else return msgBoxEscapeAnswer(buttons);
+    }
 }
 
 std::string InputBox(std::string_view prompt, std::string_view title, std::string_view defaultText) {
@@ -143,8 +161,11 @@ int showMessageBox(const BoxRequest& box, int buttons) {
     int escape = msgBoxEscapeAnswer(buttons);
     for (size_t i = 0; i < answers.size(); ++i)
         if (answers[i] == escape) mb.setEscapeButton(made[i]);
+    QAbstractButton* help = nullptr;
+    if (buttons & vbMsgBoxHelpButton) help = mb.addButton(QMessageBox::Help);
     mb.exec();
     QAbstractButton* clicked = mb.clickedButton();
+    if (help && clicked == help) return msgBoxHelpPressed;
     for (size_t i = 0; i < answers.size(); ++i)
         if (made[i] == clicked) return answers[i];
     return escape;

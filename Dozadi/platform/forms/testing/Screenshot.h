@@ -1,15 +1,22 @@
-// Pictures of windows from tests, to look at what was built: a window is
-// drawn as it stands into $DOZADI_BUILD_DIR/screenshots/<name>.png (name may
-// hold folders: "Clockwend/frmMain").
+// Pictures of windows written by tests, so that a person can look at what
+// the tests built: $DOZADI_BUILD_DIR/screenshots/<name>.png.
 #pragma once
 
-#include <string>
+#include <filesystem>
+#include <string_view>
 
 class QWidget;
 
 namespace dz::forms::testing {
 
-// The file written, or "" when DOZADI_BUILD_DIR is not set or writing failed.
-std::string saveScreenshot(QWidget* window, const std::string& name);
+// Lays out and grabs the widget (shown or not) and writes it as
+// $DOZADI_BUILD_DIR/screenshots/<name>.png; name may hold folders
+// ("Pickwell/DateSelector" makes a subfolder). Returns the file written, or
+// an empty path when DOZADI_BUILD_DIR is not set or the file cannot be
+// written.
+std::filesystem::path saveScreenshot(QWidget* widget, std::string_view name);
+inline std::filesystem::path saveScreenshot(QWidget& widget, std::string_view name) {
+    return saveScreenshot(&widget, name);
+}
 
 } // namespace dz::forms::testing
