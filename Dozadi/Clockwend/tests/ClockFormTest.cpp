@@ -472,7 +472,8 @@ TEST_F(ClockTest, HelpAndAbout) {
     menu("mnuHelpIndex")->click();
     ASSERT_EQ(script.helpRequests().size(), 2u);
     EXPECT_EQ(script.helpRequests()[0].command, cdlHelpContents);
-    EXPECT_EQ(script.helpRequests()[0].page, "C:\\Program Files\\Clockwend\\clockwend\\index.html");
+    EXPECT_EQ(script.helpRequests()[0].helpFile, "C:\\Program Files\\Clockwend\\Clockwend.hlp");
+    EXPECT_EQ(script.helpRequests()[0].page, "C:\\Program Files\\Clockwend\\Clockwend.help\\index.html");
     EXPECT_EQ(script.helpRequests()[1].command, cdlHelpFinder);
     std::string caption, line;
     script.onShowModal("frmAbout", [&](Form& about) {

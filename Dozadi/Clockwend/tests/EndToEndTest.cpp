@@ -36,6 +36,10 @@ TEST(EndToEnd, AShortSessionFromStartToExit) {
                                                 "C:\\windows\\Media\\Chimes.wav", "C:\\windows\\Media\\tada.wav"}));
     EXPECT_EQ(main->control<Label>("lbCurrentRound")->Caption(), "End of");
     EXPECT_EQ(main->control<Label>("lbTimeNow")->Caption(), "20:17:00");
+    // the help pages are beside the program
+    dz::forms::menuItem(*main, "mnuHelpContents")->click();
+    ASSERT_EQ(script.helpRequests().size(), 1u);
+    EXPECT_TRUE(dz::fs::fileExists(script.helpRequests()[0].page)) << script.helpRequests()[0].page;
     dz::forms::menuItem(*main, "mnuFileExit")->click();
     EXPECT_FALSE(main->isLoaded());
     EXPECT_TRUE(dz::forms::forms().empty());

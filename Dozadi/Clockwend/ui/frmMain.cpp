@@ -47,9 +47,7 @@ bool ticked(const CheckBox* box) { return box->Value() == vbChecked; }
 
 frmMain::frmMain(std::string commandLine, std::string programFolder)
     : Form("frmMain"), commandLine_(std::move(commandLine)) {
-    // The pages of "clockwend.hlp" sit in the folder "clockwend" beside the
-    // program, whose own file takes the name "Clockwend".
-    helpFile_ = JoinPath(programFolder, "clockwend.hlp", "\\");
+    helpFile_ = JoinPath(programFolder, "Clockwend.hlp", "\\");
     settings_ = std::make_unique<frmSettings>(*this);
     buildControls();
 }
