@@ -2,6 +2,7 @@
 
 #include "platform/base/Error.h"
 #include "platform/forms/App.h"
+#include "platform/forms/Help.h"
 #include "platform/forms/Responder.h"
 
 #include <QApplication>
@@ -102,7 +103,13 @@ auto onGuiThread(F f) -> decltype(f()) {
 } // namespace
 
 int MsgBox(std::string_view prompt, int buttons, std::string_view title) {
-    BoxRequest box{title.empty() ? appTitle() : std::string(title), std::string(prompt), buttons};
+    return MsgBox(prompt, buttons, title, "", 0);
+}
+
+int MsgBox(std::string_view prompt, int buttons, std::string_view title, std::string_view helpFile,
+           long context) {
+    BoxRequest box{title.empty() ? appTitle() : std::string(title), std::string(prompt), buttons,
+                   std::string(helpFile), context};
     if (Responder* r = responder()) return r->messageBox(box);
     if (!haveWindows()) noWindows("MsgBox", box.title, box.prompt);
     return onGuiThread([&] { return showMessageBox(box, buttons); });
@@ -143,7 +150,14 @@ int showMessageBox(const BoxRequest& box, int buttons) {
     int escape = msgBoxEscapeAnswer(buttons);
     for (size_t i = 0; i < answers.size(); ++i)
         if (answers[i] == escape) mb.setEscapeButton(made[i]);
+    QAbstractButton* help = nullptr;
+    if (buttons & vbMsgBoxHelpButton) help = mb.addButton(QMessageBox::Help);
     mb.exec();
+    // Help shows the topic and leaves the box open.
+    while (help && mb.clickedButton() == help) {
+        showHelp(box.helpFile, box.helpContext > 0 ? cdlHelpContext : cdlHelpContents, box.helpContext);
+        mb.exec();
+    }
     QAbstractButton* clicked = mb.clickedButton();
     for (size_t i = 0; i < answers.size(); ++i)
         if (made[i] == clicked) return answers[i];

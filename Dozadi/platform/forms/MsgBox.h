@@ -28,6 +28,9 @@ inline constexpr int vbInformation = 64;
 inline constexpr int vbDefaultButton1 = 0;
 inline constexpr int vbDefaultButton2 = 256;
 inline constexpr int vbDefaultButton3 = 512;
+// A Help button beside the others; it shows the box's help topic and
+// leaves the box open.
+inline constexpr int vbMsgBoxHelpButton = 16384;
 // Modality (accepted, a box is always application-modal here).
 inline constexpr int vbApplicationModal = 0;
 inline constexpr int vbSystemModal = 4096;
@@ -45,6 +48,9 @@ inline constexpr int vbNo = 7;
 // Returns the answer code of the button pressed (closing the box answers
 // as its Cancel button, or OK when it has one button).
 int MsgBox(std::string_view prompt, int buttons = vbOKOnly, std::string_view title = "");
+// The same with a help file and the context number its Help button shows.
+int MsgBox(std::string_view prompt, int buttons, std::string_view title, std::string_view helpFile,
+           long context);
 
 // Shows an input box; returns the text typed, or "" when cancelled.
 std::string InputBox(std::string_view prompt, std::string_view title = "",

@@ -18,6 +18,8 @@ struct BoxRequest {
     std::string title;   // the effective title (the application's when none was given)
     std::string prompt;
     int buttons = 0;     // the full value: button set, icon and default button
+    std::string helpFile; // with vbMsgBoxHelpButton: the help file and topic
+    long helpContext = 0;
 };
 
 struct InputRequest {

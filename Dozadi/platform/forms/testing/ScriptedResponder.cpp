@@ -219,6 +219,8 @@ int ScriptedResponder::messageBox(const dz::forms::BoxRequest& box) {
     shown.title = box.title;
     shown.text = box.prompt;
     shown.buttons = box.buttons;
+    shown.helpFile = box.helpFile;
+    shown.helpContext = box.helpContext;
     auto e = take(ShownBox::Message, box.title, box.prompt);
     shown.expected = e.has_value();
     shown.answer = e ? e->answer : dz::forms::msgBoxEscapeAnswer(box.buttons);

@@ -34,6 +34,8 @@ struct ShownBox {
     std::string title;
     std::string text;
     int buttons = 0;            // message boxes: the full button value
+    std::string helpFile;       // message boxes with a Help button: file and topic
+    long helpContext = 0;
     std::string defaultText;    // input boxes
     int answer = 0;             // the answer given (message boxes)
     std::optional<std::string> input; // the answer given (input boxes; none = Cancel)
