@@ -8,18 +8,12 @@
 // an absolute path, a drive letter or a ".." component is refused whole, so
 // that no file lands outside the destination folder.
 #include "platform/fs/FileSystem.h"
+#include "platform/zip/Zip.h"
 
-#include <zip.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -46,26 +40,6 @@ bool textOf(std::uint32_t handle, std::string& out) {
         return false;
     out = it->second;
     return true;
-}
-
-bool unsafeName(const std::string& name) {
-    if (name.empty())
-        return true;
-    if (name[0] == '/' || name[0] == '\\')
-        return true;
-    if (name.size() >= 2 && name[1] == ':')
-        return true;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find_first_of("/\\", start);
-        std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "..")
-            return true;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return false;
 }
 
 std::string baseName(const std::string& name) {
@@ -104,86 +78,27 @@ __attribute__((visibility("default"))) std::uint32_t dunzip(void* commandRecord)
     if (!textOf(get32(c + 8), archive) || !textOf(get32(c + 16), pattern) || !textOf(get32(c + 24), dest))
         return BadCommand;
     // Texts arrive in the ANSI code page; plain ASCII paths pass unchanged.
-    std::filesystem::path host = dz::fs::hostPath(archive);
-    if (host.empty())
+    auto zip = dz::zip::Archive::open(archive);
+    if (!zip)
         return ArchiveUnreadable;
-    int err = 0;
-    zip_t* z = zip_open(host.c_str(), ZIP_RDONLY, &err);
-    if (!z)
-        return ArchiveUnreadable;
-    zip_int64_t n = zip_get_num_entries(z, 0);
-    std::vector<std::string> names;
-    for (zip_int64_t i = 0; i < n; ++i) {
-        const char* nm = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
-        std::string name = nm ? nm : "";
-        if (unsafeName(name)) {
-            zip_close(z);
+    for (const auto& entry : zip->entries())
+        if (dz::zip::unsafeEntryName(entry.name))
             return UnsafeEntry;
-        }
-        names.push_back(name);
-    }
-    std::uint32_t result = Ok;
-    for (zip_int64_t i = 0; i < n && result == Ok; ++i) {
-        std::string name = names[static_cast<std::size_t>(i)];
-        std::string win = name;
-        for (auto& ch : win)
-            if (ch == '/')
-                ch = '\\';
-        bool folder = !win.empty() && win.back() == '\\';
-        std::string target = dest + (dest.empty() || dest.back() == '\\' ? "" : "\\") + win;
-        if (folder) {
-            dz::fs::makeFolders(target.substr(0, target.size() - 1));
+    const auto& entries = zip->entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        if (!entry.folder && !pattern.empty() && !dz::fs::matchesPattern(pattern, baseName(entry.name)))
             continue;
-        }
-        if (!pattern.empty() && !dz::fs::matchesPattern(pattern, baseName(name)))
-            continue;
-        std::size_t slash = target.find_last_of('\\');
-        if (slash != std::string::npos && slash > 2)
-            dz::fs::makeFolders(target.substr(0, slash));
-        zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-        if (!f) {
-            result = ArchiveUnreadable;
+        switch (zip->extract(i, dz::zip::targetPath(dest, entry.name))) {
+        case dz::zip::ExtractResult::Ok:
             break;
-        }
-        // Streamed to the file a piece at a time: an entry that inflates to
-        // far more than its archive never has to fit in memory.
-        std::filesystem::path out = dz::fs::hostPath(target);
-        int fd = out.empty() ? -1 : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            zip_fclose(f);
-            result = WriteFailed;
-            break;
-        }
-        char buf[65536];
-        zip_int64_t got = 0;
-        bool writeFailed = false;
-        while (!writeFailed && (got = zip_fread(f, buf, sizeof buf)) > 0) {
-            std::size_t done = 0;
-            while (done < static_cast<std::size_t>(got)) {
-                ssize_t w = ::write(fd, buf + done, static_cast<std::size_t>(got) - done);
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w <= 0) {
-                    writeFailed = true;
-                    break;
-                }
-                done += static_cast<std::size_t>(w);
-            }
-        }
-        zip_fclose(f);
-        if (::close(fd) != 0)
-            writeFailed = true;
-        if (writeFailed) {
-            result = WriteFailed;
-            break;
-        }
-        if (got < 0) {
-            result = ArchiveUnreadable;
-            break;
+        case dz::zip::ExtractResult::WriteFailed:
+            return WriteFailed;
+        default:
+            return ArchiveUnreadable;
         }
     }
-    zip_close(z);
-    return result;
+    return Ok;
 }
 
 } // extern "C"

@@ -1,0 +1,4 @@
+// The four entry points of the in-process library.
+#include "QelMembership/Server.h"
+
+DZ_COM_EXPORT_SERVER(qelmembership::serverModule())

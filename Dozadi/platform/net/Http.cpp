@@ -1,0 +1,150 @@
+#include "platform/net/Http.h"
+
+#include "platform/base/Error.h"
+#include "platform/runtime/Win1252.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+namespace dz::net {
+
+namespace {
+
+std::mutex g_caMutex;
+std::string g_extraCa;
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    std::string body;
+    std::string contentType;
+    const Request* request = nullptr;
+    bool cancelled = false;
+};
+
+size_t onData(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    t->body.append(data, size * count);
+    return size * count;
+}
+
+int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    if (!t->request->progress)
+        return 0;
+    if (!t->request->progress(static_cast<std::uint64_t>(now), static_cast<std::uint64_t>(total))) {
+        t->cancelled = true;
+        return 1;
+    }
+    return 0;
+}
+
+// libcurl's messages may quote the address; an address written with its
+// credentials would carry the password, so any copy of it is blanked.
+std::string withoutSecret(std::string text, const std::string& secret) {
+    if (secret.empty())
+        return text;
+    for (std::size_t p = text.find(secret); p != std::string::npos; p = text.find(secret, p))
+        text.replace(p, secret.size(), "****");
+    return text;
+}
+
+struct Easy {
+    CURL* h;
+    Easy() : h(curl_easy_init()) {}
+    ~Easy() { if (h) curl_easy_cleanup(h); }
+};
+
+Transfer run(const Request& request) {
+    globalInit();
+    Easy easy;
+    if (!easy.h)
+        throw dz::com::Error(netErrTransfer, "HTTP", "The transfer could not be started.");
+    CURL* h = easy.h;
+    Transfer t;
+    t.request = &request;
+    char errorText[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    if (request.connectTimeoutSeconds > 0)
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
+    {
+        std::lock_guard<std::mutex> lock(g_caMutex);
+        if (!g_extraCa.empty()) {
+            // The extra authority joins the system's folder of trusted ones.
+            curl_easy_setopt(h, CURLOPT_CAINFO, g_extraCa.c_str());
+            curl_easy_setopt(h, CURLOPT_CAPATH, "/etc/ssl/certs");
+        }
+    }
+    if (!request.proxy.empty())
+        curl_easy_setopt(h, CURLOPT_PROXY, request.proxy.c_str());
+    if (!request.userName.empty()) {
+        curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(h, CURLOPT_USERNAME, request.userName.c_str());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, request.password.c_str());
+    }
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onData);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+
+    CURLcode rc = curl_easy_perform(h);
+    if (t.cancelled)
+        throw dz::com::Error(netErrCancelled, "HTTP", "Cancelled");
+    if (rc != CURLE_OK) {
+        std::string text = errorText[0] ? errorText : curl_easy_strerror(rc);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        throw dz::com::Error(netErrTransfer, "HTTP", withoutSecret(text, request.password));
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 400)
+        throw dz::com::Error(netErrStatus, "HTTP", "HTTP " + std::to_string(status));
+    char* type = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        t.contentType = type;
+    return t;
+}
+
+} // namespace
+
+std::string getBytes(const Request& request) {
+    return run(request).body;
+}
+
+std::string getText(const Request& request) {
+    Transfer t = run(request);
+    std::string type = t.contentType;
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::string cleaned;
+    for (char c : type)
+        if (c != ' ' && c != '"')
+            cleaned += c;
+    if (cleaned.find("charset=utf-8") != std::string::npos)
+        return t.body;
+    return dz::rt::fromWin1252(t.body);
+}
+
+void setExtraCaFile(const std::string& hostPath) {
+    std::lock_guard<std::mutex> lock(g_caMutex);
+    g_extraCa = hostPath;
+}
+
+} // namespace dz::net

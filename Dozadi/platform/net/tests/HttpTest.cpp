@@ -1,0 +1,140 @@
+#include "platform/net/Http.h"
+#include "platform/net/testing/HttpTestServer.h"
+#include "platform/testing/ErrorOf.h"
+#include "platform/testing/TempPrefix.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using dz::net::Request;
+using dz::net::testing::Reply;
+using dz::net::testing::ScriptedHttpServer;
+using dz::testing::errorOf;
+
+namespace {
+
+Reply textReply(std::string body, std::string type = "text/plain") {
+    Reply r;
+    r.body = std::move(body);
+    r.contentType = std::move(type);
+    return r;
+}
+
+Request at(std::string url, std::string userName = "", std::string password = "") {
+    Request r;
+    r.url = std::move(url);
+    r.userName = std::move(userName);
+    r.password = std::move(password);
+    return r;
+}
+
+} // namespace
+
+TEST(Http, TextIsDecodedFromWindows1252UnlessTheReplySaysUtf8) {
+    ScriptedHttpServer server;
+    server.reply("/ansi.csv", textReply("AB,Caf\xe9\r\n"));
+    server.reply("/utf8.csv", textReply("AB,Caf\xc3\xa9\r\n", "text/plain; charset=UTF-8"));
+    EXPECT_EQ(dz::net::getText(at(server.url("/ansi.csv"))), "AB,Caf\xc3\xa9\r\n");
+    EXPECT_EQ(dz::net::getText(at(server.url("/utf8.csv"))), "AB,Caf\xc3\xa9\r\n");
+}
+
+TEST(Http, BytesArriveUnchanged) {
+    ScriptedHttpServer server;
+    std::string bytes("MZ\0\x01\xff\xfe\r\n\x1a", 9);
+    server.reply("/a.exe", textReply(bytes, "application/octet-stream"));
+    EXPECT_EQ(dz::net::getBytes(at(server.url("/a.exe"))), bytes);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].method, "GET");
+    EXPECT_EQ(server.requests()[0].path, "/a.exe");
+}
+
+TEST(Http, StatusOf400OrMoreFailsWithTheStatus) {
+    ScriptedHttpServer server;
+    Reply broken = textReply("oops");
+    broken.status = 500;
+    server.reply("/broken", broken);
+    for (auto [path, text] : {std::pair{"/missing", "HTTP 404"}, std::pair{"/broken", "HTTP 500"}}) {
+        dz::com::Error e(0, "", "");
+        EXPECT_EQ(errorOf([&] { dz::net::getBytes(at(server.url(path))); }, &e), dz::net::netErrStatus) << path;
+        EXPECT_EQ(e.description(), text);
+    }
+}
+
+TEST(Http, CredentialsGoAsBasicAuthorisationToTheNamedHostOnly) {
+    ScriptedHttpServer first, second;
+    second.reply("/list.csv", textReply("AB,Ashby"));
+    first.redirect("/list.csv", second.url("/list.csv"));
+    Request r = at(first.url("/list.csv"), "club", "s3cret");
+    EXPECT_EQ(dz::net::getText(r), "AB,Ashby");
+    ASSERT_EQ(first.requests().size(), 1u);
+    // "club:s3cret" in base 64.
+    EXPECT_EQ(first.requests()[0].header("authorization"), "Basic Y2x1YjpzM2NyZXQ=");
+    ASSERT_EQ(second.requests().size(), 1u);
+    EXPECT_EQ(second.requests()[0].header("authorization"), "");
+}
+
+TEST(Http, WithoutAUserNameNoCredentialsAreSent) {
+    ScriptedHttpServer server;
+    server.reply("/x", textReply("x"));
+    dz::net::getText(at(server.url("/x"), "", "unused"));
+    EXPECT_EQ(server.requests().at(0).header("authorization"), "");
+}
+
+TEST(Http, ANamedProxyCarriesTheRequest) {
+    ScriptedHttpServer proxy;
+    proxy.reply("/mpsysfiles/counties.csv", textReply("AB,Ashby"));
+    Request r = at("http://ebu.example.invalid/mpsysfiles/counties.csv");
+    r.proxy = "127.0.0.1:" + std::to_string(proxy.port());
+    EXPECT_EQ(dz::net::getText(r), "AB,Ashby");
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_EQ(proxy.requests()[0].target, "http://ebu.example.invalid/mpsysfiles/counties.csv");
+}
+
+TEST(Http, ProgressSeesTheLengthAndCanCancelATricklingReply) {
+    ScriptedHttpServer server;
+    Reply slow = textReply(std::string(100000, 'x'));
+    slow.trickleAfter = 1000;
+    server.reply("/big.exe", slow);
+    std::uint64_t lastReceived = 0, lastTotal = 0;
+    Request r = at(server.url("/big.exe"));
+    r.progress = [&](std::uint64_t received, std::uint64_t total) {
+        lastReceived = received;
+        lastTotal = total;
+        return received == 0;
+    };
+    dz::com::Error e(0, "", "");
+    EXPECT_EQ(errorOf([&] { dz::net::getBytes(r); }, &e), dz::net::netErrCancelled);
+    EXPECT_EQ(e.description(), "Cancelled");
+    EXPECT_EQ(lastReceived, 1000u);
+    EXPECT_EQ(lastTotal, 100000u);
+}
+
+TEST(Http, TransferFailuresCarryLibcurlsMessageButNeverThePassword) {
+    ScriptedHttpServer server;
+    std::string closed = "http://club:topsecret@127.0.0.1:1/x";
+    for (const std::string& url : {closed, std::string("ftp://127.0.0.1/x"), std::string("http://")}) {
+        dz::com::Error e(0, "", "");
+        EXPECT_EQ(errorOf([&] { dz::net::getBytes(at(url, "club", "topsecret")); }, &e),
+                  dz::net::netErrTransfer)
+            << url;
+        EXPECT_FALSE(e.description().empty());
+        EXPECT_EQ(e.description().find("topsecret"), std::string::npos) << e.description();
+    }
+}
+
+TEST(Http, HttpsIsRefusedUntilTheServersAuthorityIsTrusted) {
+    dz::testing::TempPrefix prefix;
+    auto root = prefix.path() / "tls";
+    {
+        dz::net::testing::TlsFileServer tls(root / "www");
+        std::ofstream(root / "www" / "counties.csv") << "AB,Ashby\r\n";
+        dz::net::setExtraCaFile("");
+        EXPECT_EQ(errorOf([&] { dz::net::getText(at(tls.url("/counties.csv"))); }), dz::net::netErrTransfer);
+        dz::net::setExtraCaFile(tls.caFile().string());
+        std::string text = dz::net::getText(at(tls.url("/counties.csv")));
+        dz::net::setExtraCaFile("");
+        EXPECT_NE(text.find("AB,Ashby"), std::string::npos) << text;
+    }
+}
