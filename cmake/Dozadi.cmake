@@ -35,13 +35,8 @@ function(dozadi_add_subfolders)
   endforeach()
 endfunction()
 
-include(${CMAKE_CURRENT_LIST_DIR}/DozadiVersion.cmake OPTIONAL)
-if(NOT COMMAND dozadi_version_block)
-  # Stamps the version block (file and product version, description) into a
-  # target; the real implementation lives in DozadiVersion.cmake.
-  function(dozadi_version_block target)
-  endfunction()
-endif()
+# dozadi_version_block(): stamps a target's version block.
+include(${CMAKE_CURRENT_LIST_DIR}/DozadiVersion.cmake)
 
 # Fuzz targets (configure with clang and -DDOZADI_FUZZ=ON). The code under test
 # is compiled again with the fuzzer's instrumentation and the address and

@@ -2,6 +2,7 @@
 
 #include "QelMP_EBU/Calculator.h"
 #include "platform/com/Apartment.h"
+#include "platform/fs/File.h"
 #include "platform/fs/Files.h"
 #include "platform/fs/Paths.h"
 #include "platform/runtime/Conversion.h"
@@ -12,9 +13,8 @@
 #include "shared/BridgeShares.h"
 #include "shared/LegacySettingsStore.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -42,12 +42,12 @@ std::mutex& filesMutex() {
     static std::mutex m;
     return m;
 }
-std::map<std::int32_t, std::FILE*>& openFiles() {
-    static auto* files = new std::map<std::int32_t, std::FILE*>();
+std::map<std::int32_t, std::shared_ptr<dz::fs::File>>& openFiles() {
+    static auto* files = new std::map<std::int32_t, std::shared_ptr<dz::fs::File>>();
     return *files;
 }
 
-std::FILE* fileOf(std::int32_t handle) {
+std::shared_ptr<dz::fs::File> fileOf(std::int32_t handle) {
     std::lock_guard lock(filesMutex());
     auto it = openFiles().find(handle);
     if (it == openFiles().end()) dz::rt::raiseRuntime(dz::rt::errBadFileNameOrNumber);
@@ -55,9 +55,9 @@ std::FILE* fileOf(std::int32_t handle) {
 }
 
 void writeLine(std::int32_t handle, const std::string& line) {
-    std::FILE* f = fileOf(handle);
+    const std::shared_ptr<dz::fs::File> f = fileOf(handle);
     const std::string bytes = dz::rt::toWin1252(line) + "\r\n";
-    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) dz::rt::raiseRuntime(dz::rt::errDeviceIO);
+    if (!f->write(bytes)) dz::rt::raiseRuntime(dz::rt::errDeviceIO);
 }
 
 std::string ddmmmyy(double date) { return dz::rt::FormatDate(date, "dd-mmm-yy"); }
@@ -107,11 +107,9 @@ std::int32_t OpenExportFile(const std::string& fullPath, const std::string&, con
     };
     const std::filesystem::path host = dz::fs::hostPath(fullPath);
     if (host.empty()) fail(dz::rt::errorDescription(dz::rt::errPathNotFound));
-    std::FILE* f = std::fopen(host.c_str(), "wb");
-    if (!f) {
-        std::error_code ec(errno, std::generic_category());
-        fail(dz::rt::errorDescription(dz::fs::vbErrorNumber(ec)));
-    }
+    std::error_code ec;
+    auto f = std::make_shared<dz::fs::File>(dz::fs::File::open(fullPath, dz::fs::OpenMode::CreateAlways, &ec));
+    if (!f->isOpen()) fail(dz::rt::errorDescription(dz::fs::vbErrorNumber(ec)));
     std::lock_guard lock(filesMutex());
     auto& files = openFiles();
     std::int32_t n = 1;
@@ -176,7 +174,7 @@ void WriteTotalsAndClose(std::int32_t handle, std::int32_t totalSent, std::int32
     writeLine(handle, "C,Total Awards,Total Sent,Total Printed,,,,,,,,");
     writeLine(handle, "T," + std::to_string(total) + "," + std::to_string(totalSent) + "," +
                           std::to_string(totalPrinted));
-    std::FILE* f = nullptr;
+    std::shared_ptr<dz::fs::File> f;
     {
         std::lock_guard lock(filesMutex());
         auto it = openFiles().find(handle);
@@ -184,7 +182,7 @@ void WriteTotalsAndClose(std::int32_t handle, std::int32_t totalSent, std::int32
         f = it->second;
         openFiles().erase(it);
     }
-    if (std::fclose(f) != 0) dz::rt::raiseRuntime(dz::rt::errDeviceIO);
+    if (!f->close()) dz::rt::raiseRuntime(dz::rt::errDeviceIO);
 }
 
 std::string UploadMailAddress() {

@@ -109,6 +109,14 @@ public:
     // Appends the board's fifteen-line block (CR LF line ends).
     void WritePBN(std::string& out) const;
 
+    // ---- Web page ----
+    // Appends the board as a three-by-three table in compass layout (CR LF
+    // line ends, tabs as written); raises "Board 12: ..." when the computed
+    // hand cannot be had, appending nothing.
+    void WriteAsHTML(std::string& out, bool includeSessionNo) const;
+    // One hand as a small table of its four suits: a void as "-", the ten "10".
+    static std::string HoldingAsHTMLTable(std::string_view holding);
+
     // ---- Duplimate and DealMaster ----
     void RestoreFromBRI(std::string_view bri);
     std::string ToDLMFileString() const;

@@ -4,13 +4,11 @@
 #include "Kitterby/core/Paths.h"
 #include "Kitterby/core/SystemError.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/version/ImageEnd.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kitterby {
 
@@ -27,18 +25,6 @@ bool cancelRequested() {
     return check ? check() : false;
 }
 
-std::uint64_t rd(const unsigned char* p, int n, bool big) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < n; ++i) {
-        int k = big ? i : n - 1 - i;
-        v = (v << 8) | p[k];
-    }
-    return v;
-}
-
-// a + b, saturating instead of wrapping
-std::uint64_t addSat(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-std::uint64_t mulSat(std::uint64_t a, std::uint64_t b) { return (b && a > UINT64_MAX / b) ? UINT64_MAX : a * b; }
 } // namespace
 
 void AppendixReader::SetCancelCheck(std::function<bool()> check) {
@@ -53,66 +39,35 @@ AppendixReader::AppendixReader(bool uninstall) : UninstallMode(uninstall ? 1 : 0
 
 AppendixReader::~AppendixReader() { ClosePackage(); }
 
-void AppendixReader::ClosePackage() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-}
+void AppendixReader::ClosePackage() { file_.close(); }
 
 bool AppendixReader::Fail(const char* message) {
     ErrorMessage = message;
     return false;
 }
 
-bool AppendixReader::Seek(std::uint64_t offset) {
-    if (offset > static_cast<std::uint64_t>(INT64_MAX))
-        return false;
-    return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
-}
+bool AppendixReader::Seek(std::uint64_t offset) { return file_.seek(offset); }
 
-std::uint64_t AppendixReader::Position() const {
-    off_t p = ::lseek(fd_, 0, SEEK_CUR);
-    return p < 0 ? 0 : static_cast<std::uint64_t>(p);
-}
+std::uint64_t AppendixReader::Position() const { return file_.position().value_or(0); }
 
-std::uint64_t AppendixReader::FileSize() const {
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
-        return 0;
-    return static_cast<std::uint64_t>(st.st_size);
-}
+std::uint64_t AppendixReader::FileSize() const { return file_.size().value_or(0); }
 
 std::uint64_t AppendixReader::BytesLeft() const {
     std::uint64_t size = FileSize(), pos = Position();
     return pos >= size ? 0 : size - pos;
 }
 
-long long AppendixReader::ReadBytes(void* buffer, std::uint64_t n) {
-    auto* p = static_cast<unsigned char*>(buffer);
-    std::uint64_t done = 0;
-    while (done < n) {
-        ssize_t r = ::read(fd_, p + done, static_cast<std::size_t>(std::min<std::uint64_t>(n - done, 1 << 20)));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (r == 0)
-            break;
-        done += static_cast<std::uint64_t>(r);
-    }
-    return static_cast<long long>(done);
-}
+long long AppendixReader::ReadBytes(void* buffer, std::uint64_t n) { return file_.read(buffer, n); }
 
 bool AppendixReader::OpenPackage(const QelString& path) {
     ClosePackage();
     PackagePath = path;
     ErrorMessage.Clear();
     AppendixPosition = 0;
-    std::string host = dz::fs::hostPath(ToUtf8(path)).string();
-    int fd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        int err = host.empty() ? ENOENT : errno;
+    std::error_code ec;
+    dz::fs::File file = dz::fs::File::open(ToUtf8(path), dz::fs::OpenMode::Read, &ec);
+    if (!file.isOpen()) {
+        const int err = ec.value();
         if (err == ENOENT || err == ENOTDIR) {
             ErrorMessage.Format("Target file %s not found", path.Text());
         } else if (err == EACCES || err == EPERM) {
@@ -122,131 +77,33 @@ bool AppendixReader::OpenPackage(const QelString& path) {
         }
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
+    if (file.isFolder()) {
         ErrorMessage.Format("Error opening target file %s: access denied.", path.Text());
         return false;
     }
-    fd_ = fd;
+    file_ = std::move(file);
     return LocateAppendix();
 }
 
-bool AppendixReader::ElfImageEnd(const unsigned char* h, std::uint64_t& end) {
-    const bool is64 = h[4] == 2;
-    const bool big = h[5] == 2;
-    if ((h[4] != 1 && h[4] != 2) || (h[5] != 1 && h[5] != 2))
-        return Fail("Unable to read ELF header.");
-    const std::uint64_t size = FileSize();
-    std::uint64_t phoff, shoff, ehsize, phentsize, phnum, shentsize, shnum;
-    if (is64) {
-        phoff = rd(h + 32, 8, big);
-        shoff = rd(h + 40, 8, big);
-        ehsize = rd(h + 52, 2, big);
-        phentsize = rd(h + 54, 2, big);
-        phnum = rd(h + 56, 2, big);
-        shentsize = rd(h + 58, 2, big);
-        shnum = rd(h + 60, 2, big);
-    } else {
-        phoff = rd(h + 28, 4, big);
-        shoff = rd(h + 32, 4, big);
-        ehsize = rd(h + 40, 2, big);
-        phentsize = rd(h + 42, 2, big);
-        phnum = rd(h + 44, 2, big);
-        shentsize = rd(h + 46, 2, big);
-        shnum = rd(h + 48, 2, big);
-    }
-    const std::uint64_t shNeed = is64 ? 64 : 40, phNeed = is64 ? 56 : 32;
-    end = std::max<std::uint64_t>(ehsize, is64 ? 64 : 52);
-
-    // Section headers: the table itself and every section that has bytes in the file.
-    if (shoff != 0) {
-        if (shentsize < shNeed)
-            return Fail("Unable to read Section Table.");
-        unsigned char sh[64];
-        if (shnum == 0) {
-            // Extended numbering: the count sits in the first header's size field.
-            if (!Seek(shoff) || ReadBytes(sh, shNeed) != static_cast<long long>(shNeed))
-                return Fail("Unable to read Section Table.");
-            shnum = is64 ? rd(sh + 32, 8, big) : rd(sh + 20, 4, big);
-        }
-        std::uint64_t tableBytes = mulSat(shnum, shentsize);
-        if (shoff > size || tableBytes > size - shoff)
-            return Fail("Unable to read Section Table.");
-        end = std::max(end, shoff + tableBytes);
-        for (std::uint64_t i = 0; i < shnum; ++i) {
-            if (!Seek(shoff + i * shentsize) || ReadBytes(sh, shNeed) != static_cast<long long>(shNeed))
-                return Fail("Unable to read Section Table.");
-            std::uint64_t type = rd(sh + 4, 4, big);
-            std::uint64_t off = is64 ? rd(sh + 24, 8, big) : rd(sh + 16, 4, big);
-            std::uint64_t len = is64 ? rd(sh + 32, 8, big) : rd(sh + 20, 4, big);
-            if (type == 8 /* SHT_NOBITS */ || type == 0 /* SHT_NULL */)
-                continue;
-            end = std::max(end, addSat(off, len));
-        }
-    }
-    if (phoff != 0 && phnum != 0) {
-        if (phentsize < phNeed)
-            return Fail("Unable to read Program Header Table.");
-        std::uint64_t tableBytes = mulSat(phnum, phentsize);
-        if (phoff > size || tableBytes > size - phoff)
-            return Fail("Unable to read Program Header Table.");
-        end = std::max(end, phoff + tableBytes);
-        unsigned char ph[56];
-        for (std::uint64_t i = 0; i < phnum; ++i) {
-            if (!Seek(phoff + i * phentsize) || ReadBytes(ph, phNeed) != static_cast<long long>(phNeed))
-                return Fail("Unable to read Program Header Table.");
-            std::uint64_t off = is64 ? rd(ph + 8, 8, big) : rd(ph + 4, 4, big);
-            std::uint64_t len = is64 ? rd(ph + 32, 8, big) : rd(ph + 16, 4, big);
-            end = std::max(end, addSat(off, len));
-        }
-    }
-    return true;
-}
-
-bool AppendixReader::PeImageEnd(const unsigned char* dos, std::uint64_t& end) {
-    std::uint64_t peOffset = rd(dos + 60, 4, false);
-    unsigned char sig[4];
-    if (!Seek(peOffset) || ReadBytes(sig, 4) != 4)
-        return Fail("Unable to read Windows header signature.");
-    if (std::memcmp(sig, "PE\0\0", 4) != 0)
-        return Fail("Executable is not PE format.");
-    unsigned char fileHeader[20];
-    if (ReadBytes(fileHeader, 20) != 20)
-        return Fail("Unable to read PE header.");
-    unsigned char opt[224];
-    if (ReadBytes(opt, 224) != 224)
-        return Fail("Unable to read Opt header.");
-    std::uint64_t sections = rd(fileHeader + 2, 2, false);
-    std::uint64_t tableBytes = sections * 40;
-    if (tableBytes > BytesLeft())
-        return Fail("Unable to read Section Table.");
-    if (sectionTable_.SetSize(tableBytes) == nullptr && tableBytes > 0)
-        return Fail("Out of memory.");
-    if (tableBytes && ReadBytes(sectionTable_.Data(), tableBytes) != static_cast<long long>(tableBytes))
-        return Fail("Unable to read Section Table.");
-    std::uint32_t e = 0;
-    for (std::uint64_t i = 0; i < sections; ++i) {
-        const unsigned char* s = sectionTable_.Data() + i * 40;
-        std::uint32_t rawSize = static_cast<std::uint32_t>(rd(s + 16, 4, false));
-        std::uint32_t rawPtr = static_cast<std::uint32_t>(rd(s + 20, 4, false));
-        e = std::max<std::uint32_t>(e, rawPtr + rawSize);
-    }
-    end = e;
-    return true;
-}
-
 bool AppendixReader::LocateImageEnd(std::uint64_t& end) {
-    if (!Seek(0))
-        return Fail("Read error on EXE file.");
-    unsigned char head[64];
-    if (ReadBytes(head, 64) != 64)
-        return Fail("Unable to read DOS header.");
-    if (std::memcmp(head, "\x7f" "ELF", 4) == 0)
-        return ElfImageEnd(head, end);
-    if (head[0] != 'M' || head[1] != 'Z')
-        return Fail("MZ Signature missing.");
-    return PeImageEnd(head, end);
+    const dz::ver::ImageEnd found = dz::ver::findImageEnd(
+        [this](std::uint64_t offset, void* buffer, std::uint64_t n) { return file_.readAt(offset, buffer, n); },
+        FileSize());
+    using F = dz::ver::ImageEndFailure;
+    switch (found.failure) {
+    case F::None: end = found.end; return true;
+    case F::NoHeader: return Fail("Unable to read DOS header.");
+    case F::UnknownFormat: return Fail("MZ Signature missing.");
+    case F::ElfHeader: return Fail("Unable to read ELF header.");
+    case F::ElfSectionTable: return Fail("Unable to read Section Table.");
+    case F::ElfProgramHeaderTable: return Fail("Unable to read Program Header Table.");
+    case F::PeSignatureUnreadable: return Fail("Unable to read Windows header signature.");
+    case F::NotPe: return Fail("Executable is not PE format.");
+    case F::PeHeader: return Fail("Unable to read PE header.");
+    case F::PeOptionalHeader: return Fail("Unable to read Opt header.");
+    case F::PeSectionTable: return Fail("Unable to read Section Table.");
+    }
+    return Fail("Read error on EXE file.");
 }
 
 bool AppendixReader::LocateAppendix() {
@@ -306,7 +163,7 @@ std::int32_t AppendixReader::ReadRecordRaw(QelString& rawText) {
     rawText.Clear();
     RawText.Clear();
     unsigned char h[kRecordHeaderSize];
-    if (fd_ < 0 || ReadBytes(h, kRecordHeaderSize) != kRecordHeaderSize) {
+    if (!file_.isOpen() || ReadBytes(h, kRecordHeaderSize) != kRecordHeaderSize) {
         ResetRecord();
         ErrorMessage = "Read fail on install file.";
         return -1;
@@ -394,9 +251,9 @@ void AppendixReader::SkipDataBlock() {
         std::uint64_t left = BytesLeft();
         auto n = static_cast<std::uint64_t>(Header.DataLength);
         if (n > left)
-            ::lseek(fd_, 0, SEEK_END);
+            file_.seekToEnd();
         else
-            ::lseek(fd_, static_cast<off_t>(n), SEEK_CUR);
+            file_.skip(n);
         Header.DataLength = 0;
     }
 }
@@ -467,8 +324,8 @@ bool AppendixReader::RecreateFile() {
             ErrorMessage.Format("Error %d when creating file %s", static_cast<int>(code), path.Text());
         return false;
     };
-    std::filesystem::path host = dz::fs::hostPath(utf8);
-    if (host.empty() || !dz::fs::folderExists(ToUtf8([&] { QelString f; SplitPath(path, &f, nullptr); return f; }())))
+    if (dz::fs::hostPath(utf8).empty() ||
+        !dz::fs::folderExists(ToUtf8([&] { QelString f; SplitPath(path, &f, nullptr); return f; }())))
         return creationFailure(ERROR_PATH_NOT_FOUND_CODE);
     std::uint32_t attrs = dz::fs::attributes(utf8);
     if (attrs != dz::fs::INVALID_FILE_ATTRIBUTES &&
@@ -478,14 +335,21 @@ bool AppendixReader::RecreateFile() {
     // The file is written under a temporary name beside its destination and
     // renamed when complete, so that a cancelled or failed write never leaves
     // a truncated file in place of a good one.
-    std::filesystem::path temp = host;
-    temp += ".kitterby-part";
+    const std::string temp = utf8 + ".kitterby-part";
+    auto removeTemp = [&] {
+        std::error_code ec;
+        if (!dz::fs::deleteFile(temp, &ec) && ec == std::errc::permission_denied) {
+            dz::fs::setAttributes(temp, 0);
+            dz::fs::deleteFile(temp);
+        }
+    };
     // Made afresh: a leftover of an earlier run, or a link placed under the
     // temporary name, is never written through.
-    ::unlink(temp.c_str());
-    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out < 0)
-        return creationFailure(Win32FromErrno(errno));
+    removeTemp();
+    std::error_code openError;
+    dz::fs::File out = dz::fs::File::open(temp, dz::fs::OpenMode::CreateNew, &openError);
+    if (!out.isOpen())
+        return creationFailure(Win32FromError(openError));
 
     ErrorMessage.Clear();
     std::uint64_t left = static_cast<std::uint64_t>(Header.DataLength);
@@ -497,45 +361,31 @@ bool AppendixReader::RecreateFile() {
         }
         std::uint64_t piece = std::min<std::uint64_t>(left, sizeof ScanBuffer);
         if (ReadBytes(ScanBuffer, piece) != static_cast<long long>(piece)) {
-            ::close(out);
-            ::unlink(temp.c_str());
+            out.close();
+            removeTemp();
             ErrorMessage = "Read fail on installation file whilst reading file restore data.";
             ThrowText(ErrorMessage);
         }
-        std::size_t written = 0;
-        while (written < piece) {
-            ssize_t w = ::write(out, ScanBuffer + written, static_cast<std::size_t>(piece - written));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                break;
-            written += static_cast<std::size_t>(w);
-        }
+        const bool written = out.write(ScanBuffer, piece);
         left -= piece;
         Header.DataLength = static_cast<std::int64_t>(left);
-        if (written != piece) {
+        if (!written) {
             ErrorMessage.Format("Write fail on file %s", path.Text());
             SkipDataBlock();
         }
     }
-    if (::close(out) != 0 && ErrorMessage.IsEmpty())
-        ErrorMessage.Format("Write fail on file %s", path.Text());
     Header.DataLength = -1;
     if (ErrorMessage.IsEmpty() && Header.FileTime != 0) {
         // The written file takes the packaged time, so that the update rule
         // compares like with like on the next run.
-        std::uint64_t units = Header.FileTime > kFileTimeUnixEpoch ? Header.FileTime - kFileTimeUnixEpoch : 0;
-        struct timespec times[2];
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_NOW;
-        times[1].tv_sec = static_cast<time_t>(units / 10000000ull);
-        times[1].tv_nsec = static_cast<long>((units % 10000000ull) * 100);
-        ::utimensat(AT_FDCWD, temp.c_str(), times, 0);
+        out.setLastWriteFileTime(std::max<std::uint64_t>(Header.FileTime, kFileTimeUnixEpoch));
     }
-    if (ErrorMessage.IsEmpty() && ::rename(temp.c_str(), host.c_str()) != 0)
+    if (!out.close() && ErrorMessage.IsEmpty())
+        ErrorMessage.Format("Write fail on file %s", path.Text());
+    if (ErrorMessage.IsEmpty() && !dz::fs::moveFileReplace(temp, utf8))
         ErrorMessage.Format("Write fail on file %s", path.Text());
     if (!ErrorMessage.IsEmpty()) {
-        ::unlink(temp.c_str());
+        removeTemp();
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include "Kitterby/core/Appendix.h"
 #include "Kitterby/core/QelString.h"
 #include "Kitterby/core/QelStringList.h"
+#include "platform/fs/File.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,7 +41,7 @@ public:
     // path is a Windows path.
     bool OpenPackage(const QelString& path);
     void ClosePackage();
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_.isOpen(); }
     bool CheckAppendixVersion();
     // Reads the next header and text and expands the text.
     std::int32_t ReadRecord(QelString& text, const QelStringList& variables);
@@ -79,15 +80,12 @@ public:
 private:
     bool LocateAppendix();
     bool LocateImageEnd(std::uint64_t& end);
-    bool ElfImageEnd(const unsigned char* head, std::uint64_t& end);
-    bool PeImageEnd(const unsigned char* dos, std::uint64_t& end);
     bool Seek(std::uint64_t offset);
     std::uint64_t Position() const;
     std::uint64_t FileSize() const;
     bool Fail(const char* message);
 
-    int fd_ = -1;
-    QelBuffer sectionTable_{0, 1};
+    dz::fs::File file_;
 };
 
 } // namespace kitterby

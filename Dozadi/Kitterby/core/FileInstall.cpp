@@ -5,11 +5,11 @@
 #include "Kitterby/core/Interpreter.h"
 #include "Kitterby/core/Paths.h"
 #include "Kitterby/core/SystemError.h"
+#include "platform/com/Library.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/process/Process.h"
 
 #include <cstring>
-#include <dlfcn.h>
 
 namespace kitterby {
 
@@ -69,22 +69,20 @@ int InstallFile(AppendixReader& reader, LogFile& inventory, LogFile& log, bool u
 QelString UnzipArchive(const QelString& archivePath, const QelString& destinationFolder) {
     QelString libraryPath = destinationFolder;
     libraryPath.Append("\\Dunzip32.dll");
-    std::filesystem::path host = dz::fs::hostPath(ToUtf8(libraryPath));
-    void* library = (host.empty() || !dz::fs::fileExists(ToUtf8(libraryPath)))
-                        ? nullptr
-                        : ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string libraryFile = ToUtf8(libraryPath);
+    dz::com::Library library;
+    if (dz::fs::fileExists(libraryFile))
+        library = dz::com::loadLibrary(libraryFile);
     if (!library)
         return QelString("Failed to load unzip library.  Unable to extract zipped component");
     using Entry = std::uint32_t (*)(void*);
     using HandleOf = std::uint32_t (*)(const char*);
     using Release = void (*)(std::uint32_t);
-    auto entry = reinterpret_cast<Entry>(::dlsym(library, "dunzip"));
-    auto handleOf = reinterpret_cast<HandleOf>(::dlsym(library, "dunzip_handle"));
-    auto release = reinterpret_cast<Release>(::dlsym(library, "dunzip_release"));
-    if (!entry || !handleOf || !release) {
-        ::dlclose(library);
+    auto entry = library.function<Entry>("dunzip");
+    auto handleOf = library.function<HandleOf>("dunzip_handle");
+    auto release = library.function<Release>("dunzip_release");
+    if (!entry || !handleOf || !release)
         return QelString("Failed to find unzip in library.");
-    }
     unsigned char command[kUnzipCommandSize] = {};
     auto put32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -108,7 +106,6 @@ QelString UnzipArchive(const QelString& archivePath, const QelString& destinatio
     release(archive);
     release(pattern);
     release(dest);
-    ::dlclose(library);
     if (result == 0)
         return QelString("");
     return QelString::Formatted("Unzip returned %u", result);

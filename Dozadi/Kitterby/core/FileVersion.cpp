@@ -7,7 +7,6 @@
 #include "platform/version/VersionInfo.h"
 
 #include <ctime>
-#include <sys/stat.h>
 
 namespace kitterby {
 
@@ -254,23 +253,12 @@ bool GetFileWriteTime(const QelString& path, std::uint64_t* fileTime) {
     }
     if (!dz::fs::exists(target))
         return false;
-    std::filesystem::path host = dz::fs::hostPath(target);
-    struct stat st {};
-    if (host.empty() || ::stat(host.c_str(), &st) != 0)
+    // A time before 1601 has no file time and reads as the earliest.
+    const std::optional<std::uint64_t> written = dz::fs::lastWriteFileTime(target);
+    if (!written)
         return false;
-    if (fileTime) {
-        // A time before 1970 is a negative count of seconds; one before 1601
-        // has no file time and reads as the earliest.
-        long double units = static_cast<long double>(kFileTimeUnixEpoch) +
-                            static_cast<long double>(st.st_mtim.tv_sec) * 1e7L +
-                            static_cast<long double>(st.st_mtim.tv_nsec / 100);
-        *fileTime = units <= 0 ? 0
-                    : units >= 18446744073709551615.0L
-                        ? UINT64_MAX
-                        // in range: the wrapping unsigned sum is the exact value
-                        : kFileTimeUnixEpoch + static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 10000000ull +
-                              static_cast<std::uint64_t>(st.st_mtim.tv_nsec / 100);
-    }
+    if (fileTime)
+        *fileTime = *written;
     return true;
 }
 

@@ -2,53 +2,29 @@
 
 #include "platform/fs/FileSystem.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace kitterby {
-
-namespace {
-int openHost(const QelString& path, int flags) {
-    std::filesystem::path host = dz::fs::hostPath(ToUtf8(path));
-    if (host.empty())
-        return -1;
-    return ::open(host.c_str(), flags | O_CLOEXEC, 0644);
-}
-} // namespace
 
 bool LogFile::Create(const QelString& path) {
     Close();
     // Created anew: an existing file is replaced, and a link standing under
     // the name is replaced too instead of being written through.
-    std::filesystem::path host = dz::fs::hostPath(ToUtf8(path));
-    if (host.empty())
-        return false;
-    struct stat st {};
-    if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-        ::unlink(host.c_str());
-    fd_ = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    return fd_ >= 0;
+    file_ = dz::fs::File::open(ToUtf8(path), dz::fs::OpenMode::CreateAlways);
+    return IsOpen();
 }
 
 bool LogFile::OpenForReading(const QelString& path) {
     Close();
-    fd_ = openHost(path, O_RDONLY);
-    return fd_ >= 0;
+    file_ = dz::fs::File::open(ToUtf8(path), dz::fs::OpenMode::Read);
+    return IsOpen();
 }
 
 bool LogFile::OpenForAppend(const QelString& path) {
     Close();
-    fd_ = openHost(path, O_WRONLY | O_APPEND);
-    return fd_ >= 0;
+    file_ = dz::fs::File::open(ToUtf8(path), dz::fs::OpenMode::Append);
+    return IsOpen();
 }
 
-void LogFile::Close() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-}
+void LogFile::Close() { file_.close(); }
 
 void WriteLogLine(LogFile& file, const QelString& text, bool lineEnd) {
     if (!file.IsOpen())
@@ -56,17 +32,8 @@ void WriteLogLine(LogFile& file, const QelString& text, bool lineEnd) {
     std::string bytes = text.Str();
     if (lineEnd)
         bytes += "\r\n";
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t w = ::write(file.Handle(), bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            file.Close();
-            return;
-        }
-        done += static_cast<std::size_t>(w);
-    }
+    if (!file.Handle().write(bytes))
+        file.Close();
 }
 
 bool ReadInventoryLine(LogFile& file, QelString& line) {
@@ -76,12 +43,9 @@ bool ReadInventoryLine(LogFile& file, QelString& line) {
     std::string text;
     for (;;) {
         char c;
-        ssize_t r = ::read(file.Handle(), &c, 1);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
+        const long long r = file.Handle().read(&c, 1);
+        if (r < 0)
             return false;
-        }
         if (r == 0)
             break;
         if (c == '\r' || c == '\n') {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Kitterby/core/QelString.h"
+#include "platform/fs/File.h"
 
 namespace kitterby {
 
@@ -19,12 +20,12 @@ public:
     bool OpenForReading(const QelString& path);
     // Opens an existing file for writing at its end.
     bool OpenForAppend(const QelString& path);
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_.isOpen(); }
     void Close();
-    int Handle() const { return fd_; }
+    dz::fs::File& Handle() { return file_; }
 
 private:
-    int fd_ = -1;
+    dz::fs::File file_;
 };
 
 // Writes the text (and CR LF when asked); a failed or short write closes the

@@ -5,27 +5,22 @@
 #include "Kitterby/core/AppendixReader.h"
 #include "Kitterby/core/RegistryRecords.h"
 #include "Kitterby/tests/TinyElf.h"
+#include "platform/testing/TempPrefix.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 using kitterby::testing::tinyElf;
 
 namespace {
 
+// The package lives in a prefix of its own, made on the first input and
+// removed when the fuzzer ends.
 std::string& packagePath() {
-    static std::string path = [] {
-        char dir[] = "/tmp/kitterby-fuzz-XXXXXX";
-        const char* made = ::mkdtemp(dir);
-        std::string prefix = made ? made : "/tmp";
-        ::setenv("DOZADI_PREFIX", prefix.c_str(), 1);
-        std::filesystem::create_directories(prefix + "/drive_c");
-        return prefix + "/drive_c/fuzz.exe";
-    }();
+    static dz::testing::TempPrefix prefix;
+    static std::string path = prefix.host("C:\\fuzz.exe").string();
     return path;
 }
 

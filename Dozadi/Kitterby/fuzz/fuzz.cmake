@@ -11,8 +11,8 @@ dozadi_fuzz_library(kitterby_reader_fuzz
     ${CMAKE_CURRENT_SOURCE_DIR}/core/Expansion.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/core/AppendixReader.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/core/RegistryRecords.cpp
-  LIBS dz_base dz_fs dz_registry dz_shell dz_runtime dz_services)
+  LIBS dz_base dz_fs dz_registry dz_shell dz_runtime dz_services dz_version)
 
 dozadi_add_fuzzer(kitterby_fuzz_reader
   SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/ReaderFuzz.cpp
-  LIBS kitterby_reader_fuzz)
+  LIBS kitterby_reader_fuzz dz_testing)

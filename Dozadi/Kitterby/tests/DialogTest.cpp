@@ -263,6 +263,49 @@ TEST(StartupDialog, DrivesStepThroughUsableLetters) {
     EXPECT_TRUE(d.Ended());
 }
 
+TEST(StartupDialog, TheFirstUsableDriveFromCIsTheInstallDrive) {
+    DialogFixture f;
+    ScriptedResponder script;
+    fsys::create_directories(f.prefix.path() / "d");
+    ASSERT_TRUE(dz::fs::addDrive('D', f.prefix.path() / "d", dz::fs::DRIVE_CDROM));
+    fsys::create_directories(f.prefix.path() / "e");
+    ASSERT_TRUE(dz::fs::addDrive('E', f.prefix.path() / "e", dz::fs::DRIVE_FIXED));
+    std::string pkg = f.build(kSimple, "E:\\setup.exe");
+    // Drive C: is gone: the CD drive is passed over for E:.
+    fsys::rename(f.prefix.driveC(), f.prefix.path() / "drive_c.away");
+    MainDialog d;
+    d.Initialise(QelString(""), QelString(pkg));
+    EXPECT_EQ(d.control<QLabel>("lblDrive")->text().toStdString(), "E:");
+    EXPECT_EQ(InstallDrive(), 'E');
+    EXPECT_FALSE(d.control("udDrive")->isHidden()); // Z: is a second choice
+    d.cmdCancel_Click();
+    EXPECT_TRUE(d.Ended());
+    fsys::rename(f.prefix.path() / "drive_c.away", f.prefix.driveC());
+}
+
+TEST(StartupDialog, WithoutAUsableDriveTheNoInstallDriveBoxEndsTheDialog) {
+    DialogFixture f;
+    ScriptedResponder script;
+    std::string pkg = f.build(kSimple);
+    fsys::rename(f.prefix.driveC(), f.prefix.path() / "drive_c.away");
+    fsys::remove(f.prefix.path() / "dosdevices" / "z:");
+    script.expectBox("No Install Drive",
+                     "This application can only install the application to a local fixed disc or networked "
+                     "drive.\r\n\r\n  No suitable drives were found on the current computer.",
+                     dz::forms::vbOK);
+    MainDialog d;
+    d.Initialise(QelString(""), QelString(pkg));
+    ASSERT_TRUE(waitFor([&] { return d.Ended(); }));
+    EXPECT_FALSE(d.WorkerStarted());
+    script.verify();
+    ASSERT_EQ(script.boxes().size(), 1u);
+    EXPECT_EQ(script.boxes().front().text,
+              "This application can only install the application to a local fixed disc or networked drive.\r\n\r\n"
+              "  No suitable drives were found on the current computer.");
+    EXPECT_EQ(script.boxes().front().buttons & 0xF0, dz::forms::vbExclamation);
+    fsys::rename(f.prefix.path() / "drive_c.away", f.prefix.driveC());
+}
+
 TEST(OptionsDialog, ShowsTheRecordAndStoresItOnOKOnly) {
     DialogFixture f;
     ScriptedResponder script;

@@ -22,9 +22,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -119,6 +116,45 @@ std::string resource(bool ukDefinesVersion) {
 }
 
 } // namespace
+
+TEST(FolderPaths, WithoutTheShellsFoldersTheDefaultsGoOnTheFirstUsableDriveAfterC) {
+    struct Drive { char letter; int type; };
+    struct Case { std::vector<Drive> drives; char expected; };
+    const Case cases[] = {
+        {{{'D', dz::fs::DRIVE_CDROM}, {'E', dz::fs::DRIVE_FIXED}, {'F', dz::fs::DRIVE_FIXED}}, 'E'},
+        {{{'D', dz::fs::DRIVE_REMOTE}, {'G', dz::fs::DRIVE_FIXED}}, 'D'},
+        {{{'D', dz::fs::DRIVE_REMOVABLE}}, 'C'},
+        {{}, 'C'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        dz::testing::TempPrefix prefix;
+        // The shell cannot give the three folders: a file stands where each
+        // would be made. The host's root (Z:) is taken out of the scan.
+        for (const std::string& folder :
+             {"C:\\users\\" + dz::fs::userName() + "\\Documents", std::string("C:\\users\\Public\\Documents"),
+              std::string("C:\\Program Files")}) {
+            ASSERT_TRUE(dz::fs::removeFolderTree(folder)) << folder;
+            ASSERT_TRUE(dz::fs::writeFile(folder, "not a folder"));
+        }
+        fsys::remove(prefix.path() / "dosdevices" / "z:");
+        for (const Drive& d : c.drives) {
+            const fsys::path host = prefix.path() / std::string(1, d.letter);
+            fsys::create_directories(host);
+            ASSERT_TRUE(dz::fs::addDrive(d.letter, host, d.type));
+        }
+        ResetSpecialFolderCache();
+        const std::string root = std::string(1, c.expected) + ":\\";
+        EXPECT_EQ(SpecialFolder(kCsidlPersonal).Str(), root + "My Documents");
+        EXPECT_EQ(SpecialFolder(kCsidlProgramFiles).Str(), root + "Program Files");
+        EXPECT_EQ(SpecialFolder(kCsidlCommonDocuments).Str(), root + "My Documents\\Shared");
+        EXPECT_TRUE(dz::fs::folderExists(root + "My Documents\\Shared"));
+        if (c.expected != 'C') { // on C: the file put there stays
+            EXPECT_TRUE(dz::fs::folderExists(root + "Program Files"));
+        }
+        ResetSpecialFolderCache();
+    }
+}
 
 TEST(FolderPaths, DesignationsDrivesAndHelpers) {
     dz::testing::TempPrefix prefix;
@@ -359,9 +395,9 @@ TEST(UnzipLibrary, LoadFailuresAndUnsafeEntriesAreRealErrors) {
     EXPECT_EQ(UnzipArchive(QelString("C:\\Out\\Inner\\ok.zip"), QelString("C:\\Out\\Inner")).Str(),
               "Failed to load unzip library.  Unable to extract zipped component");
     // A library without the entry.
-    Dl_info info{};
-    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&zip_open), &info), 0);
-    fsys::copy_file(info.dli_fname, prefix.host("C:\\Out\\Inner\\Dunzip32.dll"));
+    const std::string libzip = dz::fs::moduleFileOf(reinterpret_cast<void*>(&zip_open));
+    ASSERT_FALSE(libzip.empty());
+    ASSERT_TRUE(dz::fs::copyFile(libzip, "C:\\Out\\Inner\\Dunzip32.dll", true));
     EXPECT_EQ(UnzipArchive(QelString("C:\\Out\\Inner\\ok.zip"), QelString("C:\\Out\\Inner")).Str(),
               "Failed to find unzip in library.");
     const char* build = std::getenv("DOZADI_BUILD_DIR");
@@ -495,12 +531,8 @@ END
 TEST(FileVersions, AFileWrittenBefore1970HasItsOwnTime) {
     dz::testing::TempPrefix prefix;
     dz::fs::writeFile("C:\\old.txt", "old");
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = -310435260; // 29 February 1960, 23:59 universal time
-    times[1].tv_nsec = 0;
-    ASSERT_EQ(::utimensat(AT_FDCWD, prefix.host("C:\\old.txt").c_str(), times, 0), 0);
+    // 29 February 1960, 23:59 universal time
+    ASSERT_TRUE(dz::fs::setLastWriteFileTime("C:\\old.txt", kFileTimeUnixEpoch - 310435260ull * 10000000ull));
     std::uint64_t t = 0;
     ASSERT_TRUE(GetFileWriteTime(QelString("C:\\old.txt"), &t));
     EXPECT_EQ(t, 113340383400000000ull);
@@ -609,7 +641,8 @@ TEST(Directives, AProgramWhoseNameWasRefusedIsNotRun) {
     const std::string marker = prefix.host("C:\\ran.txt").string();
     for (const char* p : {"C:\\outside.exe", "C:\\atend.exe"}) {
         dz::fs::writeFile(p, "#!/bin/sh\nexec </dev/null >/dev/null 2>&1\necho ran >> '" + marker + "'\n");
-        ::chmod(prefix.host(p).c_str(), 0755);
+        fsys::permissions(prefix.host(p), fsys::perms::owner_exec | fsys::perms::group_exec | fsys::perms::others_exec,
+                          fsys::perm_options::add);
     }
     {
         HeadlessUi ui;

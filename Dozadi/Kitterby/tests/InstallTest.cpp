@@ -12,13 +12,12 @@
 #include "platform/services/Services.h"
 #include "platform/shell/Shell.h"
 #include "platform/shelllink/ShellLink.h"
+#include "platform/testing/Processes.h"
 #include "platform/testing/TempPrefix.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
-#include <sys/types.h>
 #include <zip.h>
 
 #include <chrono>
@@ -26,7 +25,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 #include <thread>
 
 using namespace kitterby;
@@ -37,7 +35,7 @@ using dz::reg::HKEY_LOCAL_MACHINE;
 
 namespace {
 
-fsys::path selfExe() { return fsys::read_symlink("/proc/self/exe"); }
+fsys::path selfExe() { return dz::fs::currentExecutablePath(); }
 
 void writeHost(const fsys::path& p, const std::string& bytes) {
     fsys::create_directories(p.parent_path());
@@ -48,10 +46,7 @@ void writeHost(const fsys::path& p, const std::string& bytes) {
 std::string readWin(const std::string& win) { return dz::fs::readFile(win).value_or("<missing>"); }
 
 std::uint64_t fileTimeOfWin(const std::string& win) {
-    struct stat st {};
-    ::stat(dz::fs::hostPath(win).c_str(), &st);
-    return kFileTimeUnixEpoch + static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 10000000ull +
-           static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 100;
+    return dz::fs::lastWriteFileTime(win).value_or(kFileTimeUnixEpoch);
 }
 
 void makeZip(const fsys::path& p, const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -372,10 +367,10 @@ END
     EXPECT_FALSE(dz::fs::exists("C:\\Slow Folder\\after.txt"));
     EXPECT_TRUE(ui.hasLine("A list of the temporary files created during installation has been saved in:"));
     // The program was left running by the cancel; the test ends it now.
-    pid_t pid = static_cast<pid_t>(std::atoi(dz::fs::readFile("C:\\Slow Folder\\started").value_or("0").c_str()));
+    const int pid = std::atoi(dz::fs::readFile("C:\\Slow Folder\\started").value_or("0").c_str());
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(::kill(pid, 0), 0) << "the program should still be running";
-    ::kill(pid, SIGTERM);
+    EXPECT_TRUE(dz::testing::processIsRunning(pid)) << "the program should still be running";
+    dz::testing::terminateProcess(pid);
 }
 
 TEST(InstallRun, FailingProgramsAndRegistrationsAreLoggedAsFailuresAndTheRunGoesOn) {

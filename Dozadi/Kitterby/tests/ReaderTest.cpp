@@ -17,7 +17,7 @@ using kitterby::testing::tinyElf;
 
 namespace {
 
-fsys::path selfExe() { return fsys::read_symlink("/proc/self/exe"); }
+fsys::path selfExe() { return dz::fs::currentExecutablePath(); }
 
 std::string readAll(const fsys::path& p) {
     std::ifstream in(p, std::ios::binary);

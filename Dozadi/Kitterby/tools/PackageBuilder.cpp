@@ -4,12 +4,12 @@
 #include "platform/runtime/Win1252.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace kitterby::pack {
 
@@ -224,11 +224,14 @@ std::string uninstallBlock(std::string_view uninstaller, std::string_view icon, 
 }
 
 std::uint64_t fileTimeOf(const fsys::path& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0)
+    std::error_code ec;
+    const fsys::file_time_type t = fsys::last_write_time(file, ec);
+    if (ec)
         throw std::runtime_error("cannot read " + file.string());
-    return kFileTimeUnixEpoch + static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 10000000ull +
-           static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 100;
+    using Units = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
+    const auto units =
+        std::chrono::floor<Units>(std::chrono::file_clock::to_sys(t).time_since_epoch()).count();
+    return kFileTimeUnixEpoch + static_cast<std::uint64_t>(units);
 }
 
 std::optional<std::uint64_t> parseIsoTime(std::string_view text) {

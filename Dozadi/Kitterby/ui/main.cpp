@@ -16,9 +16,7 @@ int main(int argc, char** argv) {
             commandLine.Append(' ');
         commandLine.Append(kitterby::FromUtf8(argv[i]));
     }
-    std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    kitterby::QelString package = kitterby::FromUtf8(dz::fs::windowsPath(self));
+    kitterby::QelString package = kitterby::FromUtf8(dz::fs::windowsPath(dz::fs::currentExecutablePath()));
     kitterby::ui::MainDialog dialog;
     QObject::connect(&dialog, &kitterby::ui::MainDialog::ended, &app, [&app] { app.quit(); });
     dialog.Initialise(commandLine, package);

@@ -2,6 +2,7 @@
 // program run as a process, created by its ProgID and reached only late-bound.
 #include "platform/com/Com.h"
 #include "platform/registry/Registry.h"
+#include "platform/testing/Processes.h"
 #include "platform/testing/TempPrefix.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <barrier>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
 #include <thread>
 
 using namespace dz::com;
@@ -24,8 +24,7 @@ std::filesystem::path buildDir() {
 int registerPlugin() {
     std::string cmd = "'" + (buildDir() / "bin" / "regsvr32").string() + "' /s '" +
                       (buildDir() / "lib" / "QelMP_EBU.so").string() + "'";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return dz::testing::runShell(cmd);
 }
 
 Variant i16(int v) { return Variant(static_cast<std::int16_t>(v)); }

@@ -6,9 +6,9 @@
 #include "QelMembership/MembershipDatabase.h"
 #include "platform/com/Com.h"
 #include "platform/registry/Registry.h"
+#include "platform/testing/Processes.h"
 
 #include <cstdlib>
-#include <sys/wait.h>
 
 using namespace qmtest;
 using dz::reg::HKEY_CLASSES_ROOT;
@@ -18,8 +18,7 @@ namespace {
 int regsvr32(const std::string& switches) {
     std::string cmd = "'" + (buildDir() / "bin" / "regsvr32").string() + "' " + switches + " '" +
                       (buildDir() / "lib" / "QelMembership.so").string() + "'";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return dz::testing::runShell(cmd);
 }
 
 class Library : public ServerTest {

@@ -6,9 +6,9 @@
 #include "platform/runtime/DateTime.h"
 #include "shared/BridgeShares.h"
 
+#include "platform/testing/Processes.h"
+
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -206,23 +206,13 @@ TEST_F(DatabaseTest, TwoObjectsAndASecondProcessSeeEachOthersWrites) {
     db.CloseDB();
     other.CloseDB();
 
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        int code = 0;
-        try {
-            cDatabase child;
-            child.setDatabaseFolder(folder);
-            code = addMember(child, "Cat", "Fox") == 3 ? 0 : 2;
-        } catch (...) {
-            code = 3;
-        }
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int code = dz::testing::runInChild([&] {
+        cDatabase child;
+        child.setDatabaseFolder(folder);
+        return addMember(child, "Cat", "Fox") == 3 ? 0 : 2;
+    });
+    ASSERT_NE(code, -1);
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(db.GetFullName(3), "Cat Fox");
     EXPECT_EQ(other.NextAvailableMemberNo(), 4);
 }

@@ -34,9 +34,21 @@ std::mutex& libraryMutex() {
     return m;
 }
 
-std::map<std::string, void*>& loadedLibraries() {
-    static auto* libs = new std::map<std::string, void*>();
+// Every library loaded for its objects, kept loaded for the life of the
+// process.
+std::map<std::string, Library>& serverLibraries() {
+    static auto* libs = new std::map<std::string, Library>();
     return *libs;
+}
+
+// The server library a registry entry names, loaded once.
+Library serverLibrary(const std::string& registeredPath, std::string* message) {
+    std::lock_guard lock(libraryMutex());
+    auto& libs = serverLibraries();
+    if (auto it = libs.find(registeredPath); it != libs.end()) return it->second;
+    Library lib = loadHostLibrary(libraryHostPath(registeredPath), registeredPath, message);
+    if (lib) libs.emplace(registeredPath, lib);
+    return lib;
 }
 
 bool looksLikeWindowsPath(std::string_view p) {
@@ -52,17 +64,26 @@ std::filesystem::path libraryHostPath(std::string_view registeredPath) {
     return std::filesystem::path(std::string(registeredPath));
 }
 
-void* loadLibrary(const std::filesystem::path& hostPath, std::string* message) {
+void* Library::symbol(std::string_view name) const {
+    if (!handle_) return nullptr;
+    return dlsym(handle_.get(), std::string(name).c_str());
+}
+
+Library loadLibrary(std::string_view path, std::string* message) {
+    // A host path kept in the registry is taken as it stands.
+    const std::filesystem::path hostPath =
+        path.starts_with("/") ? std::filesystem::path(std::string(path)) : fs::hostPath(path);
+    return loadHostLibrary(hostPath, path, message);
+}
+
+Library loadHostLibrary(const std::filesystem::path& hostPath, std::string_view path, std::string* message) {
     std::error_code ec;
     std::filesystem::path canonical = std::filesystem::weakly_canonical(hostPath, ec);
     if (ec) canonical = hostPath;
     const std::string key = canonical.string();
-    std::lock_guard lock(libraryMutex());
-    auto& libs = loadedLibraries();
-    if (auto it = libs.find(key); it != libs.end()) return it->second;
-    if (!std::filesystem::exists(canonical, ec)) {
-        if (message) *message = "file not found: " + hostPath.string();
-        return nullptr;
+    if (hostPath.empty() || !std::filesystem::exists(canonical, ec)) {
+        if (message) *message = "file not found: " + (hostPath.empty() ? std::string(path) : hostPath.string());
+        return {};
     }
     void* h = dlopen(key.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
@@ -70,10 +91,11 @@ void* loadLibrary(const std::filesystem::path& hostPath, std::string* message) {
             const char* e = dlerror();
             *message = e ? e : ("cannot load " + key);
         }
-        return nullptr;
+        return {};
     }
-    libs.emplace(key, h);
-    return h;
+    Library lib;
+    lib.handle_ = std::shared_ptr<void>(h, [](void* handle) { dlclose(handle); });
+    return lib;
 }
 
 Guid clsidFromProgId(std::string_view progId) {
@@ -99,9 +121,9 @@ Object createObjectByClsid(const Guid& clsid) {
     auto server = getText("CLSID\\" + clsid.toString() + "\\InprocServer32");
     if (!server || server->empty()) cannotCreate("class " + clsid.toString() + " is not registered");
     std::string message;
-    void* lib = loadLibrary(libraryHostPath(*server), &message);
+    Library lib = serverLibrary(*server, &message);
     if (!lib) cannotCreate(*server + ": " + message);
-    auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(dlsym(lib, "DllGetClassObject"));
+    auto getClassObject = lib.function<DllGetClassObjectFn>("DllGetClassObject");
     if (!getClassObject) cannotCreate(*server + " has no DllGetClassObject");
     void* out = nullptr;
     HRESULT r = getClassObject(&clsid, &IID_IClassFactory, &out);
@@ -123,14 +145,14 @@ RegistrationResult registerLibrary(std::string_view path, bool unregister) {
     RegistrationResult result;
     const std::string shown(path);
     std::string message;
-    void* lib = loadLibrary(libraryHostPath(path), &message);
+    Library lib = serverLibrary(std::string(path), &message);
     if (!lib) {
         result.exitCode = 3;
         result.message = "The module \"" + shown + "\" failed to load.\n\n" + message;
         return result;
     }
     const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
-    auto fn = reinterpret_cast<DllRegisterServerFn>(dlsym(lib, entry));
+    auto fn = lib.function<DllRegisterServerFn>(entry);
     if (!fn) {
         result.exitCode = 4;
         result.message = "The module \"" + shown + "\" was loaded but the entry-point " + entry +

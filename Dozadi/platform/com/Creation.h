@@ -3,7 +3,7 @@
 //
 // CreateObject("Library.Class") reads HKEY_CLASSES_ROOT\<ProgID>\CLSID, then
 // HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32 (the library's Windows
-// path), loads that library with dlopen, asks its DllGetClassObject for the
+// path), loads that library with loadLibrary(), asks its DllGetClassObject for the
 // class factory and creates one object. Loaded libraries stay loaded for the
 // life of the process (objects and per-thread state of a library may outlive
 // any one caller's references).
@@ -14,6 +14,7 @@
 #pragma once
 
 #include "platform/com/Dispatch.h"
+#include "platform/com/Library.h"
 
 #include <filesystem>
 #include <string>
@@ -30,10 +31,6 @@ Guid clsidFromProgId(std::string_view progId);
 // The ProgID registered for a class, or "".
 std::string progIdFromClsid(const Guid& clsid);
 
-// The loaded in-process library at a host path, loaded now when it is not yet
-// (RTLD_NOW). Null, with the loader's message in *message, when it cannot be
-// loaded.
-void* loadLibrary(const std::filesystem::path& hostPath, std::string* message = nullptr);
 // The host path of a library path as the registry keeps it: a Windows path
 // (drive letter) through the prefix's drives, anything else as a host path.
 std::filesystem::path libraryHostPath(std::string_view registeredPath);

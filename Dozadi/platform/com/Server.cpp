@@ -126,18 +126,34 @@ HRESULT ServerModule::registerServer() {
         for (const ServerClass& c : classes_) {
             const std::string clsid = c.clsid.toString();
             const std::string key = "CLSID\\" + clsid;
-            ok &= setText(c.progId, "", c.progId);
+            const std::string shown = c.description.empty() ? c.progId : c.description;
+            if (c.replaceClassKey) reg::deleteKeyTree(HKEY_CLASSES_ROOT, key);
+            ok &= setText(c.progId, "", shown);
             ok &= setText(c.progId + "\\CLSID", "", clsid);
-            ok &= setText(key, "", c.progId);
+            if (!c.versionIndependentProgId.empty()) {
+                ok &= setText(c.versionIndependentProgId, "", shown);
+                ok &= setText(c.versionIndependentProgId + "\\CurVer", "", c.progId);
+                ok &= setText(key + "\\VersionIndependentProgID", "", c.versionIndependentProgId);
+            }
+            ok &= setText(key, "", shown);
             ok &= setText(key + "\\ProgID", "", c.progId);
             ok &= setText(key + "\\InprocServer32", "", path);
             ok &= setText(key + "\\InprocServer32", "ThreadingModel", c.threadingModel);
             ok &= reg::createKey(HKEY_CLASSES_ROOT, key + "\\Programmable");
-            if (!typeLibs_.empty()) {
+            if (c.control) ok &= reg::createKey(HKEY_CLASSES_ROOT, key + "\\Control");
+            if (c.insertable) ok &= reg::createKey(HKEY_CLASSES_ROOT, key + "\\Insertable");
+            if (c.miscStatus >= 0) {
+                ok &= setText(key + "\\MiscStatus", "", "0");
+                ok &= setText(key + "\\MiscStatus\\1", "", std::to_string(c.miscStatus));
+            }
+            if (c.toolboxBitmap >= 0)
+                ok &= setText(key + "\\ToolboxBitmap32", "", path + ", " + std::to_string(c.toolboxBitmap));
+            if (!typeLibs_.empty() && c.typeLib) {
                 const ServerTypeLib& t = typeLibs_.front();
                 ok &= setText(key + "\\TypeLib", "", t.libid.toString());
-                ok &= setText(key + "\\VERSION", "", version(t.major, t.minor));
+                if (c.version.empty()) ok &= setText(key + "\\VERSION", "", version(t.major, t.minor));
             }
+            if (!c.version.empty()) ok &= setText(key + "\\Version", "", c.version);
         }
         return ok ? S_OK : SELFREG_E_CLASS;
     } catch (...) {
@@ -154,8 +170,13 @@ HRESULT ServerModule::unregisterServer() {
             auto registered = reg::getString(HKEY_CLASSES_ROOT, c.progId + "\\CLSID", "");
             if (registered && Guid::parse(*registered) == std::optional<Guid>(c.clsid))
                 reg::deleteKeyTree(HKEY_CLASSES_ROOT, c.progId);
+            if (!c.versionIndependentProgId.empty()) {
+                auto cur = reg::getString(HKEY_CLASSES_ROOT, c.versionIndependentProgId + "\\CurVer", "");
+                if (cur && *cur == c.progId) reg::deleteKeyTree(HKEY_CLASSES_ROOT, c.versionIndependentProgId);
+            }
             reg::deleteKeyTree(HKEY_CLASSES_ROOT, "CLSID\\" + clsid);
         }
+        if (keepTypeLib_) return S_OK;
         for (const ServerTypeLib& t : typeLibs_) {
             for (const ServerInterface& i : t.interfaces)
                 reg::deleteKeyTree(HKEY_CLASSES_ROOT, "Interface\\" + i.iid.toString());

@@ -26,6 +26,10 @@
 //   TypeLib\{libid}\<maj.min>     (default) = the library's name, with
 //                                 <lcid hex>\win32 = the path, FLAGS, HELPDIR
 //   Interface\{iid}               (default) = interface name, with \TypeLib
+// and, for a class that asks for them, the keys containers of controls read:
+//   CLSID\{clsid}\Control, \Insertable, \MiscStatus (= "0", \1 = status),
+//   \ToolboxBitmap32 (= "<path>, n"), \Version, \VersionIndependentProgID,
+//   <version-independent ProgID>\CurVer = ProgID
 // The library's path is that of the loaded file in its Windows form (C:\...
 // inside the prefix, Z:\... for any other host path).
 #pragma once
@@ -49,6 +53,17 @@ struct ServerClass {
     std::string className;   // "Class"
     CreateFn create = nullptr;
     std::string threadingModel = "Apartment";
+
+    // What containers of controls read besides (all optional):
+    std::string description{};            // default value of the class and ProgID keys (else the ProgID)
+    std::string versionIndependentProgId{}; // a second ProgID naming progId as its CurVer
+    bool control = false;                 // empty "Control" key: listed as a control
+    bool insertable = false;              // empty "Insertable" key
+    std::int32_t miscStatus = -1;         // "MiscStatus" = "0" with subkey "1" = this (none when < 0)
+    int toolboxBitmap = -1;               // "ToolboxBitmap32" = "<library path>, <n>" (none when < 0)
+    std::string version{};                // "Version" in place of the type library's "VERSION"
+    bool typeLib = true;                  // "TypeLib" and version keys from the module's type library
+    bool replaceClassKey = false;         // the class key is removed and written whole at registration
 };
 
 struct ServerInterface {
@@ -83,6 +98,12 @@ public:
 
     ServerModule& addClass(ServerClass c);
     ServerModule& setTypeLib(ServerTypeLib t);
+    // Unregistration leaves the type library registered (other libraries'
+    // classes may describe themselves through it).
+    ServerModule& keepTypeLibOnUnregister(bool keep = true) {
+        keepTypeLib_ = keep;
+        return *this;
+    }
 
     const std::string& name() const { return name_; }
     const std::vector<ServerClass>& classes() const { return classes_; }
@@ -103,6 +124,7 @@ private:
     const void* anchor_;
     std::vector<ServerClass> classes_;
     std::vector<ServerTypeLib> typeLibs_;
+    bool keepTypeLib_ = false;
     LiveCounter* live_;      // heap-held so the module may be moved
     std::atomic<long>* locks_;
 };

@@ -1,5 +1,7 @@
 #include "platform/forms/App.h"
 
+#include "platform/fs/Paths.h"
+
 #include <QApplication>
 
 #include <atomic>
@@ -15,9 +17,8 @@ bool gTitleSet = false;
 std::string gHelpFile;
 
 std::string executableName() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "Dozadi";
+    const auto exe = dz::fs::currentExecutablePath();
+    if (exe.empty()) return "Dozadi";
     return exe.stem().string();
 }
 } // namespace
@@ -63,5 +64,22 @@ void Beep() {
 }
 
 int beepCount() { return gBeeps.load(); }
+
+} // namespace dz::forms
+
+namespace dz::forms {
+
+namespace {
+std::atomic<int> gCtrlForTesting{-1};
+} // namespace
+
+bool CtrlKeyDown() {
+    const int forced = gCtrlForTesting.load();
+    if (forced >= 0) return forced != 0;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0;
+}
+
+void setCtrlKeyDownForTesting(int state) { gCtrlForTesting = state < 0 ? -1 : (state ? 1 : 0); }
 
 } // namespace dz::forms

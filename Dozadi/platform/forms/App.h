@@ -21,6 +21,12 @@ void setAppHelpFile(std::string_view path);
 // operation; nothing without a running application.
 void DoEvents();
 
+// Whether the Ctrl key is held down now (as a menu handler asks while it
+// runs). Tests set the answer with setCtrlKeyDownForTesting (1 down, 0 up,
+// -1 the keyboard's own state again).
+bool CtrlKeyDown();
+void setCtrlKeyDownForTesting(int state);
+
 // The system beep. Counted, so that tests can see it.
 void Beep();
 int beepCount();

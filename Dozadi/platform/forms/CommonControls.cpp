@@ -1,5 +1,7 @@
 #include "platform/forms/CommonControls.h"
 
+#include <algorithm>
+
 #include "platform/forms/RuntimeError.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/Units.h"
@@ -9,6 +11,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTime>
+
+#include <algorithm>
 
 namespace dz::forms {
 
@@ -271,6 +275,47 @@ void StatusBar::refresh() {
         panels_[i]->setVisible(!simple);
         if (styles_[i] == sbrDate) panels_[i]->setText(QDate::currentDate().toString("dd/MM/yyyy"));
         if (styles_[i] == sbrTime) panels_[i]->setText(QTime::currentTime().toString("HH:mm"));
+    }
+}
+
+// ---- ProgressBar
+ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
+    setTextVisible(false);
+    apply();
+}
+
+void ProgressBar::setMin(int value) {
+    min_ = value;
+    if (max_ < min_) max_ = min_;
+    value_ = std::clamp(value_, min_, max_);
+    apply();
+}
+
+void ProgressBar::setMax(int value) {
+    max_ = value;
+    if (min_ > max_) min_ = max_;
+    value_ = std::clamp(value_, min_, max_);
+    apply();
+}
+
+void ProgressBar::setValue(int value) {
+    value_ = std::clamp(value, min_, max_);
+    busy_ = false;
+    apply();
+}
+
+void ProgressBar::setBusy(bool busy) {
+    busy_ = busy;
+    apply();
+}
+
+void ProgressBar::apply() {
+    // Qt draws a range of 0..0 as the busy bar.
+    if (busy_) {
+        QProgressBar::setRange(0, 0);
+    } else {
+        QProgressBar::setRange(min_, max_);
+        QProgressBar::setValue(value_);
     }
 }
 

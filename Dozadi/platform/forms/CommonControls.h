@@ -4,6 +4,7 @@
 // out of range raises error 35600 ("Index out of bounds").
 #pragma once
 
+#include <QProgressBar>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QWidget>
@@ -143,6 +144,31 @@ private:
     int style_ = sbrNormal;
     std::string simpleText_;
     int listener_ = 0;
+};
+
+// The progress bar: Value between Min and Max, drawn as a filled bar. While
+// the length of the work is unknown it is made busy, a bar that moves to
+// and fro with no value.
+class ProgressBar : public QProgressBar {
+    Q_OBJECT
+public:
+    explicit ProgressBar(QWidget* parent = nullptr);
+    int Min() const { return min_; }
+    void setMin(int value);
+    int Max() const { return max_; }
+    void setMax(int value);
+    // Clamped to Min..Max; setting it ends the busy state.
+    int Value() const { return value_; }
+    void setValue(int value);
+    bool Busy() const { return busy_; }
+    void setBusy(bool busy);
+
+private:
+    void apply();
+    int min_ = 0;
+    int max_ = 100;
+    int value_ = 0;
+    bool busy_ = false;
 };
 
 } // namespace dz::forms

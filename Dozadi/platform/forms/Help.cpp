@@ -59,7 +59,7 @@ std::string helpPageFor(std::string_view helpFile, int command, long topic, std:
     }
     default: page = "index.html"; break;
     }
-    return folder + base + "\\" + page;
+    return folder + base + ".help\\" + page;
 }
 
 namespace {

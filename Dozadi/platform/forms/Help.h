@@ -33,7 +33,9 @@ struct HelpRequest {
 };
 
 // The HTML page a request maps to: the pages live in the folder named
-// after the help file beside it ("C:\P\Tallyhall.hlp" -> "C:\P\Tallyhall\"):
+// after the help file beside it, with ".help" for its extension
+// ("C:\P\Tallyhall.hlp" -> "C:\P\Tallyhall.help\"; the bare name would
+// collide with the program "Tallyhall" in the same folder):
 // contents (which is also the index command) and finder -> "index.html",
 // a context number N -> "topic_N.html", a keyword -> "keywords.html#<keyword>"
 // (lower case, runs of other characters as "-").

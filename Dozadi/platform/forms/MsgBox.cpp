@@ -110,9 +110,20 @@ int MsgBox(std::string_view prompt, int buttons, std::string_view title, std::st
            long context) {
     BoxRequest box{title.empty() ? appTitle() : std::string(title), std::string(prompt), buttons,
                    std::string(helpFile), context};
-    if (Responder* r = responder()) return r->messageBox(box);
-    if (!haveWindows()) noWindows("MsgBox", box.title, box.prompt);
-    return onGuiThread([&] { return showMessageBox(box, buttons); });
+    const bool hasHelp = (buttons & vbMsgBoxHelpButton) != 0;
+    for (;;) {
+        int answer = 0;
+        if (Responder* r = responder()) {
+            answer = r->messageBox(box);
+        } else {
+            if (!haveWindows()) noWindows("MsgBox", box.title, box.prompt);
+            answer = onGuiThread([&] { return showMessageBox(box, buttons); });
+        }
+        if (answer != msgBoxHelpPressed) return answer;
+        // Help leaves the box up: open the page, then ask again.
+        if (hasHelp) showHelp(box.helpFile, cdlHelpContext, box.helpContext);
+        else return msgBoxEscapeAnswer(buttons);
+    }
 }
 
 std::string InputBox(std::string_view prompt, std::string_view title, std::string_view defaultText) {
@@ -153,12 +164,8 @@ int showMessageBox(const BoxRequest& box, int buttons) {
     QAbstractButton* help = nullptr;
     if (buttons & vbMsgBoxHelpButton) help = mb.addButton(QMessageBox::Help);
     mb.exec();
-    // Help shows the topic and leaves the box open.
-    while (help && mb.clickedButton() == help) {
-        showHelp(box.helpFile, box.helpContext > 0 ? cdlHelpContext : cdlHelpContents, box.helpContext);
-        mb.exec();
-    }
     QAbstractButton* clicked = mb.clickedButton();
+    if (help && clicked == help) return msgBoxHelpPressed;
     for (size_t i = 0; i < answers.size(); ++i)
         if (made[i] == clicked) return answers[i];
     return escape;

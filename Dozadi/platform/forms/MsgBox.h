@@ -28,12 +28,12 @@ inline constexpr int vbInformation = 64;
 inline constexpr int vbDefaultButton1 = 0;
 inline constexpr int vbDefaultButton2 = 256;
 inline constexpr int vbDefaultButton3 = 512;
-// A Help button beside the others; it shows the box's help topic and
-// leaves the box open.
-inline constexpr int vbMsgBoxHelpButton = 16384;
 // Modality (accepted, a box is always application-modal here).
 inline constexpr int vbApplicationModal = 0;
 inline constexpr int vbSystemModal = 4096;
+// A Help button beside the others: it opens the box's help page and leaves
+// the box up.
+inline constexpr int vbMsgBoxHelpButton = 16384;
 
 // Answers.
 inline constexpr int vbOK = 1;
@@ -43,12 +43,18 @@ inline constexpr int vbRetry = 4;
 inline constexpr int vbIgnore = 5;
 inline constexpr int vbYes = 6;
 inline constexpr int vbNo = 7;
+// Not an answer the caller ever sees: a responder gives it for the Help
+// button of a box that has one; the box then opens its help page and asks
+// again.
+inline constexpr int msgBoxHelpPressed = 9;
 
 // Shows a message box; an empty title stands for the application's title.
 // Returns the answer code of the button pressed (closing the box answers
 // as its Cancel button, or OK when it has one button).
 int MsgBox(std::string_view prompt, int buttons = vbOKOnly, std::string_view title = "");
-// The same with a help file and the context number its Help button shows.
+// The same with a help file ("" for the program's) and a help context: with
+// vbMsgBoxHelpButton in buttons, Help opens that topic's page (showHelp)
+// while the box stays up.
 int MsgBox(std::string_view prompt, int buttons, std::string_view title, std::string_view helpFile,
            long context);
 

@@ -84,6 +84,7 @@ struct PrinterObject::Impl {
     int orientation = vbPRORPortrait;
     int copies = 1;
     int failCountdown = 0;
+    double paperWidth = 0, paperHeight = 0; // twips; 0: A4
 
     QFont font() const {
         QFont f(q(mappedFontFamily(fontName)));
@@ -116,7 +117,11 @@ struct PrinterObject::Impl {
     }
 
     QPageLayout layout() const {
-        QPageLayout l(QPageSize(QPageSize::A4),
+        const QPageSize paper = paperWidth > 0 && paperHeight > 0
+                                    ? QPageSize(QSizeF(paperWidth / 1440.0, paperHeight / 1440.0), QPageSize::Inch,
+                                                QStringLiteral("Custom"), QPageSize::ExactMatch)
+                                    : QPageSize(QPageSize::A4);
+        QPageLayout l(paper,
                       orientation == vbPRORLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         double m = kPdfMarginTwips / 1440.0 * 25.4;
@@ -395,6 +400,12 @@ double PrinterObject::ScaleWidth() const {
 double PrinterObject::ScaleHeight() const {
     if (d->printer) return std::round(d->printer->pageLayout().paintRect(QPageLayout::Millimeter).height() / 25.4 * 1440);
     return std::round(d->layout().paintRect(QPageLayout::Millimeter).height() / 25.4 * 1440);
+}
+
+void PrinterObject::setPaperSize(double widthTwips, double heightTwips) {
+    const bool custom = widthTwips > 0 && heightTwips > 0;
+    d->paperWidth = custom ? widthTwips : 0;
+    d->paperHeight = custom ? heightTwips : 0;
 }
 
 void PrinterObject::failAfter(int operations) { d->failCountdown = std::max(0, operations); }

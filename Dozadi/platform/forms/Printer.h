@@ -85,6 +85,10 @@ public:
     void setOrientation(int orientation);
     int Copies() const;
     void setCopies(int copies);
+    // Paper of a custom size for the next document (twips, portrait
+    // measures; the printable area keeps the quarter-inch margins of PDF
+    // output); zero or negative sizes return to A4.
+    void setPaperSize(double widthTwips, double heightTwips);
     // Paper size and printable area in twips.
     double Width() const;
     double Height() const;

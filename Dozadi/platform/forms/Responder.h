@@ -18,8 +18,8 @@ struct BoxRequest {
     std::string title;   // the effective title (the application's when none was given)
     std::string prompt;
     int buttons = 0;     // the full value: button set, icon and default button
-    std::string helpFile; // with vbMsgBoxHelpButton: the help file and topic
-    long helpContext = 0;
+    std::string helpFile; // a box with vbMsgBoxHelpButton: its help file ("" the program's)
+    long helpContext = 0; // and the topic its Help button opens
 };
 
 struct InputRequest {
@@ -33,7 +33,9 @@ struct HelpRequest;
 class Responder {
 public:
     virtual ~Responder() = default;
-    // Returns one of the answer codes of the box's button set.
+    // Returns one of the answer codes of the box's button set, or
+    // msgBoxHelpPressed for the Help button of a box that has one (the box
+    // then opens its help page and is asked again).
     virtual int messageBox(const BoxRequest& box) = 0;
     // Returns the text entered, or nothing for Cancel.
     virtual std::optional<std::string> inputBox(const InputRequest& box) = 0;

@@ -225,12 +225,6 @@ private:
     int fd_ = -1;
 };
 
-sfs::path exeFile() {
-    std::error_code ec;
-    sfs::path p = sfs::read_symlink("/proc/self/exe", ec);
-    return ec ? sfs::path() : p;
-}
-
 } // namespace
 
 std::string normalize(std::string_view winPath) { return format(parse(winPath)); }
@@ -407,8 +401,19 @@ std::string windowsPath(const sfs::path& host) {
     return "Z:\\" + join(parts);
 }
 
+sfs::path currentExecutablePath() {
+    std::error_code ec;
+    sfs::path p = sfs::read_symlink("/proc/self/exe", ec);
+    return ec ? sfs::path() : p;
+}
+
+std::string currentExecutableWindowsPath() {
+    const sfs::path exe = currentExecutablePath();
+    return exe.empty() ? std::string() : windowsPath(exe);
+}
+
 std::string programFolder() {
-    sfs::path exe = exeFile();
+    sfs::path exe = currentExecutablePath();
     return exe.empty() ? std::string() : windowsPath(exe.parent_path());
 }
 
@@ -416,7 +421,7 @@ std::string moduleFileOf(const void* address) {
     Dl_info info{};
     if (!address || dladdr(address, &info) == 0 || !info.dli_fname) return {};
     sfs::path file(info.dli_fname);
-    if (file.empty() || file.string().find('/') == std::string::npos) file = exeFile();
+    if (file.empty() || file.string().find('/') == std::string::npos) file = currentExecutablePath();
     std::error_code ec;
     sfs::path canon = sfs::canonical(file, ec);
     return windowsPath(ec ? file : canon);

@@ -62,6 +62,11 @@ std::string currentFolder();
 // Changes the current folder; false (and no change) when it is no folder.
 bool setCurrentFolder(std::string_view winPath);
 
+// The running executable: its host path, and the same in Windows form.
+// Empty when the host does not say.
+std::filesystem::path currentExecutablePath();
+std::string currentExecutableWindowsPath();
+
 // The folder of the running executable, in Windows form, without a trailing
 // separator (App.Path).
 std::string programFolder();

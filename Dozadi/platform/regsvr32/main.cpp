@@ -15,6 +15,7 @@
 // "regsvr32.exe" (a symbolic link), so that a Windows command line naming
 // C:\windows\system32\regsvr32.exe reaches it; `--install` does only that.
 #include "platform/com/Creation.h"
+#include "platform/fs/Paths.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -49,9 +50,8 @@ int main(int argc, char** argv) {
         else paths.push_back(a);
     }
 
-    std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) dz::com::installRegistrationProgram(self);
+    const std::filesystem::path self = dz::fs::currentExecutablePath();
+    if (!self.empty()) dz::com::installRegistrationProgram(self);
     if (installOnly) return 0;
 
     if (paths.size() != 1) return usage();

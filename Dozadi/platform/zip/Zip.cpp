@@ -185,6 +185,36 @@ ExtractResult Archive::extract(std::size_t index, std::string_view target, const
         return ExtractResult::WriteFailed;
     if (entry.encrypted && (!password || !*password))
         return ExtractResult::NeedPassword;
+    // Written beside the target and renamed over it once whole, so a failure
+    // keeps any earlier file of that name.
+    std::string part = win + ".unzipping";
+    std::filesystem::path host = dz::fs::hostPath(part);
+    std::ofstream out;
+    if (!host.empty())
+        out.open(host, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return ExtractResult::WriteFailed;
+    ExtractResult result = read(index, password, &out);
+    out.close();
+    if (result == ExtractResult::Ok && !out)
+        result = ExtractResult::WriteFailed;
+    if (result == ExtractResult::Ok && !dz::fs::moveFileReplace(part, win))
+        result = ExtractResult::WriteFailed;
+    if (result != ExtractResult::Ok)
+        dz::fs::deleteFile(part);
+    return result;
+}
+
+ExtractResult Archive::test(std::size_t index, const char* password) const {
+    if (index >= entries_.size())
+        return ExtractResult::ReadFailed;
+    return entries_[index].folder ? ExtractResult::Ok : read(index, password, nullptr);
+}
+
+ExtractResult Archive::read(std::size_t index, const char* password, std::ostream* out) const {
+    const Entry& entry = entries_[index];
+    if (entry.encrypted && (!password || !*password))
+        return ExtractResult::NeedPassword;
     zip_file_t* f = entry.encrypted
                         ? zip_fopen_index_encrypted(handle_->z, index, 0, password)
                         : zip_fopen_index(handle_->z, index, 0);
@@ -197,14 +227,6 @@ ExtractResult Archive::extract(std::size_t index, std::string_view target, const
             return ExtractResult::NeedPassword;
         return ExtractResult::ReadFailed;
     }
-    std::filesystem::path host = dz::fs::hostPath(win);
-    std::ofstream out;
-    if (!host.empty())
-        out.open(host, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        zip_fclose(f);
-        return ExtractResult::WriteFailed;
-    }
     ExtractResult result = ExtractResult::Ok;
     char buf[65536];
     for (;;) {
@@ -216,18 +238,13 @@ ExtractResult Archive::extract(std::size_t index, std::string_view target, const
         }
         if (got == 0)
             break;
-        if (!out.write(buf, got)) {
+        if (out && !out->write(buf, got)) {
             result = ExtractResult::WriteFailed;
             break;
         }
     }
     if (zip_fclose(f) != 0 && result == ExtractResult::Ok)
         result = ExtractResult::ReadFailed;
-    out.close();
-    if (result == ExtractResult::Ok && !out)
-        result = ExtractResult::WriteFailed;
-    if (result != ExtractResult::Ok)
-        dz::fs::deleteFile(win);
     return result;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,11 +61,15 @@ public:
     // Writes entry `index` to the Windows path `target`, a piece at a time, so
     // an entry that inflates to far more than its archive never has to fit in
     // memory. The target's folders are made; a folder entry only makes the
-    // folder. A failed write leaves no partial file behind. The name is not
+    // folder. A failure leaves no partial file behind and keeps an earlier
+    // file of the target's name. The name is not
     // checked here: callers decide with unsafeEntryName() first.
     ExtractResult extract(std::size_t index, std::string_view target, const char* password = nullptr) const;
+    // Reads entry `index` whole and checks its CRC, writing nothing.
+    ExtractResult test(std::size_t index, const char* password = nullptr) const;
 
 private:
+    ExtractResult read(std::size_t index, const char* password, std::ostream* out) const;
     struct Handle;
     explicit Archive(Handle* h);
     Handle* handle_;

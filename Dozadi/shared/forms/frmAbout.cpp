@@ -1,5 +1,7 @@
 #include "shared/forms/frmAbout.h"
 
+#include "platform/fs/Paths.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QIcon>
@@ -76,8 +78,7 @@ void frmAbout::Form_Load() {
         if (versionFile_) {
             file = *versionFile_;
         } else {
-            std::error_code ec;
-            file = std::filesystem::read_symlink("/proc/self/exe", ec);
+            file = dz::fs::currentExecutablePath();
         }
         info_ = dz::ver::readVersionInfo(file);
     }

@@ -2,16 +2,13 @@
 // "Quillmere\Settings.xml" under the common application data folder.
 #include "shared/Registry.h"
 
-#include <sys/file.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <memory>
 #include <optional>
 
 #include <pugixml.hpp>
 
 #include "platform/base/Error.h"
+#include "platform/fs/File.h"
 #include "platform/fs/Files.h"
 #include "platform/fs/Paths.h"
 #include "platform/runtime/Text.h"
@@ -49,33 +46,17 @@ struct SettingsFileState {
     std::int16_t openCount = 0;
     bool changed = false;
     std::string path;
-    int lockFd = -1;
+    dz::fs::FileLock lock;
 };
 
 thread_local SettingsFileState t_file;
 
-void unlockFolder() {
-    if (t_file.lockFd >= 0) {
-        flock(t_file.lockFd, LOCK_UN);
-        close(t_file.lockFd);
-        t_file.lockFd = -1;
-    }
-}
+void unlockFolder() { t_file.lock.release(); }
 
 // Each top-level call loads, changes and saves the whole file; another program
 // doing the same in between would have its value overwritten by our save, so
 // the folder is locked from the outermost open to the matching close.
-void lockFolder(const std::string& folder) {
-    const std::filesystem::path host = dz::fs::hostPath(folder);
-    if (host.empty()) return;
-    int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    if (flock(fd, LOCK_EX) != 0) {
-        close(fd);
-        return;
-    }
-    t_file.lockFd = fd;
-}
+void lockFolder(const std::string& folder) { t_file.lock = dz::fs::FileLock::acquire(folder); }
 
 // "Quillmere" under the common application data folder (asked with the
 // create flag); "" when that folder cannot be had.

@@ -6,6 +6,7 @@
 
 #include "platform/base/Error.h"
 #include "platform/fs/Files.h"
+#include "platform/fs/Prefix.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/testing/TempPrefix.h"
 #include "shared/BridgeShares.h"
@@ -157,4 +158,43 @@ TEST(SpecialFolders, CommonFolders) {
     EXPECT_EQ(ShellInterfaces::GetSpecialFolder(ShellInterfaces::CSIDL_COMMON_DOCUMENTS, false), documents);
     EXPECT_EQ(ShellInterfaces::GetSpecialFolder(ShellInterfaces::CSIDL_COMMON_DOCUMENTS, true), shared);
     EXPECT_TRUE(FolderExists(shared));
+}
+
+TEST(SpecialFolders, TheSharedDocumentsFallBackToTheUsersOnlyWhenAskedWithoutCreating) {
+    using ShellInterfaces::CSIDL_COMMON_DOCUMENTS;
+    using ShellInterfaces::GetSpecialFolder;
+    // What stands at the shared and the user's documents folders: a folder,
+    // nothing, or a file (so that the folder cannot be made).
+    enum Place { Folder, Nothing, File };
+    struct Case {
+        Place shared, personal;
+        bool create;
+        const char* expected; // "shared", "personal" or ""
+    };
+    const Case cases[] = {
+        {Folder, Folder, false, "shared"},   {Nothing, Folder, false, "personal"},
+        {Nothing, Nothing, false, ""},       {Nothing, Folder, true, "shared"},
+        {File, Folder, false, "personal"},   {File, Folder, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shared << c.personal << c.create);
+        dz::testing::TempPrefix prefix;
+        const std::string shared = "C:\\users\\Public\\Documents";
+        const std::string personal = "C:\\users\\" + dz::fs::userName() + "\\Documents";
+        for (auto [path, place] : {std::pair{shared, c.shared}, std::pair{personal, c.personal}}) {
+            if (place == Folder) continue;
+            ASSERT_TRUE(dz::fs::removeFolderTree(path));
+            if (place == File) {
+                ASSERT_TRUE(dz::fs::writeFile(path, "x"));
+            }
+        }
+        const std::string expected = std::string(c.expected) == "shared"     ? shared
+                                     : std::string(c.expected) == "personal" ? personal
+                                                                             : "";
+        EXPECT_EQ(GetSpecialFolder(CSIDL_COMMON_DOCUMENTS, c.create), expected);
+        // The fallback never makes the user's folder.
+        if (c.personal == Nothing) {
+            EXPECT_FALSE(dz::fs::exists(personal));
+        }
+    }
 }

@@ -6,16 +6,13 @@
 #include <sstream>
 #include <thread>
 
-#include <spawn.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include <pugixml.hpp>
 
 #include "platform/registry/Registry.h"
+#include "platform/fs/Paths.h"
+#include "platform/testing/Processes.h"
 #include "platform/testing/TempPrefix.h"
 #include "shared/BridgeShares.h"
 #include "shared/LegacySettingsStore.h"
@@ -366,32 +363,14 @@ TEST(SettingsFileWriterProcess, Writes) {
 }
 
 TEST_F(SettingsStore, ProcessesWritingAtOnceKeepEveryValue) {
-    extern char** environ;
-    std::vector<pid_t> children;
+    std::vector<dz::testing::ChildProcess> children;
     for (const char* id : {"1", "2"}) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) env.emplace_back(*e);
-        env.push_back(std::string("DOZADI_SETTINGS_WRITER=") + id);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        std::string filter = "--gtest_filter=SettingsFileWriterProcess.Writes";
-        char* argv[] = {self.data(), filter.data(), nullptr};
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, self.c_str(), &quiet, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&quiet);
-        ASSERT_EQ(rc, 0);
-        children.push_back(pid);
+        const std::string self = dz::fs::currentExecutablePath().string();
+        children.push_back(dz::testing::ChildProcess::start({self, "--gtest_filter=SettingsFileWriterProcess.Writes"},
+                                                             {std::string("DOZADI_SETTINGS_WRITER=") + id}));
+        ASSERT_TRUE(children.back().started());
     }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    for (dz::testing::ChildProcess& child : children) EXPECT_EQ(child.wait(), 0);
     pugi::xml_document doc;
     pugi::xml_node rostery =
         element(doc, {"settings", "hkey_local_machine", "software", "hobbleton", "dozadi", "rostery"});

@@ -5,6 +5,7 @@
 #include "platform/com/Com.h"
 #include "platform/registry/Registry.h"
 #include "platform/testing/ErrorOf.h"
+#include "platform/testing/Processes.h"
 #include "platform/testing/TempPrefix.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sys/wait.h>
 
 using namespace dz::com;
 using dz::reg::HKEY_CLASSES_ROOT;
@@ -27,8 +27,7 @@ std::filesystem::path buildDir() {
 
 int regsvr32(const std::string& args, const std::filesystem::path& lib) {
     std::string cmd = "'" + (buildDir() / "bin" / "regsvr32").string() + "' " + args + " '" + lib.string() + "'";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return dz::testing::runShell(cmd);
 }
 
 std::filesystem::path ebuPlugin() { return buildDir() / "lib" / "QelMP_EBU.so"; }

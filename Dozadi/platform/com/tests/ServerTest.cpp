@@ -18,7 +18,6 @@
 #include <functional>
 #include <sys/wait.h>
 #include <thread>
-#include <dlfcn.h>
 
 using namespace dz::com;
 using dz::testing::errorOf;
@@ -256,11 +255,11 @@ TEST_F(Created, EachThreadHasItsOwnModuleState) {
 
 TEST_F(Created, EntryPointsAnswerAsTheyShould) {
     std::string message;
-    void* lib = loadLibrary(testServer(), &message);
+    Library lib = loadLibrary(testServer().string(), &message);
     ASSERT_TRUE(lib) << message;
-    EXPECT_EQ(loadLibrary(testServer()), lib); // loaded once
-    auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(dlsym(lib, "DllCanUnloadNow"));
-    auto getClass = reinterpret_cast<DllGetClassObjectFn>(dlsym(lib, "DllGetClassObject"));
+    EXPECT_TRUE(loadLibrary(testServer().string()) == lib); // loaded once
+    auto canUnload = lib.function<DllCanUnloadNowFn>("DllCanUnloadNow");
+    auto getClass = lib.function<DllGetClassObjectFn>("DllGetClassObject");
     ASSERT_TRUE(canUnload && getClass);
     {
         Object w = CreateObject("DzTest.Widget");
@@ -301,12 +300,12 @@ TEST(EntryPoints, NothingThrownInsideALibraryCrossesToTheCaller) {
     dz::reg::setString(HKEY_CLASSES_ROOT, cls + "\\InprocServer32", "", faulty.string());
     Error e(0, "", "");
     EXPECT_EQ(errorOf([] { createObjectByClsid(*Guid::parse("{6F1C2A10-0000-4000-8000-00000000A0AA}")); }, &e), 429);
-    void* lib = loadLibrary(faulty);
+    Library lib = loadLibrary(faulty.string());
     ASSERT_TRUE(lib);
-    auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(dlsym(lib, "DllCanUnloadNow"));
+    auto canUnload = lib.function<DllCanUnloadNowFn>("DllCanUnloadNow");
     ASSERT_TRUE(canUnload);
     EXPECT_EQ(canUnload(), S_FALSE);
-    auto getClass = reinterpret_cast<DllGetClassObjectFn>(dlsym(lib, "DllGetClassObject"));
+    auto getClass = lib.function<DllGetClassObjectFn>("DllGetClassObject");
     void* out = reinterpret_cast<void*>(1);
     Guid any = *Guid::parse("{6F1C2A10-0000-4000-8000-00000000A0AA}");
     EXPECT_TRUE(FAILED(getClass(&any, &IID_IClassFactory, &out)));
@@ -392,9 +391,9 @@ TEST(Creation, ThreadsCreatingAtOnceShareOneLoadOfTheLibrary) {
     }
     // One library, one count of its objects.
     EXPECT_EQ(made[0].get("LiveObjects").toInt32(), kThreads);
-    void* lib = loadLibrary(dir / "Server.so");
+    Library lib = loadLibrary((dir / "Server.so").string());
     ASSERT_TRUE(lib);
-    auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(dlsym(lib, "DllCanUnloadNow"));
+    auto canUnload = lib.function<DllCanUnloadNowFn>("DllCanUnloadNow");
     EXPECT_EQ(canUnload(), S_FALSE);
     made.clear();
     EXPECT_EQ(canUnload(), S_OK);

@@ -1,25 +1,30 @@
 #include "platform/forms/testing/Screenshot.h"
 
+#include <QLayout>
 #include <QPixmap>
+#include <QString>
 #include <QWidget>
 
 #include <cstdlib>
-#include <filesystem>
 #include <system_error>
 
 namespace dz::forms::testing {
 
-std::string saveScreenshot(QWidget& widget, const std::string& name) {
+std::filesystem::path saveScreenshot(QWidget* widget, std::string_view name) {
+    if (!widget) return {};
     const char* build = std::getenv("DOZADI_BUILD_DIR");
     if (!build || !*build) return {};
-    const std::filesystem::path file = std::filesystem::path(build) / "screenshots" / (name + ".png");
+    const std::filesystem::path file =
+        std::filesystem::path(build) / "screenshots" / (std::string(name) + ".png");
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    widget.ensurePolished();
-    if (!widget.isVisible()) widget.adjustSize();
-    const QPixmap picture = widget.grab();
-    if (!picture.save(QString::fromStdString(file.string()), "PNG")) return {};
-    return file.string();
+    if (ec) return {};
+    widget->ensurePolished();
+    if (QLayout* layout = widget->layout()) layout->activate();
+    if (!widget->isVisible() && widget->size().isEmpty()) widget->adjustSize();
+    const QPixmap picture = widget->grab();
+    if (picture.isNull() || !picture.save(QString::fromStdString(file.string()), "PNG")) return {};
+    return file;
 }
 
 } // namespace dz::forms::testing

@@ -1,16 +1,22 @@
-// A picture of a window for a person to look at: tests save one of each
-// window they build under $DOZADI_BUILD_DIR/screenshots/<name>.png (the name
-// may hold folders, "Padwick/frmBridgemate").
+// Pictures of windows written by tests, so that a person can look at what
+// the tests built: $DOZADI_BUILD_DIR/screenshots/<name>.png.
 #pragma once
 
-#include <string>
+#include <filesystem>
+#include <string_view>
 
 class QWidget;
 
 namespace dz::forms::testing {
 
-// Renders the widget (shown or not) and writes the PNG; returns its path, or
-// "" when DOZADI_BUILD_DIR is not set or the file cannot be written.
-std::string saveScreenshot(QWidget& widget, const std::string& name);
+// Lays out and grabs the widget (shown or not) and writes it as
+// $DOZADI_BUILD_DIR/screenshots/<name>.png; name may hold folders
+// ("Pickwell/DateSelector" makes a subfolder). Returns the file written, or
+// an empty path when DOZADI_BUILD_DIR is not set or the file cannot be
+// written.
+std::filesystem::path saveScreenshot(QWidget* widget, std::string_view name);
+inline std::filesystem::path saveScreenshot(QWidget& widget, std::string_view name) {
+    return saveScreenshot(&widget, name);
+}
 
 } // namespace dz::forms::testing

@@ -19,7 +19,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/forms/testing/Screenshot.h"
 
 namespace dz::forms::testing {
 
@@ -34,8 +37,8 @@ struct ShownBox {
     std::string title;
     std::string text;
     int buttons = 0;            // message boxes: the full button value
-    std::string helpFile;       // message boxes with a Help button: file and topic
-    long helpContext = 0;
+    std::string helpFile;       // message boxes with a Help button: the help file
+    long helpContext = 0;       // and the topic it opens
     std::string defaultText;    // input boxes
     int answer = 0;             // the answer given (message boxes)
     std::optional<std::string> input; // the answer given (input boxes; none = Cancel)
@@ -53,7 +56,9 @@ public:
     ScriptedResponder(const ScriptedResponder&) = delete;
     ScriptedResponder& operator=(const ScriptedResponder&) = delete;
 
-    // The next box's text equals or contains textOrSubstring; answer it.
+    // The next box's text equals or contains textOrSubstring; answer it
+    // (dz::forms::msgBoxHelpPressed presses the box's Help button: the box
+    // opens its page and comes again, so script the next answer too).
     ScriptedResponder& expect(std::string textOrSubstring, int answer);
     // The next box's title is exactly title; answer it.
     ScriptedResponder& expectTitle(std::string title, int answer);

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace dz::forms;
@@ -128,6 +130,31 @@ TEST_F(CommonControlsTest, StatusBarPanelsAndTheStatusText) {
     EXPECT_EQ(f.findControl<StatusBar>("sbStatus"), sb);
     delete sb; // its listener goes with it
     setStatusText("after");
+}
+
+TEST_F(CommonControlsTest, ProgressBarKeepsItsValueInRangeAndIsBusyWhileTheLengthIsUnknown) {
+    auto* bar = new ProgressBar;
+    std::unique_ptr<ProgressBar> owner(bar);
+    bar->setMax(200);
+    bar->setValue(50);
+    EXPECT_EQ(bar->Value(), 50);
+    EXPECT_EQ(bar->value(), 50);
+    EXPECT_EQ(bar->maximum(), 200);
+    bar->setValue(500);
+    EXPECT_EQ(bar->Value(), 200);
+    bar->setMax(100);
+    EXPECT_EQ(bar->Value(), 100);
+    bar->setValue(-3);
+    EXPECT_EQ(bar->Value(), 0);
+
+    bar->setBusy(true);
+    EXPECT_TRUE(bar->Busy());
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 0);   // Qt's busy bar
+    bar->setValue(40);              // a known length ends the busy state
+    EXPECT_FALSE(bar->Busy());
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->value(), 40);
 }
 
 } // namespace

@@ -248,8 +248,8 @@ TEST(CommonDialogHelp, ShowHelpIsRecordedWithItsPage) {
     dlg.HelpKey = "Awards";
     dlg.ShowHelp();
     ASSERT_EQ(script.helpRequests().size(), 2u);
-    EXPECT_EQ(script.helpRequests()[0].page, "C:\\Program Files\\Dozadi\\Tallyhall\\topic_1200.html");
-    EXPECT_EQ(script.helpRequests()[1].page, "C:\\Program Files\\Dozadi\\Tallyhall\\keywords.html#awards");
+    EXPECT_EQ(script.helpRequests()[0].page, "C:\\Program Files\\Dozadi\\Tallyhall.help\\topic_1200.html");
+    EXPECT_EQ(script.helpRequests()[1].page, "C:\\Program Files\\Dozadi\\Tallyhall.help\\keywords.html#awards");
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // Forms: load and unload events, the loaded-forms list, controls by name,
 // modal shows answered by the test, and message boxes with a real window.
 #include "platform/base/Error.h"
+#include "platform/forms/App.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/Screen.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -265,6 +267,52 @@ TEST_F(FormTest, RealMessageBoxHonoursDefaultAndEscape) {
     EXPECT_EQ(MsgBox("Retry?", vbAbortRetryIgnore + vbDefaultButton2, "Members"), vbRetry);
     press(Qt::Key_Escape);
     EXPECT_EQ(MsgBox("Save?", vbYesNoCancel, "Members"), vbCancel);
+}
+
+TEST_F(FormTest, RealMessageBoxHelpButtonOpensThePageAndTheBoxComesBack) {
+    // The help file lies on a drive this machine lacks, so the page cannot
+    // open and the layer says so in a box of its own: the steps are the
+    // Help button, that box's OK, then Yes on the box that came back.
+    setAppHelpFile("Q:\\Nowhere\\Tallyhall.hlp");
+    std::vector<std::string> seen;
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        const std::string text = box->text().toStdString();
+        if (!seen.empty() && seen.back() == text && box->property("answered").toBool()) return;
+        box->setProperty("answered", true);
+        seen.push_back(text);
+        if (seen.size() == 1) {
+            QAbstractButton* help = box->button(QMessageBox::Help);
+            ASSERT_NE(help, nullptr);
+            help->click();
+        } else if (seen.size() == 2) {
+            QTest::keyClick(box, Qt::Key_Return);
+        } else {
+            box->button(QMessageBox::Yes)->click();
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+    EXPECT_EQ(MsgBox("Go on?", vbYesNo + vbMsgBoxHelpButton, "Members", "", 20), vbYes);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], "Go on?");
+    EXPECT_NE(seen[1].find("Cannot find the help page Q:\\Nowhere\\Tallyhall.help\\topic_20.html"), std::string::npos)
+        << seen[1];
+    EXPECT_EQ(seen[2], "Go on?");
+}
+
+TEST_F(FormTest, ScreenshotIsWrittenUnderTheBuildFolder) {
+    frmProbe f("frmShot");
+    f.setClientSize(3000, 1500);
+    const std::string path = dz::forms::testing::saveScreenshot(&f, "platform/frmShot");
+    ASSERT_FALSE(path.empty()) << "DOZADI_BUILD_DIR is set for every test";
+    EXPECT_NE(path.find("/screenshots/platform/frmShot.png"), std::string::npos) << path;
+    QImage picture(QString::fromStdString(path));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), f.size());
 }
 
 TEST_F(FormTest, HourglassSetsTheApplicationCursor) {

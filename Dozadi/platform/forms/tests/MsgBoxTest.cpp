@@ -165,14 +165,14 @@ struct HelpCase {
 TEST(HelpNoApp, RequestsMapToPagesOfTheHelpFolder) {
     setAppHelpFile("C:\\Program Files\\Dozadi\\Tallyhall.hlp");
     const HelpCase cases[] = {
-        {"C:\\P\\Cardlowe.hlp", cdlHelpContents, 0, "", "C:\\P\\Cardlowe\\index.html"},
-        {"C:\\P\\Cardlowe.hlp", cdlHelpFinder, 0, "", "C:\\P\\Cardlowe\\index.html"},
-        {"C:\\P\\Cardlowe.hlp", cdlHelpContext, 1020, "", "C:\\P\\Cardlowe\\topic_1020.html"},
-        {"C:\\P\\Cardlowe.hlp", cdlHelpIndex, 0, "", "C:\\P\\Cardlowe\\index.html"},
-        {"C:\\P\\Cardlowe.hlp", cdlHelpKey, 0, "", "C:\\P\\Cardlowe\\keywords.html"},
-        {"C:\\P\\Cardlowe.hlp", cdlHelpKey, 0, "Master Points", "C:\\P\\Cardlowe\\keywords.html#master-points"},
-        {"", cdlHelpContext, 7, "", "C:\\Program Files\\Dozadi\\Tallyhall\\topic_7.html"},
-        {"Brannock.hlp", cdlHelpContents, 0, "", "C:\\Program Files\\Dozadi\\Brannock\\index.html"},
+        {"C:\\P\\Cardlowe.hlp", cdlHelpContents, 0, "", "C:\\P\\Cardlowe.help\\index.html"},
+        {"C:\\P\\Cardlowe.hlp", cdlHelpFinder, 0, "", "C:\\P\\Cardlowe.help\\index.html"},
+        {"C:\\P\\Cardlowe.hlp", cdlHelpContext, 1020, "", "C:\\P\\Cardlowe.help\\topic_1020.html"},
+        {"C:\\P\\Cardlowe.hlp", cdlHelpIndex, 0, "", "C:\\P\\Cardlowe.help\\index.html"},
+        {"C:\\P\\Cardlowe.hlp", cdlHelpKey, 0, "", "C:\\P\\Cardlowe.help\\keywords.html"},
+        {"C:\\P\\Cardlowe.hlp", cdlHelpKey, 0, "Master Points", "C:\\P\\Cardlowe.help\\keywords.html#master-points"},
+        {"", cdlHelpContext, 7, "", "C:\\Program Files\\Dozadi\\Tallyhall.help\\topic_7.html"},
+        {"Brannock.hlp", cdlHelpContents, 0, "", "C:\\Program Files\\Dozadi\\Brannock.help\\index.html"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
@@ -189,8 +189,40 @@ TEST(HelpNoApp, RequestIsRecordedUnderTest) {
     EXPECT_EQ(script.helpRequests()[0].helpFile, "C:\\Program Files\\Dozadi\\Tallyhall.hlp");
     EXPECT_EQ(script.helpRequests()[0].command, cdlHelpContext);
     EXPECT_EQ(script.helpRequests()[0].topic, 2010);
-    EXPECT_EQ(script.helpRequests()[0].page, "C:\\Program Files\\Dozadi\\Tallyhall\\topic_2010.html");
-    EXPECT_EQ(script.helpRequests()[1].page, "C:\\X\\Padwick\\keywords.html#scoring");
+    EXPECT_EQ(script.helpRequests()[0].page, "C:\\Program Files\\Dozadi\\Tallyhall.help\\topic_2010.html");
+    EXPECT_EQ(script.helpRequests()[1].page, "C:\\X\\Padwick.help\\keywords.html#scoring");
+}
+
+TEST(HelpNoApp, HelpButtonOpensTheTopicAndTheBoxStays) {
+    setAppHelpFile("C:\\Program Files\\Dozadi\\Tallyhall.hlp");
+    ScriptedResponder script(false);
+    script.expectTitle("Error initialising club information.", msgBoxHelpPressed)
+        .expectTitle("Error initialising club information.", msgBoxHelpPressed)
+        .expectTitle("Error initialising club information.", vbOK);
+    int answer = MsgBox("Disk full", vbExclamation + vbMsgBoxHelpButton, "Error initialising club information.", "",
+                        100);
+    EXPECT_EQ(answer, vbOK);
+    ASSERT_EQ(script.helpRequests().size(), 2u);
+    EXPECT_EQ(script.helpRequests()[0].command, cdlHelpContext);
+    EXPECT_EQ(script.helpRequests()[0].topic, 100);
+    EXPECT_EQ(script.helpRequests()[0].page, "C:\\Program Files\\Dozadi\\Tallyhall.help\\topic_100.html");
+    ASSERT_EQ(script.boxes().size(), 3u);
+    for (const auto& b : script.boxes()) {
+        EXPECT_EQ(b.text, "Disk full");
+        EXPECT_EQ(b.helpContext, 100);
+        EXPECT_EQ(b.buttons & vbMsgBoxHelpButton, vbMsgBoxHelpButton);
+    }
+}
+
+TEST(HelpNoApp, BoxWithoutHelpButtonOpensNoPage) {
+    ScriptedResponder script(false);
+    script.expect("Sure?", msgBoxHelpPressed);
+    // A responder pressing a Help button the box does not have answers as
+    // closing the box would.
+    EXPECT_EQ(MsgBox("Sure?", vbYesNo, "T", "C:\\X\\Other.hlp", 7), vbNo);
+    EXPECT_TRUE(script.helpRequests().empty());
+    ASSERT_EQ(script.boxes().size(), 1u);
+    EXPECT_EQ(script.boxes()[0].helpFile, "C:\\X\\Other.hlp");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/process/Process.h"
+#include "platform/process/SystemInfo.h"
 
 #include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 
 using namespace dz::process;
 
@@ -89,4 +92,18 @@ TEST(Process, DeleteAtRestartIsKeptAsWindowsKeepsIt) {
     EXPECT_FALSE(dz::fs::exists("C:\\App\\a.txt"));
     EXPECT_FALSE(dz::fs::exists("C:\\App\\Sub"));
     EXPECT_TRUE(pendingOperations().empty());
+}
+
+TEST(SystemInfo, TheVersionIsTheHostKernelsRelease) {
+    std::ifstream in("/proc/sys/kernel/osrelease");
+    std::string release;
+    std::getline(in, release);
+    ASSERT_FALSE(release.empty());
+    unsigned major = 0, minor = 0, build = 0;
+    std::sscanf(release.c_str(), "%u.%u.%u", &major, &minor, &build);
+    const SystemVersion v = systemVersion();
+    EXPECT_GT(v.major, 0u);
+    EXPECT_EQ(v.major, major);
+    EXPECT_EQ(v.minor, minor);
+    EXPECT_EQ(v.build, build);
 }

@@ -1,3 +1,4 @@
+#include "platform/version/ImageEnd.h"
 #include "platform/version/VersionInfo.h"
 
 #include <gtest/gtest.h>
@@ -373,4 +374,63 @@ TEST(VersionFileTest, PeVersionResource) {
         b[i] ^= 0xFF;
         (void)findVersionBlock(b);
     }
+}
+
+namespace {
+
+// Reads from bytes in memory as a file would be read.
+dz::ver::ReadAt readerOf(const std::vector<std::uint8_t>& bytes) {
+    return [&bytes](std::uint64_t offset, void* buffer, std::uint64_t n) -> long long {
+        if (offset >= bytes.size()) return 0;
+        const std::uint64_t got = std::min<std::uint64_t>(n, bytes.size() - offset);
+        std::memcpy(buffer, bytes.data() + offset, got);
+        return static_cast<long long>(got);
+    };
+}
+
+} // namespace
+
+TEST(ImageEndTest, WhatFollowsAnImageIsNotPartOfIt) {
+    const auto block = buildVersionBlock(sampleFields());
+    std::vector<std::vector<std::uint8_t>> images;
+    for (bool is64 : {false, true})
+        for (bool big : {false, true}) images.push_back(craftElf(is64, big, block));
+    images.push_back(craftPe(block));
+    for (const auto& image : images) {
+        auto file = image;
+        const std::string tail = "appended package bytes";
+        file.insert(file.end(), tail.begin(), tail.end());
+        const dz::ver::ImageEnd e = dz::ver::findImageEnd(readerOf(file), file.size());
+        EXPECT_EQ(e.failure, dz::ver::ImageEndFailure::None);
+        EXPECT_EQ(e.end, image.size());
+    }
+}
+
+TEST(ImageEndTest, DamagedImagesSayWhatCouldNotBeRead) {
+    using F = dz::ver::ImageEndFailure;
+    const auto block = buildVersionBlock(sampleFields());
+    const auto elf = craftElf(true, false, block);
+    const auto pe = craftPe(block);
+    auto badClass = elf;
+    badClass[4] = 7;
+    auto notPe = pe;
+    notPe[0x80] = 'X';
+    const std::vector<std::uint8_t> shortFile(elf.begin(), elf.begin() + 40);
+    const std::vector<std::uint8_t> cutElf(elf.begin(), elf.end() - 10);  // the section table runs past the end
+    const std::vector<std::uint8_t> cutPe(pe.begin(), pe.begin() + 0x90); // inside the file header
+    std::vector<std::uint8_t> neither(64, 'x');
+    const struct {
+        const std::vector<std::uint8_t>* file;
+        F failure;
+    } cases[] = {
+        {&shortFile, F::NoHeader}, {&neither, F::UnknownFormat}, {&badClass, F::ElfHeader},
+        {&cutElf, F::ElfSectionTable}, {&notPe, F::NotPe}, {&cutPe, F::PeHeader},
+    };
+    for (const auto& c : cases) {
+        const dz::ver::ImageEnd e = dz::ver::findImageEnd(readerOf(*c.file), c.file->size());
+        EXPECT_EQ(static_cast<int>(e.failure), static_cast<int>(c.failure));
+    }
+    // A read that fails is a damaged image, never a crash.
+    const dz::ver::ImageEnd e = dz::ver::findImageEnd([](std::uint64_t, void*, std::uint64_t) { return -1LL; }, 100);
+    EXPECT_EQ(e.failure, F::NoHeader);
 }

@@ -1,0 +1,277 @@
+// The connection: opening the file, commands, transactions and the lists of
+// tables and columns.
+#include "platform/ado/Sqlite.h"
+
+#include "platform/fs/Paths.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <unordered_map>
+
+namespace dz::ado {
+
+std::uint16_t varTypeOfDeclared(std::string_view declaredType) {
+    static const std::unordered_map<std::string, std::uint16_t> map = {
+        {"long", com::VT_I4},      {"integer", com::VT_I4},  {"int", com::VT_I4},
+        {"counter", com::VT_I4},   {"autoincrement", com::VT_I4},
+        {"short", com::VT_I2},     {"smallint", com::VT_I2}, {"byte", com::VT_UI1},
+        {"tinyint", com::VT_UI1},  {"double", com::VT_R8},   {"float", com::VT_R8},
+        {"real", com::VT_R8},      {"number", com::VT_R8},   {"single", com::VT_R4},
+        {"currency", com::VT_CY},  {"money", com::VT_CY},    {"date", com::VT_DATE},
+        {"datetime", com::VT_DATE}, {"time", com::VT_DATE},  {"bit", com::VT_BOOL},
+        {"yesno", com::VT_BOOL},   {"logical", com::VT_BOOL}, {"boolean", com::VT_BOOL},
+        {"text", com::VT_BSTR},    {"memo", com::VT_BSTR},   {"varchar", com::VT_BSTR},
+        {"char", com::VT_BSTR},    {"string", com::VT_BSTR}, {"longtext", com::VT_BSTR},
+    };
+    auto it = map.find(typeWord(declaredType));
+    return it == map.end() ? static_cast<std::uint16_t>(com::VT_EMPTY) : it->second;
+}
+
+int adTypeOfDeclared(std::string_view declaredType) {
+    std::string w = typeWord(declaredType);
+    if (w == "memo" || w == "longtext") return adLongVarWChar;
+    if (w == "text") {
+        // "Text" without a length is the long-text (memo) column.
+        return contains(declaredType, "(") ? adWChar : adLongVarWChar;
+    }
+    switch (varTypeOfDeclared(declaredType)) {
+    case com::VT_I2: return adSmallInt;
+    case com::VT_I4: return adInteger;
+    case com::VT_UI1: return adUnsignedTinyInt;
+    case com::VT_R4: return adSingle;
+    case com::VT_R8: return adDouble;
+    case com::VT_CY: return adCurrency;
+    case com::VT_DATE: return adDate;
+    case com::VT_BOOL: return adBoolean;
+    case com::VT_BSTR: return adWChar;
+    default: return adVariant;
+    }
+}
+
+void setDefaultBusyTimeout(int milliseconds) { g_busyTimeout = milliseconds; }
+int defaultBusyTimeout() { return g_busyTimeout; }
+
+std::string quoteConnectionValue(std::string_view value) {
+    bool plain = !value.empty() && value.find_first_of(";\"'") == std::string_view::npos &&
+                 value.front() != ' ' && value.front() != '\t' && value.back() != ' ' && value.back() != '\t';
+    if (plain) return std::string(value);
+    std::string r = "\"";
+    for (char c : value) {
+        if (c == '"') r += '"';
+        r += c;
+    }
+    r += '"';
+    return r;
+}
+
+Connection::Connection() : state_(std::make_shared<ConnectionState>()) {}
+Connection::~Connection() { Close(); }
+
+bool Connection::isOpen() const { return state_->open(); }
+std::string Connection::hostFile() const { return state_->host; }
+
+void Connection::Open(std::string_view connectionString, std::string_view, std::string_view, int) {
+    if (state_->open()) fail(E_FAIL, "Operation is not allowed when the object is open.");
+    // Parse "key=value;" pairs. A value may be quoted ("..." or '...', the
+    // quote doubled inside), so that a path holding ";" or "=" stays whole.
+    std::string source;
+    bool readOnly = false;
+    std::string cs(connectionString);
+    auto trim = [](std::string s) {
+        size_t a = s.find_first_not_of(" \t");
+        size_t b = s.find_last_not_of(" \t");
+        return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+    };
+    size_t pos = 0;
+    while (pos < cs.size()) {
+        size_t eq = cs.find('=', pos);
+        size_t semi = cs.find(';', pos);
+        if (eq == std::string::npos || (semi != std::string::npos && semi < eq)) {
+            // An item without "=": skipped.
+            if (semi == std::string::npos) break;
+            pos = semi + 1;
+            continue;
+        }
+        std::string key = lower(trim(cs.substr(pos, eq - pos)));
+        size_t v = cs.find_first_not_of(" \t", eq + 1);
+        std::string value;
+        if (v != std::string::npos && (cs[v] == '"' || cs[v] == '\'')) {
+            char q = cs[v];
+            size_t i = v + 1;
+            for (; i < cs.size(); ++i) {
+                if (cs[i] == q) {
+                    if (i + 1 < cs.size() && cs[i + 1] == q) {
+                        value += q;
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+                value += cs[i];
+            }
+            if (i >= cs.size()) fail(E_FAIL, "The connection string has a quoted value without its closing quote.");
+            semi = cs.find(';', i + 1);
+            pos = semi == std::string::npos ? cs.size() : semi + 1;
+        } else {
+            if (semi == std::string::npos) semi = cs.size();
+            value = trim(cs.substr(eq + 1, semi - eq - 1));
+            pos = semi + 1;
+        }
+        if (key == "data source") source = value;
+        else if (key == "mode") readOnly = iequals(value, "read") || iequals(value, "1");
+    }
+    if (source.empty()) fail(E_FAIL, "The connection string names no data source.");
+
+    std::filesystem::path host;
+    bool windowsForm = (source.size() >= 2 && std::isalpha(static_cast<unsigned char>(source[0])) && source[1] == ':') ||
+                       source.rfind("\\\\", 0) == 0;
+    if (windowsForm)
+        host = dz::fs::hostPath(source);
+    else
+        host = std::filesystem::path(source);
+
+    std::error_code ec;
+    if (host.empty() || !std::filesystem::is_regular_file(host, ec))
+        fail(E_FAIL, "Could not find file '" + source + "'.");
+    {
+        std::ifstream in(host, std::ios::binary);
+        if (!in)
+            fail(E_FAIL, "The database engine cannot open the file '" + source +
+                             "'. It is already opened exclusively by another user, or you need permission to view its data.");
+        char header[16] = {};
+        in.read(header, 16);
+        if (in.gcount() != 16 || std::memcmp(header, "SQLite format 3", 16) != 0)
+            fail(E_FAIL, "Unrecognized database format '" + source + "'.");
+    }
+
+    sqlite3* db = nullptr;
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(host.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        if (db) sqlite3_close_v2(db);
+        fail(E_FAIL, "The database engine cannot open the file '" + source + "' (" + msg + ").");
+    }
+    sqlite3_busy_timeout(db, g_busyTimeout.load());
+    sqlite3_extended_result_codes(db, 1);
+    state_->db = db;
+    state_->host = host.string();
+    try {
+        // Reads the schema: a damaged file fails here, before anything is written.
+        state_->exec("SELECT count(*) FROM sqlite_master");
+        if (!readOnly) {
+            Stmt st;
+            prepare(db, "PRAGMA journal_mode=WAL", st);
+            int r = sqlite3_step(st.s);
+            if (r != SQLITE_ROW && r != SQLITE_DONE) failFrom(db, r);
+            // In WAL mode a crash still never leaves a half-written change;
+            // only the last commits before a power cut may be lost.
+            state_->exec("PRAGMA synchronous=NORMAL");
+        }
+    } catch (const Error& e) {
+        state_->close();
+        std::string m = e.description();
+        if (contains(lower(m), "not a database") || contains(lower(m), "malformed"))
+            fail(E_FAIL, "Unrecognized database format '" + source + "'.");
+        fail(e.number(), m);
+    }
+}
+
+void Connection::Close() {
+    if (!state_->open()) return;
+    if (state_->txLevel > 0) {
+        sqlite3_exec(state_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    state_->close();
+}
+
+long Connection::Execute(std::string_view sql) {
+    sqlite3* db = state_->handle();
+    Stmt st;
+    prepare(db, sql, st);
+    bool readOnly = sqlite3_stmt_readonly(st.s) != 0;
+    int rc;
+    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+        if (readOnly) break; // a query run as a command: its first row proves it ran
+    }
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) failFrom(db, rc);
+    // Table layouts may have changed.
+    if (!readOnly) state_->metaCache.clear();
+    return readOnly ? 0 : static_cast<long>(sqlite3_changes(db));
+}
+
+int Connection::BeginTrans() {
+    sqlite3* db = state_->handle();
+    int next = state_->txLevel + 1;
+    state_->exec(next == 1 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT dz_level_" + std::to_string(next));
+    (void)db;
+    state_->txLevel = next;
+    return next;
+}
+
+void Connection::CommitTrans() {
+    state_->handle();
+    if (state_->txLevel == 0) fail(E_FAIL, "No transaction is active.");
+    int level = state_->txLevel;
+    state_->exec(level == 1 ? std::string("COMMIT") : "RELEASE dz_level_" + std::to_string(level));
+    state_->txLevel = level - 1;
+}
+
+void Connection::RollbackTrans() {
+    state_->handle();
+    if (state_->txLevel == 0) fail(E_FAIL, "No transaction is active.");
+    int level = state_->txLevel;
+    if (level == 1) {
+        state_->exec("ROLLBACK");
+    } else {
+        state_->exec("ROLLBACK TO dz_level_" + std::to_string(level));
+        state_->exec("RELEASE dz_level_" + std::to_string(level));
+    }
+    state_->metaCache.clear();
+    state_->txLevel = level - 1;
+}
+
+int Connection::transactionLevel() const { return state_->txLevel; }
+
+std::vector<std::string> Connection::tables() {
+    Stmt st;
+    prepare(state_->handle(),
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+            "ORDER BY name COLLATE NOCASE",
+            st);
+    std::vector<std::string> r;
+    while (sqlite3_step(st.s) == SQLITE_ROW) r.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0)));
+    return r;
+}
+
+std::vector<ColumnInfo> Connection::columns(std::string_view table) {
+    Stmt st;
+    prepare(state_->handle(), "PRAGMA table_info(" + quoteIdent(table) + ")", st);
+    std::vector<ColumnInfo> r;
+    while (sqlite3_step(st.s) == SQLITE_ROW) {
+        ColumnInfo c;
+        c.ordinal = sqlite3_column_int(st.s, 0) + 1;
+        c.name = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 1));
+        const unsigned char* t = sqlite3_column_text(st.s, 2);
+        c.declaredType = t ? reinterpret_cast<const char*>(t) : "";
+        c.dataType = adTypeOfDeclared(c.declaredType);
+        c.nullable = sqlite3_column_int(st.s, 3) == 0;
+        const unsigned char* d = sqlite3_column_text(st.s, 4);
+        c.defaultValue = d ? reinterpret_cast<const char*>(d) : "";
+        c.primaryKey = sqlite3_column_int(st.s, 5) > 0;
+        r.push_back(std::move(c));
+    }
+    return r;
+}
+
+std::int64_t Connection::lastInsertId() const { return sqlite3_last_insert_rowid(state_->handle()); }
+
+} // namespace dz::ado

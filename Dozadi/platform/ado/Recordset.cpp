@@ -1,0 +1,466 @@
+// Record sets: reading rows forward and back, fields as automation values,
+// adding, changing and deleting rows.
+#include "platform/ado/Sqlite.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <unordered_map>
+
+namespace dz::ado {
+
+struct Column {
+    std::string name;
+    std::uint16_t vt = com::VT_EMPTY;
+    int adType = adVariant;
+    std::string table;  // origin table, empty for expressions
+    std::string origin; // origin column
+};
+
+struct Row {
+    std::vector<Variant> values;
+    // The values as read, kept from the first change of the row until it is
+    // saved (they say which row of the table to change); empty otherwise.
+    std::vector<Variant> original;
+    const std::vector<Variant>& asRead() const { return original.empty() ? values : original; }
+    std::int64_t rowid = 0;        // table opened by name
+    bool deleted = false;
+};
+
+struct Recordset::Impl {
+    std::shared_ptr<ConnectionState> conn;
+    std::uint64_t generation = 0;
+    bool open = true;
+    int cursorType = adOpenForwardOnly;
+    int lockType = adLockReadOnly;
+    bool byTable = false;
+    std::string table; // when opened by name
+    std::vector<Column> columns;
+    std::unordered_map<std::string, int> byName;
+    std::vector<Row> rows;
+    long pos = 0;          // index into rows; rows.size() = EOF; -1 = BOF
+    bool adding = false;
+    Row pending;           // the new row while adding
+    bool changed = false;  // the current row has unsaved changes
+    std::vector<bool> dirty;
+
+    void checkOpen() const {
+        if (!open || !conn->open() || conn->generation != generation)
+            adoFail(adErrObjectClosed, "Operation is not allowed when the object is closed.");
+    }
+    bool updatable() const { return lockType != adLockReadOnly; }
+    int indexOf(std::string_view name) const {
+        auto it = byName.find(lower(name));
+        return it == byName.end() ? -1 : it->second;
+    }
+    bool atRow() const { return pos >= 0 && pos < static_cast<long>(rows.size()) && !rows[pos].deleted; }
+    Row& current() {
+        if (adding) return pending;
+        if (!atRow())
+            adoFail(adErrNoCurrentRecord,
+                    "Either BOF or EOF is True, or the current record has been deleted. "
+                    "Requested operation requires a current record.");
+        return rows[pos];
+    }
+    void skipDeletedForward() {
+        while (pos >= 0 && pos < static_cast<long>(rows.size()) && rows[pos].deleted) ++pos;
+    }
+    void skipDeletedBackward() {
+        while (pos >= 0 && pos < static_cast<long>(rows.size()) && rows[pos].deleted) --pos;
+    }
+
+    // Which row of `table` a read row is: a WHERE text and its values.
+    std::string identify(const std::string& table, const Row& row, std::vector<Variant>& binds) {
+        if (byTable) {
+            binds.push_back(Variant(static_cast<double>(row.rowid)));
+            return "rowid = ?";
+        }
+        const TableMeta& m = conn->meta(table);
+        auto find = [&](const std::string& col) {
+            for (size_t i = 0; i < columns.size(); ++i)
+                if (iequals(columns[i].table, table) && iequals(columns[i].origin, col)) return static_cast<int>(i);
+            return -1;
+        };
+        std::vector<std::string> keys = m.keyColumns;
+        if (keys.empty()) keys = m.columns;
+        std::string where;
+        for (const auto& k : keys) {
+            int i = find(k);
+            if (i < 0)
+                fail(E_FAIL, "Insufficient key column information for updating or refreshing.");
+            if (!where.empty()) where += " AND ";
+            where += quoteIdent(k) + " IS ?";
+            const Variant& was = row.asRead()[i];
+            if (was.valueType() == com::VT_BSTR) where += " COLLATE BINARY";
+            binds.push_back(was);
+        }
+        return "rowid = (SELECT rowid FROM " + quoteIdent(table) + " WHERE " + where + " LIMIT 1)";
+    }
+
+    // Converts a value to its field's type as the database would hold it.
+    Variant coerce(int index, const Variant& v) {
+        const Variant& d = v.deref();
+        if (d.isNull() || d.isEmpty()) return Variant::null();
+        std::uint16_t vt = columns[index].vt;
+        if (vt == com::VT_EMPTY || d.valueType() == vt) return d;
+        try {
+            return d.changeType(vt);
+        } catch (const Error&) {
+            fail(DB_E_ERRORSOCCURRED, "Multiple-step operation generated errors. Check each status value.");
+        }
+    }
+
+    void refetch(Row& row, const std::string& tbl, std::int64_t rowid) {
+        std::string sql = "SELECT ";
+        std::vector<int> idx;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (!iequals(columns[i].table, tbl)) continue;
+            if (!idx.empty()) sql += ", ";
+            sql += quoteIdent(columns[i].origin);
+            idx.push_back(static_cast<int>(i));
+        }
+        if (idx.empty()) return;
+        sql += " FROM " + quoteIdent(tbl) + " WHERE rowid = ?";
+        Stmt st;
+        prepare(conn->handle(), sql, st);
+        sqlite3_bind_int64(st.s, 1, rowid);
+        if (sqlite3_step(st.s) == SQLITE_ROW) {
+            for (size_t k = 0; k < idx.size(); ++k) row.values[idx[k]] = readColumn(st.s, static_cast<int>(k), columns[idx[k]].vt);
+        }
+    }
+
+    void saveNew() {
+        sqlite3* db = conn->handle();
+        std::string tbl = byTable ? table : std::string();
+        std::vector<int> set;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (!dirty[i]) continue;
+            if (columns[i].table.empty())
+                fail(E_FAIL, "Cannot update '" + columns[i].name + "'; field not updateable.");
+            if (tbl.empty()) tbl = columns[i].table;
+            else if (!iequals(tbl, columns[i].table))
+                fail(E_FAIL, "Insufficient key column information for updating or refreshing.");
+            set.push_back(static_cast<int>(i));
+        }
+        if (tbl.empty()) {
+            for (auto& c : columns) if (!c.table.empty()) { tbl = c.table; break; }
+        }
+        if (tbl.empty()) fail(E_FAIL, "Cannot add a row to a record set without a table.");
+        std::string sql = "INSERT INTO " + quoteIdent(tbl);
+        if (set.empty()) {
+            sql += " DEFAULT VALUES";
+        } else {
+            sql += " (";
+            std::string vals;
+            for (size_t k = 0; k < set.size(); ++k) {
+                if (k) { sql += ", "; vals += ", "; }
+                sql += quoteIdent(columns[set[k]].origin);
+                vals += "?";
+            }
+            sql += ") VALUES (" + vals + ")";
+        }
+        Stmt st;
+        prepare(db, sql, st);
+        for (size_t k = 0; k < set.size(); ++k) bindValue(db, st.s, static_cast<int>(k) + 1, pending.values[set[k]]);
+        int rc = sqlite3_step(st.s);
+        if (rc != SQLITE_DONE) failFrom(db, rc);
+        std::int64_t rowid = sqlite3_last_insert_rowid(db);
+        Row row = pending;
+        row.rowid = rowid;
+        refetch(row, tbl, rowid);
+        row.original.clear();
+        rows.push_back(std::move(row));
+        pos = static_cast<long>(rows.size()) - 1;
+        adding = false;
+        changed = false;
+        std::fill(dirty.begin(), dirty.end(), false);
+    }
+
+    void saveChange() {
+        sqlite3* db = conn->handle();
+        Row& row = rows[pos];
+        // Group the changed fields by their table.
+        std::map<std::string, std::vector<int>> byTbl;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (!dirty[i]) continue;
+            if (columns[i].table.empty())
+                fail(E_FAIL, "Cannot update '" + columns[i].name + "'; field not updateable.");
+            byTbl[byTable ? table : columns[i].table].push_back(static_cast<int>(i));
+        }
+        for (auto& [tbl, idx] : byTbl) {
+            std::vector<Variant> binds;
+            std::string sql = "UPDATE " + quoteIdent(tbl) + " SET ";
+            for (size_t k = 0; k < idx.size(); ++k) {
+                if (k) sql += ", ";
+                sql += quoteIdent(columns[idx[k]].origin) + " = ?";
+                binds.push_back(row.values[idx[k]]);
+            }
+            sql += " WHERE " + identify(tbl, row, binds);
+            Stmt st;
+            prepare(db, sql, st);
+            for (size_t k = 0; k < binds.size(); ++k) bindValue(db, st.s, static_cast<int>(k) + 1, binds[k]);
+            int rc = sqlite3_step(st.s);
+            if (rc != SQLITE_DONE) failFrom(db, rc);
+            if (sqlite3_changes(db) == 0)
+                fail(E_FAIL, "Row cannot be located for updating. Some values may have been changed since it was last read.");
+        }
+        row.original.clear();
+        changed = false;
+        std::fill(dirty.begin(), dirty.end(), false);
+    }
+
+    void update() {
+        checkOpen();
+        if (!updatable()) adoFail(adErrFeatureNotAvailable, "Current Recordset does not support updating. "
+                                                            "This may be a limitation of the provider, or of the selected locktype.");
+        if (adding) saveNew();
+        else if (changed) saveChange();
+    }
+
+    void endPending() {
+        if (adding || changed) update();
+    }
+};
+
+Recordset::Recordset(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Recordset::~Recordset() = default;
+
+std::shared_ptr<Recordset> Connection::OpenRecordset(std::string_view source, int cursorType, int lockType,
+                                                     int options) {
+    sqlite3* db = state_->handle();
+    auto impl = std::make_unique<Recordset::Impl>();
+    impl->conn = state_;
+    impl->generation = state_->generation;
+    impl->cursorType = cursorType;
+    impl->lockType = lockType <= 0 ? adLockReadOnly : lockType;
+    impl->byTable = (options & (adCmdTable | adCmdTableDirect)) != 0 && (options & adCmdText) == 0;
+    std::string sql;
+    if (impl->byTable) {
+        impl->table = std::string(source);
+        // The table must exist (the error names it as the provider would).
+        bool found = false;
+        for (const auto& t : tables())
+            if (iequals(t, source)) { impl->table = t; found = true; break; }
+        if (!found)
+            fail(DB_E_NOTABLE, "The table '" + std::string(source) + "' does not exist.");
+        sql = "SELECT rowid, * FROM " + quoteIdent(impl->table);
+    } else {
+        sql = std::string(source);
+    }
+    Stmt st;
+    prepare(db, sql, st);
+    // The first step comes before the columns are read: a statement kept from
+    // earlier is made again by SQLite when another connection has changed
+    // the table's layout since, and only then do its columns say what the
+    // rows hold.
+    int rc = sqlite3_step(st.s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failFrom(db, rc);
+    int n = sqlite3_column_count(st.s);
+    int first = impl->byTable ? 1 : 0;
+    for (int i = first; i < n; ++i) {
+        Column c;
+        c.name = sqlite3_column_name(st.s, i);
+        const char* decl = sqlite3_column_decltype(st.s, i);
+        c.vt = decl ? varTypeOfDeclared(decl) : static_cast<std::uint16_t>(com::VT_EMPTY);
+        c.adType = decl ? adTypeOfDeclared(decl) : adVariant;
+        const char* t = sqlite3_column_table_name(st.s, i);
+        const char* o = sqlite3_column_origin_name(st.s, i);
+        if (t) c.table = t;
+        if (o) c.origin = o;
+        if (impl->byTable) c.table = impl->table;
+        impl->byName.emplace(lower(c.name), static_cast<int>(impl->columns.size()));
+        impl->columns.push_back(std::move(c));
+    }
+    impl->dirty.assign(impl->columns.size(), false);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st.s)) {
+        Row row;
+        row.values.reserve(impl->columns.size());
+        if (impl->byTable) row.rowid = sqlite3_column_int64(st.s, 0);
+        for (size_t i = 0; i < impl->columns.size(); ++i)
+            row.values.push_back(readColumn(st.s, static_cast<int>(i) + first, impl->columns[i].vt));
+        impl->rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) failFrom(db, rc);
+    return std::shared_ptr<Recordset>(new Recordset(std::move(impl)));
+}
+
+bool Recordset::isOpen() const { return impl_->open && impl_->conn->open() && impl_->conn->generation == impl_->generation; }
+
+void Recordset::Close() {
+    if (!isOpen()) { impl_->open = false; return; }
+    impl_->endPending();
+    impl_->open = false;
+    impl_->rows.clear();
+}
+
+bool Recordset::Eof() const {
+    impl_->checkOpen();
+    return impl_->pos >= static_cast<long>(impl_->rows.size());
+}
+
+bool Recordset::Bof() const {
+    impl_->checkOpen();
+    return impl_->pos < 0 || impl_->rows.empty();
+}
+
+void Recordset::MoveNext() {
+    impl_->checkOpen();
+    impl_->endPending();
+    if (impl_->pos >= static_cast<long>(impl_->rows.size()))
+        adoFail(adErrNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted. "
+                                      "Requested operation requires a current record.");
+    ++impl_->pos;
+    impl_->skipDeletedForward();
+}
+
+void Recordset::MovePrevious() {
+    impl_->checkOpen();
+    if (impl_->cursorType == adOpenForwardOnly)
+        adoFail(adErrFeatureNotAvailable, "Rowset does not support fetching backward.");
+    impl_->endPending();
+    if (impl_->pos < 0)
+        adoFail(adErrNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted. "
+                                      "Requested operation requires a current record.");
+    --impl_->pos;
+    impl_->skipDeletedBackward();
+}
+
+void Recordset::MoveFirst() {
+    impl_->checkOpen();
+    impl_->endPending();
+    if (impl_->cursorType == adOpenForwardOnly && impl_->pos > 0)
+        adoFail(adErrFeatureNotAvailable, "Rowset position cannot be restarted.");
+    impl_->pos = 0;
+    impl_->skipDeletedForward();
+}
+
+void Recordset::MoveLast() {
+    impl_->checkOpen();
+    if (impl_->cursorType == adOpenForwardOnly)
+        adoFail(adErrFeatureNotAvailable, "Rowset does not support fetching backward.");
+    impl_->endPending();
+    impl_->pos = static_cast<long>(impl_->rows.size()) - 1;
+    impl_->skipDeletedBackward();
+    if (impl_->pos < 0) impl_->pos = static_cast<long>(impl_->rows.size());
+}
+
+long Recordset::RecordCount() const {
+    impl_->checkOpen();
+    return static_cast<long>(std::count_if(impl_->rows.begin(), impl_->rows.end(), [](const Row& r) { return !r.deleted; }));
+}
+
+int Recordset::fieldCount() const {
+    impl_->checkOpen();
+    return static_cast<int>(impl_->columns.size());
+}
+
+Field Recordset::Fields(std::string_view name) {
+    impl_->checkOpen();
+    int i = impl_->indexOf(name);
+    if (i < 0) adoFail(adErrItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    return Field(this, i);
+}
+
+Field Recordset::Fields(int index) {
+    impl_->checkOpen();
+    if (index < 0 || index >= static_cast<int>(impl_->columns.size()))
+        adoFail(adErrItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    return Field(this, index);
+}
+
+Variant Recordset::value(std::string_view name) const { return const_cast<Recordset*>(this)->Fields(name).Value(); }
+Variant Recordset::value(int index) const { return const_cast<Recordset*>(this)->Fields(index).Value(); }
+void Recordset::setValue(std::string_view name, const Variant& v) { Fields(name).setValue(v); }
+bool Recordset::hasField(std::string_view name) const {
+    impl_->checkOpen();
+    return impl_->indexOf(name) >= 0;
+}
+std::string Recordset::fieldName(int index) const { return const_cast<Recordset*>(this)->Fields(index).Name(); }
+
+void Recordset::AddNew() {
+    impl_->checkOpen();
+    if (!impl_->updatable())
+        adoFail(adErrFeatureNotAvailable, "Current Recordset does not support updating. "
+                                          "This may be a limitation of the provider, or of the selected locktype.");
+    impl_->endPending();
+    impl_->adding = true;
+    impl_->pending = Row{};
+    impl_->pending.values.assign(impl_->columns.size(), Variant::null());
+    std::fill(impl_->dirty.begin(), impl_->dirty.end(), false);
+}
+
+void Recordset::Update() { impl_->update(); }
+
+void Recordset::CancelUpdate() {
+    impl_->checkOpen();
+    if (impl_->adding) {
+        impl_->adding = false;
+    } else if (impl_->changed && impl_->atRow()) {
+        Row& row = impl_->rows[impl_->pos];
+        if (!row.original.empty()) row.values = row.original;
+        row.original.clear();
+    }
+    impl_->changed = false;
+    std::fill(impl_->dirty.begin(), impl_->dirty.end(), false);
+}
+
+void Recordset::Delete() {
+    impl_->checkOpen();
+    if (!impl_->updatable())
+        adoFail(adErrFeatureNotAvailable, "Current Recordset does not support updating. "
+                                          "This may be a limitation of the provider, or of the selected locktype.");
+    if (impl_->adding) { CancelUpdate(); return; }
+    Row& row = impl_->current();
+    std::string tbl = impl_->byTable ? impl_->table : std::string();
+    if (tbl.empty()) {
+        std::set<std::string> tabs;
+        for (auto& c : impl_->columns) if (!c.table.empty()) tabs.insert(lower(c.table));
+        if (tabs.size() != 1) fail(E_FAIL, "Insufficient key column information for updating or refreshing.");
+        for (auto& c : impl_->columns) if (!c.table.empty()) { tbl = c.table; break; }
+    }
+    sqlite3* db = impl_->conn->handle();
+    std::vector<Variant> binds;
+    std::string sql = "DELETE FROM " + quoteIdent(tbl) + " WHERE " + impl_->identify(tbl, row, binds);
+    Stmt st;
+    prepare(db, sql, st);
+    for (size_t k = 0; k < binds.size(); ++k) bindValue(db, st.s, static_cast<int>(k) + 1, binds[k]);
+    int rc = sqlite3_step(st.s);
+    if (rc != SQLITE_DONE) failFrom(db, rc);
+    row.deleted = true;
+    impl_->changed = false;
+    std::fill(impl_->dirty.begin(), impl_->dirty.end(), false);
+}
+
+bool Recordset::editing() const { return impl_->adding || impl_->changed; }
+
+const std::string& Field::Name() const { return rs_->impl_->columns[index_].name; }
+int Field::Type() const { return rs_->impl_->columns[index_].adType; }
+
+Variant Field::Value() const {
+    auto& impl = *rs_->impl_;
+    impl.checkOpen();
+    return impl.current().values[index_];
+}
+
+void Field::setValue(const Variant& v) {
+    auto& impl = *rs_->impl_;
+    impl.checkOpen();
+    if (!impl.updatable())
+        adoFail(adErrFeatureNotAvailable, "Current Recordset does not support updating. "
+                                          "This may be a limitation of the provider, or of the selected locktype.");
+    Row& row = impl.current();
+    Variant converted = impl.coerce(index_, v);
+    if (!impl.adding && row.original.empty()) row.original = row.values;
+    row.values[index_] = std::move(converted);
+    impl.dirty[index_] = true;
+    if (!impl.adding) impl.changed = true;
+}
+
+} // namespace dz::ado

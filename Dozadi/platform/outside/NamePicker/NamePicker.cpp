@@ -1,0 +1,322 @@
+#include "platform/outside/NamePicker/NamePicker.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+std::string ss(const QString& s) { return s.toStdString(); }
+
+QColor fromWindowsColour(std::int32_t c) {
+    const auto u = static_cast<std::uint32_t>(c);
+    return QColor(static_cast<int>(u & 0xFF), static_cast<int>((u >> 8) & 0xFF), static_cast<int>((u >> 16) & 0xFF));
+}
+
+constexpr int kMargin = 3; // pixels left of each text
+
+// One collator for every list: English order, case ignored, punctuation
+// and blanks counted (so "O Brien" and "O'Neill" keep their places).
+const QCollator& collator() {
+    static const QCollator c = [] {
+        QCollator k{QLocale(QLocale::English, QLocale::UnitedKingdom)};
+        k.setCaseSensitivity(Qt::CaseInsensitive);
+        k.setIgnorePunctuation(false);
+        k.setNumericMode(false);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+NamePicker::NamePicker(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    verticalScrollBar()->setSingleStep(1);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+}
+
+// ---- entries -----------------------------------------------------------------
+
+bool NamePicker::less(int a, int b) const {
+    const int c = keys_[static_cast<size_t>(a)].compare(keys_[static_cast<size_t>(b)]);
+    return c != 0 ? c < 0 : a < b;
+}
+
+void NamePicker::insert(Entry entry) {
+    keys_.push_back(collator().sortKey(entry.text));
+    const int id = static_cast<int>(entries_.size());
+    if (!entry.pair) firstIdOfNumber_.emplace(entry.number, id);
+    entries_.push_back(std::move(entry));
+    // Hosts usually add in order: then the new entry goes at the end at once.
+    if (order_.empty() || less(order_.back(), id)) {
+        order_.push_back(id);
+    } else {
+        auto at = std::upper_bound(order_.begin(), order_.end(), id, [this](int a, int b) { return less(a, b); });
+        order_.insert(at, id);
+    }
+    updateScrollRange();
+    updateLetters();
+    viewport()->update();
+}
+
+void NamePicker::AddName(std::string_view name, std::int32_t number, double handicap) {
+    Entry e;
+    e.text = qs(name);
+    e.number = number;
+    e.handicap = handicap;
+    insert(std::move(e));
+}
+
+void NamePicker::AddPairName(std::string_view pairName, std::int32_t player1, std::string_view name1,
+                             std::int32_t player2, std::string_view name2, double handicap) {
+    Entry e;
+    e.text = qs(pairName);
+    e.number = player1;
+    e.player2 = player2;
+    e.name1 = std::string(name1);
+    e.name2 = std::string(name2);
+    e.handicap = handicap;
+    e.pair = true;
+    insert(std::move(e));
+}
+
+void NamePicker::Clear() {
+    entries_.clear();
+    keys_.clear();
+    order_.clear();
+    firstIdOfNumber_.clear();
+    selectedId_ = -1;
+    contextId_ = -1;
+    verticalScrollBar()->setValue(0);
+    updateScrollRange();
+    updateLetters();
+    viewport()->update();
+}
+
+int NamePicker::positionOf(int id) const {
+    if (id < 0 || id >= static_cast<int>(entries_.size())) return -1;
+    auto it = std::lower_bound(order_.begin(), order_.end(), id, [this](int a, int b) { return less(a, b); });
+    return it != order_.end() && *it == id ? static_cast<int>(it - order_.begin()) : -1;
+}
+
+int NamePicker::idAt(int index) const {
+    return index >= 0 && index < static_cast<int>(order_.size()) ? order_[static_cast<size_t>(index)] : -1;
+}
+
+int NamePicker::SelectedIndex() const { return positionOf(selectedId_); }
+int NamePicker::ContextIndex() const { return positionOf(contextId_); }
+
+void NamePicker::setSelectedIndex(int index) {
+    const int id = idAt(index);
+    selectedId_ = id;
+    viewport()->update();
+    if (id < 0) return;
+    ensureVisible(index);
+    const Entry& e = entries_[static_cast<size_t>(id)];
+    emit ItemSelected(ss(e.text), e.number, e.handicap);
+}
+
+std::int32_t NamePicker::ItemData(int index) const {
+    const int id = idAt(index);
+    return id < 0 ? 0 : entries_[static_cast<size_t>(id)].number;
+}
+
+std::string NamePicker::ItemText(int index) const {
+    const int id = idAt(index);
+    return id < 0 ? std::string() : ss(entries_[static_cast<size_t>(id)].text);
+}
+
+double NamePicker::ItemHandicap(int index) const {
+    const int id = idAt(index);
+    return id < 0 ? 0.0 : entries_[static_cast<size_t>(id)].handicap;
+}
+
+bool NamePicker::IsPair(int index) const {
+    const int id = idAt(index);
+    return id >= 0 && entries_[static_cast<size_t>(id)].pair;
+}
+
+std::int32_t NamePicker::ItemRetired(int index) const {
+    const int id = idAt(index);
+    return id < 0 ? 0 : entries_[static_cast<size_t>(id)].retired;
+}
+
+void NamePicker::setItemRetired(int index, std::int32_t retired) {
+    const int id = idAt(index);
+    if (id < 0) return;
+    entries_[static_cast<size_t>(id)].retired = retired;
+    viewport()->update();
+}
+
+int NamePicker::IndexOfData(std::int32_t number) const {
+    auto it = firstIdOfNumber_.find(number);
+    return it == firstIdOfNumber_.end() ? -1 : positionOf(it->second);
+}
+
+void NamePicker::setRetiredColour(std::int32_t colour) {
+    retiredColour_ = colour;
+    viewport()->update();
+}
+
+// ---- view --------------------------------------------------------------------
+
+int NamePicker::rowHeight() const { return fontMetrics().height() + 2; }
+
+int NamePicker::visibleRows() const { return std::max(1, viewport()->height() / rowHeight()); }
+
+int NamePicker::TopIndex() const { return verticalScrollBar()->value(); }
+
+void NamePicker::updateScrollRange() {
+    const int rows = visibleRows();
+    verticalScrollBar()->setPageStep(rows);
+    verticalScrollBar()->setRange(0, std::max(0, ListCount() - rows));
+}
+
+void NamePicker::updateLetters() {
+    const bool wanted = ListCount() > visibleRows();
+    if (wanted == lettersWanted_) return;
+    lettersWanted_ = wanted;
+    emit LetterTabsWanted(wanted);
+}
+
+void NamePicker::ensureVisible(int index) {
+    const int top = TopIndex();
+    const int rows = visibleRows();
+    if (index < top) verticalScrollBar()->setValue(index);
+    else if (index >= top + rows) verticalScrollBar()->setValue(index - rows + 1);
+}
+
+QRect NamePicker::itemRect(int index) const {
+    if (index < 0 || index >= ListCount()) return {};
+    const int h = rowHeight();
+    return QRect(0, (index - TopIndex()) * h, viewport()->width(), h);
+}
+
+int NamePicker::indexAt(const QPoint& point) const {
+    if (point.y() < 0) return -1;
+    const int index = TopIndex() + point.y() / rowHeight();
+    return index < ListCount() ? index : -1;
+}
+
+void NamePicker::GoToLetter(std::string_view letter) {
+    if (letter.empty() || order_.empty()) return;
+    const QCollatorSortKey key = collator().sortKey(qs(letter));
+    auto it = std::lower_bound(order_.begin(), order_.end(), key, [this](int id, const QCollatorSortKey& k) {
+        return keys_[static_cast<size_t>(id)].compare(k) < 0;
+    });
+    const int index = std::min(static_cast<int>(it - order_.begin()), ListCount() - 1);
+    verticalScrollBar()->setValue(index);
+}
+
+void NamePicker::paintEvent(QPaintEvent* event) {
+    QPainter p(viewport());
+    const int h = rowHeight();
+    const int top = TopIndex();
+    const int first = top + std::max(0, event->rect().top() / h);
+    const int last = std::min(ListCount() - 1, top + event->rect().bottom() / h);
+    const int selected = SelectedIndex();
+    const QPalette& pal = palette();
+    const QColor retired = fromWindowsColour(retiredColour_);
+    for (int i = first; i <= last; ++i) {
+        const Entry& e = entries_[static_cast<size_t>(order_[static_cast<size_t>(i)])];
+        const QRect r(0, (i - top) * h, viewport()->width(), h);
+        if (i == selected) {
+            p.fillRect(r, pal.brush(QPalette::Highlight));
+            p.setPen(pal.color(QPalette::HighlightedText));
+        } else {
+            p.setPen(e.retired ? retired : pal.color(QPalette::Text));
+        }
+        p.drawText(r.adjusted(kMargin, 0, -kMargin, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, e.text);
+    }
+}
+
+void NamePicker::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollRange();
+    updateLetters();
+}
+
+void NamePicker::mousePressEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    const int index = indexAt(pos);
+    if (event->button() == Qt::LeftButton) {
+        if (index >= 0) setSelectedIndex(index);
+        return;
+    }
+    if (event->button() != Qt::RightButton) return;
+    if (index < 0) {
+        emit BlankRightClick(pos.x(), pos.y());
+        return;
+    }
+    contextId_ = idAt(index);
+    const Entry e = entries_[static_cast<size_t>(contextId_)]; // a handler may clear the list
+    if (e.pair)
+        emit PairRightClick(pos.x(), pos.y(), ss(e.text), e.number, e.name1, e.player2, e.name2, e.handicap);
+    else
+        emit ItemRightClick(pos.x(), pos.y(), ss(e.text), e.number, e.handicap);
+}
+
+void NamePicker::raiseDoubleClick(int index) {
+    const int id = idAt(index);
+    if (id < 0) return;
+    const Entry e = entries_[static_cast<size_t>(id)];
+    if (e.pair)
+        emit PairDoubleClick(ss(e.text), e.number, e.name1, e.player2, e.name2, e.handicap);
+    else
+        emit ItemDoubleClick(ss(e.text), e.number, e.handicap);
+}
+
+void NamePicker::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const int index = indexAt(event->position().toPoint());
+    if (index < 0) return;
+    selectedId_ = idAt(index);
+    viewport()->update();
+    raiseDoubleClick(index);
+}
+
+// Presses do the work; the release is taken so that it does not travel on
+// to the host.
+void NamePicker::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
+void NamePicker::keyPressEvent(QKeyEvent* event) {
+    if (order_.empty()) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const int last = ListCount() - 1;
+    const int current = SelectedIndex();
+    int next = -2;
+    switch (event->key()) {
+    case Qt::Key_Up: next = current < 0 ? 0 : std::max(0, current - 1); break;
+    case Qt::Key_Down: next = current < 0 ? 0 : std::min(last, current + 1); break;
+    case Qt::Key_PageUp: next = std::max(0, (current < 0 ? 0 : current) - visibleRows()); break;
+    case Qt::Key_PageDown: next = std::min(last, (current < 0 ? 0 : current) + visibleRows()); break;
+    case Qt::Key_Home: next = 0; break;
+    case Qt::Key_End: next = last; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (current >= 0) raiseDoubleClick(current);
+        return;
+    default: {
+        const QString t = event->text();
+        if (t.size() == 1 && t[0].isLetter()) {
+            GoToLetter(ss(t));
+            return;
+        }
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    }
+    if (next != current) setSelectedIndex(next);
+}
