@@ -235,6 +235,7 @@ TEST_F(WindowTest, EveryDialog) {
     menuItem(*w, "mnuHelpContents")->click();
     ASSERT_EQ(script.helpRequests().size(), 1u);
     EXPECT_EQ(script.helpRequests()[0].command, cdlHelpContents);
-    EXPECT_NE(script.helpRequests()[0].page.find("padwick\\index.html"), std::string::npos);
+    EXPECT_NE(script.helpRequests()[0].page.find("padwick.help\\index.html"), std::string::npos)
+        << script.helpRequests()[0].page;
     w->Unload();
 }
