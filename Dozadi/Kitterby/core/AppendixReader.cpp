@@ -42,6 +42,7 @@ AppendixReader::~AppendixReader() { ClosePackage(); }
 void AppendixReader::ClosePackage() {
     file_.close();
     fileSize_ = 0;
+    position_ = 0;
 }
 
 bool AppendixReader::Fail(const char* message) {
@@ -49,9 +50,16 @@ bool AppendixReader::Fail(const char* message) {
     return false;
 }
 
-bool AppendixReader::Seek(std::uint64_t offset) { return file_.seek(offset); }
+// The position is kept here as well as in the handle, so that the checks of
+// lengths against the bytes left ask the host nothing.
+bool AppendixReader::Seek(std::uint64_t offset) {
+    if (!file_.seek(offset))
+        return false;
+    position_ = offset;
+    return true;
+}
 
-std::uint64_t AppendixReader::Position() const { return file_.position().value_or(0); }
+std::uint64_t AppendixReader::Position() const { return position_; }
 
 // The package does not change while it is read: its size is taken once.
 std::uint64_t AppendixReader::FileSize() const { return fileSize_; }
@@ -61,7 +69,14 @@ std::uint64_t AppendixReader::BytesLeft() const {
     return pos >= size ? 0 : size - pos;
 }
 
-long long AppendixReader::ReadBytes(void* buffer, std::uint64_t n) { return file_.read(buffer, n); }
+long long AppendixReader::ReadBytes(void* buffer, std::uint64_t n) {
+    const long long got = file_.read(buffer, n);
+    if (got >= 0)
+        position_ += static_cast<std::uint64_t>(got);
+    else
+        position_ = file_.position().value_or(0);
+    return got;
+}
 
 bool AppendixReader::OpenPackage(const QelString& path) {
     ClosePackage();
@@ -87,6 +102,7 @@ bool AppendixReader::OpenPackage(const QelString& path) {
     }
     file_ = std::move(file);
     fileSize_ = file_.size().value_or(0);
+    position_ = 0;
     return LocateAppendix();
 }
 
@@ -255,10 +271,12 @@ void AppendixReader::SkipDataBlock() {
     if (Header.DataLength > 0) {
         std::uint64_t left = BytesLeft();
         auto n = static_cast<std::uint64_t>(Header.DataLength);
-        if (n > left)
+        if (n > left) {
             file_.seekToEnd();
-        else
-            file_.skip(n);
+            position_ = file_.position().value_or(0);
+        } else if (file_.skip(n)) {
+            position_ += n;
+        }
         Header.DataLength = 0;
     }
 }
@@ -345,6 +363,8 @@ bool AppendixReader::RecreateFile() {
     }
 
     ErrorMessage.Clear();
+    WroteExecutableImage = false;
+    bool firstPiece = true;
     // Copied in large pieces (the cancel question is asked before each).
     if (copyBuffer_.empty())
         copyBuffer_.resize(kCopyPiece);
@@ -360,6 +380,11 @@ bool AppendixReader::RecreateFile() {
             out.close();
             ErrorMessage = "Read fail on installation file whilst reading file restore data.";
             ThrowText(ErrorMessage);
+        }
+        if (firstPiece) {
+            firstPiece = false;
+            WroteExecutableImage = (piece >= 4 && std::memcmp(copyBuffer_.data(), "\x7f" "ELF", 4) == 0) ||
+                                   (piece >= 2 && copyBuffer_[0] == 'M' && copyBuffer_[1] == 'Z');
         }
         const bool written = out.write(copyBuffer_.data(), piece);
         left -= piece;

@@ -69,6 +69,8 @@ public:
 
     // Writes the current record's data block to OutputPath(); see the .cpp.
     bool RecreateFile();
+    // Whether the file RecreateFile last wrote begins as an ELF or PE image.
+    bool WroteExecutableImage = false;
 
     // Bytes from the current position to the end of the file.
     std::uint64_t BytesLeft() const;
@@ -88,6 +90,7 @@ private:
 
     dz::fs::File file_;
     std::uint64_t fileSize_ = 0;
+    std::uint64_t position_ = 0;
     static constexpr std::size_t kCopyPiece = 1 << 16;
     std::vector<unsigned char> copyBuffer_;
 };

@@ -102,11 +102,18 @@ File File::openReplacement(std::string_view winPath, std::string_view suffix, st
     }
     std::string temporary = host.native();
     temporary += suffix;
-    ::unlink(temporary.c_str());
-    int fd;
-    do {
+    int fd = -1;
+    for (bool cleared = false;;) {
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno == EINTR) {
+            if (fd >= 0) break;
+            continue;
+        }
+        // A leftover (or a link) under the temporary name: removed once.
+        if (errno != EEXIST || cleared) break;
+        ::unlink(temporary.c_str());
+        cleared = true;
+    }
     if (fd < 0) {
         setError(ec, lastErrno());
         return File();
