@@ -167,6 +167,7 @@ std::string cDatabase::SQLString(std::string_view StringValue, bool EnsureNotEmp
 }
 
 std::string cDatabase::DecodeText(std::string_view stored) {
+    if (stored.find('%') == std::string_view::npos) return std::string(stored);
     std::string r;
     r.reserve(stored.size());
     // One left-to-right pass gives what "%l", then "%c", then "%p" replaced in
