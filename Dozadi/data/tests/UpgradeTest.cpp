@@ -67,6 +67,8 @@ TEST_F(UpgradeTest, AnOldFileIsUpgradedOnceAndItsConversionsRunExactlyOnce) {
                 "tbl_name = 'Results' ORDER BY name)"),
               "ResultsByCompetition,ResultsByPartner,ResultsByPlayer");
     EXPECT_EQ(q("SELECT group_concat(name) FROM pragma_index_info('ResultsByPartner')"), "Partner");
+    // The EBU check's look-ups by surname, likewise.
+    EXPECT_EQ(q("SELECT group_concat(name) FROM pragma_index_info('EBUMembersByLastName')"), "LastName");
 
     // Values for the rows that predate the columns.
     EXPECT_EQ(q("SELECT group_concat(Sex || Stratum || Privacy) FROM Members"), "000,000,000");
