@@ -194,6 +194,12 @@ TEST_F(Options, RedStoresItsOwnColourAndMarkersAreStoredTrimmed) {
     dialog.Initialise(kRed, "Red");
     EXPECT_TRUE(selected("oucDefault"));
 
+    dialog.control<TextBox>("tbucUser")->setText(" 50% O'Brien & Café ");
+    dialog.control<CommandButton>("OK")->click();
+    EXPECT_EQ(StoredUncreditedMarker(), "50% O'Brien & Café");
+    dialog.Initialise(kRed, "Red");
+    EXPECT_EQ(dialog.control<TextBox>("tbucUser")->Text(), "50% O'Brien & Café");
+
     colour = -1;
     dialog.control<OptionButton>("oGreen")->setValue(true);
     dialog.control<CommandButton>("Cancel")->click();

@@ -183,6 +183,35 @@ TEST_F(StartUp, ADatabaseInTheProgramFilesFolderIsOfferedForCopying) {
     EXPECT_EQ(g_cDatabase->DatabaseFolder(), programFiles);
 }
 
+TEST_F(StartUp, ADatabaseCopiedOutOfTheProgramFilesFolderIsUsedFromItsNewPlace) {
+    const std::string programFiles = "C:\\Program Files\\Dozadi\\Database";
+    useClub("Ash Club", programFiles);
+    script.onShowModal("frmProgramFilesWarning", [](Form& f) { f.control<CommandButton>("CopyToShared")->click(); });
+    frmMemberList& main = start();
+    ASSERT_TRUE(running());
+    const std::string moved = defaultDataFolder();
+    EXPECT_EQ(g_Membership->DatabaseFolder(), moved);
+    EXPECT_EQ(g_cDatabase->DatabaseFolder(), moved);
+    EXPECT_EQ(dbFolder(Registry::HKEY_CURRENT_USER), moved);
+    EXPECT_EQ(dbFolder(Registry::HKEY_LOCAL_MACHINE), moved);
+    EXPECT_TRUE(dz::fs::fileExists(moved + "\\ClubMembers.mdb"));
+    EXPECT_TRUE(dz::fs::fileExists(programFiles + "\\ClubMembers.mdb")) << "the original stays";
+    EXPECT_EQ(main.Caption(), "Ash Club Membership");
+}
+
+TEST_F(StartUp, ARecoveryFileInTheProgramFilesFolderIsCopiedAndThenOffered) {
+    const std::string programFiles = "C:\\Program Files\\Dozadi\\Database";
+    useClub("Ash Club", programFiles);
+    ASSERT_TRUE(dz::fs::moveFile(programFiles + "\\ClubMembers.mdb", programFiles + "\\SaveClubMembers.mdb"));
+    script.onShowModal("frmProgramFilesWarning", [](Form& f) { f.control<CommandButton>("CopyToShared")->click(); });
+    script.expectBox("Database Recovery Option", "has been detected in " + defaultDataFolder() + "\r\n", vbNo);
+    script.onShowModal("frmChangeDatabase", [](Form& f) { f.control<CommandButton>("Cancel")->click(); });
+    start();
+    EXPECT_FALSE(running());
+    EXPECT_TRUE(dz::fs::fileExists(defaultDataFolder() + "\\SaveClubMembers.mdb"));
+    EXPECT_EQ(dbFolder(Registry::HKEY_CURRENT_USER), defaultDataFolder());
+}
+
 TEST_F(StartUp, TheRealProgramLogsItsStartAndWaitsInTheDatabaseChoice) {
     std::filesystem::create_directories(prefix.host("C:\\Diagnostics"));
     const std::string program = dz::fs::windowsPath(tallyhalltest::buildDir() / "bin" / "Tallyhall");
