@@ -65,6 +65,18 @@ TEST_F(StartUp, FirstStartOffersOnlyTheDatabaseChoiceAndCreatesTheClub) {
     EXPECT_EQ(again.Caption(), "Oak & Ash 50% Club Membership");
 }
 
+TEST_F(StartUp, WithoutTheMembershipServerTheProgramSaysSoAndEnds) {
+    const auto library = tallyhalltest::buildDir() / "lib" / "QelMembership.so";
+    const std::string program = dz::fs::windowsPath(tallyhalltest::buildDir() / "bin" / "regsvr32");
+    auto p = dz::process::Process::start("\"" + program + "\" /s /u \"" + library.string() + "\"", "");
+    ASSERT_TRUE(p && p->wait(60000));
+    script.expectBox("Tallyhall", "Tallyhall cannot start: ", vbOK);
+    start();
+    EXPECT_FALSE(running());
+    EXPECT_EQ(script.boxes().at(0).buttons, vbCritical);
+    EXPECT_TRUE(dz::forms::forms().empty());
+}
+
 TEST_F(StartUp, CancelInTheFirstDialogEndsTheProgram) {
     script.onShowModal("frmChangeDatabase", [](Form& f) { f.control<CommandButton>("Cancel")->click(); });
     start();
