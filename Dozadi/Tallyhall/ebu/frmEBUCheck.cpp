@@ -201,7 +201,7 @@ void frmEBUCheck::build() {
     suggestions->setVisible(false);
     menuBar()->hide();
 
-    setClientSize(9000, 5200);
+    setClientSize(10800, 5200);
     setFixedSize(sizeHint().expandedTo(size()));
 }
 

@@ -27,6 +27,7 @@ class frmOptions;
 class frmReportFooter;
 class frmProgramFilesWarning;
 class frmAbout;
+class frmEBUCheck;
 
 class frmMemberList : public dz::forms::Form {
     Q_OBJECT
@@ -57,6 +58,7 @@ public:
     frmClubName& clubName();
     frmOptions& options();
     frmReportFooter& reportFooter();
+    frmEBUCheck& ebuCheck();
 
 protected:
     void Form_Load() override;
@@ -77,6 +79,8 @@ private:
     void mnuRepBBO_Click();
     void mnuStandardFooter_Click();
     void mnuTrimZerosOffEBU_Click();
+    void mnuDownloadEBU_Click();
+    void mnuCheckEBUMembership_Click();
     void mnuToolsOptions_Click();
     void mnuSendEmail_Click();
     void mnuHelpContents_Click();
@@ -99,6 +103,7 @@ private:
     std::unique_ptr<frmClubName> clubName_;
     std::unique_ptr<frmOptions> options_;
     std::unique_ptr<frmReportFooter> reportFooter_;
+    std::unique_ptr<frmEBUCheck> ebuCheck_;
     std::unique_ptr<frmProgramFilesWarning> relocation_;
     std::unique_ptr<frmAbout> about_;
 };
