@@ -422,3 +422,47 @@ TEST_F(frmEBUCheckTest, DialUpEntriesDialFromTheirLocation) {
     EXPECT_FALSE(dialForm.isVisible());
     EXPECT_EQ(ScriptedDialer::hangUps, 2);
 }
+
+TEST_F(frmEBUCheckTest, AnUnknownNumberOffersOnlyNonMemberAndKeepAsIs) {
+    db.setCountyList("AB");
+    std::int32_t flo = member("Flo", "Fox", "600");
+    form.Initialise(false);
+    form.Show();
+    ok()->click();
+    ok()->click();
+    ASSERT_EQ(form.CurrentStep(), 2);
+    auto* grid = c<FlexGrid>("MisMatches");
+    ASSERT_EQ(grid->Rows(), 2);
+    EXPECT_EQ(grid->TextMatrix(1, 1), "600");
+    EXPECT_EQ(grid->TextMatrix(1, 2), "Non member");
+    EXPECT_EQ(grid->TextMatrix(1, 3), "");
+    EXPECT_EQ(grid->TextMatrix(1, 4), "");
+    // No suggestion menu for fewer than two candidates.
+    rightClick(1, 2);
+    EXPECT_EQ(script.pending(), 0u);
+    script.expectPopup("mnuActions", "mnuNonMember");
+    rightClick(1, 4);
+    script.verify();
+    EXPECT_TRUE(menuItem(form, "mnuNonMember")->Visible());
+    EXPECT_TRUE(menuItem(form, "mnuKeepAsIs")->Visible());
+    EXPECT_FALSE(menuItem(form, "mnuAccept")->Visible());
+    EXPECT_FALSE(menuItem(form, "mnuSeeOthers")->Visible());
+    EXPECT_EQ(grid->TextMatrix(1, 4), "Non member");
+    ok()->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(memberField(flo, "EBUNumber"), "");
+}
+
+TEST_F(frmEBUCheckTest, CancelOnTheFirstStepClosesWithoutDialling) {
+    dz::outside::setDialerFactory([] { return std::make_unique<ScriptedDialer>(); });
+    frmEBUCheck dialForm(db);
+    Registry::SetRegString(Registry::HKEY_CURRENT_USER, ebucheck::kUserKey, "Last Connection", "Office");
+    dialForm.Initialise(true);
+    dialForm.Show();
+    dialForm.control<ComboBox>("Locations")->setListIndex(1);
+    dialForm.control<CommandButton>("Cancel")->click();
+    EXPECT_FALSE(dialForm.isVisible());
+    EXPECT_EQ(ScriptedDialer::dials, 0);
+    EXPECT_EQ(ScriptedDialer::hangUps, 0);
+    EXPECT_TRUE(server.requests().empty());
+}
