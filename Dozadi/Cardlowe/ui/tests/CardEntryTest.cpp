@@ -202,3 +202,20 @@ TEST_F(CardEntry, ClosingWithYesSaves) {
     EXPECT_TRUE(form->Unload());
     EXPECT_TRUE(dz::fs::fileExists("C:\\Hands\\closing.hands"));
 }
+
+TEST_F(CardEntry, ScrollBarsFollowTheBoardShown) {
+    typeDeal(kBoard1);
+    form->control<ScrollBar>("BoxScroll")->setValue(1);
+    EXPECT_EQ(label("lBoxNo"), "A:");
+    EXPECT_EQ(label("lbBoardNo"), "Board A:1");
+    form->control<ScrollBar>("SessionScroll")->setValue(2);
+    EXPECT_EQ(label("lSessionNo"), "2");
+    EXPECT_EQ(label("lSession"), "2nd Session");
+    form->control<ScrollBar>("SessionScroll")->setValue(1);
+    // "<<" finds board 1 of box 0 first: the box scroll bar follows.
+    form->firstBoard_Click();
+    EXPECT_EQ(label("lbBoardNo"), "Board 1");
+    EXPECT_EQ(form->control<ScrollBar>("BoxScroll")->Value(), 0);
+    EXPECT_EQ(label("lBoxNo"), "");
+    EXPECT_EQ(box(0)->Text(), "Q953");
+}
