@@ -131,6 +131,7 @@ TEST_F(CardEntry, CardButtonsNeedABoxFirst) {
 TEST_F(CardEntry, FullDealComputesEastAndEnablesNext) {
     typeDeal(kBoard1);
     EXPECT_EQ(fourthHand(), "2;Q7642;A8;AK763");
+    dz::forms::testing::saveScreenshot(*form, "Cardlowe/frmMain-board");
     EXPECT_EQ(label("WhyNot"), "");
     EXPECT_TRUE(form->control<CommandButton>("NextBoard")->isEnabled());
     EXPECT_FALSE(form->control<CommandButton>("PreviousBoard")->isEnabled()); // board 1
@@ -150,6 +151,7 @@ TEST_F(CardEntry, AnIncompleteBoardStopsTheArrows) {
     typeBox(1, "A");
     EXPECT_NE(label("WhyNot"), "");
     EXPECT_EQ(label("WhyNot"), form->hands().CurrentBoard().LastError());
+    dz::forms::testing::saveScreenshot(*form, "Cardlowe/frmMain-incomplete");
     EXPECT_FALSE(form->control<CommandButton>("NextBoard")->isEnabled());
     EXPECT_FALSE(form->control<CommandButton>("PreviousBoard")->isEnabled());
     EXPECT_TRUE(form->control<CommandButton>("lastBoard")->isEnabled());
