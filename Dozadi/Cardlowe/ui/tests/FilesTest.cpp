@@ -511,3 +511,18 @@ TEST_F(ProgramFilesFolders, MovedFoldersAreStoredAndReported) {
     EXPECT_EQ(setting("File Folder"), form->fileFolder());
     EXPECT_TRUE(dz::fs::fileExists(form->fileFolder() + "\\Friday.hands"));
 }
+
+TEST_F(Files, CancellingSeveralPbnFilesSavesNothing) {
+    typeDeal(kBoard1);
+    form->control<ScrollBar>("SessionScroll")->setValue(2);
+    typeDeal(kBoard2);
+    form->NextBoard_Click();
+    script.expectSave("C:\\Hands\\Club.pbn", "Select hands file")
+        .expectTitle("Multiple PBN Files.", vbCancel)
+        .expectBox("Save failed", "Cancelled by user", vbOK);
+    menu("mnuFileSaveAs")->click();
+    script.verify();
+    EXPECT_FALSE(dz::fs::exists("C:\\Hands\\Club_Session1.pbn"));
+    EXPECT_TRUE(form->dataChanged());
+    EXPECT_EQ(RecentFileList::RecentFile(1), "");
+}
