@@ -3,12 +3,14 @@
 #include "QelMembership/DatabaseObject.h"
 
 #include "QelMembership/Args.h"
+#include "QelMembership/Internal.h"
 #include "platform/com/Apartment.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/RuntimeError.h"
 #include "shared/BridgeShares.h"
 #include "shared/Registry.h"
 #include "shared/ShellInterfaces.h"
+#include "data/cPartnership.h"
 
 #include <string>
 
@@ -21,8 +23,6 @@ using dz::com::Variant;
 namespace {
 
 constexpr const char* kRosteryKey = "Software\\Hobbleton\\Dozadi\\Rostery";
-constexpr const char* kMemberColumns =
-    "MembershipNumber, FirstName, MiddleInitials, LastName, KnownAs, Handicap, EBUNumber, UniquenessFlag";
 
 void log(const std::string& text) { BridgeShares::LogDiagnosticText(text); }
 
@@ -207,6 +207,15 @@ void MembershipDatabase::EndGet() {
     scoringLevels_ = 0;
     rs_.reset();
     walk_ = Walk::None;
+    // Pairs whose players are no longer members are retired once, when the
+    // partnership enumeration that met them ends.
+    if (orphans_) {
+        std::set<std::int32_t> orphans = std::move(*orphans_);
+        orphans_.reset();
+        for (std::int32_t n : orphans)
+            d.Execute("Update Partnerships set Active = 0 where LowerPlayer = " + std::to_string(n) +
+                      " Or HigherPlayer = " + std::to_string(n));
+    }
 }
 
 bool MembershipDatabase::GetFirstMember(std::int32_t& number, std::string& name, double& parScore,
@@ -243,6 +252,118 @@ bool MembershipDatabase::GetNextMember(std::int32_t& number, std::string& name, 
     parScore = p->ParScore;
     rs_->MoveNext();
     return true;
+}
+
+bool MembershipDatabase::GetFirstPartnership(PairRow& row, std::int16_t nameFormat) {
+    EndGet();
+    orphans_.emplace();
+    cDatabase& d = db();
+    d.OpenDB();
+    try {
+        rs_ = IncludeInactiveMembers ? d.OpenRecordset("Partnerships", dz::ado::adOpenForwardOnly, true)
+                                     : d.OpenRecordset("Select * From Partnerships Where Active <> 0");
+    } catch (...) {
+        d.CloseDB(false);
+        throw;
+    }
+    walk_ = Walk::Partnerships;
+    holdLayer();
+    return GetNextPartnership(row, nameFormat);
+}
+
+bool MembershipDatabase::GetNextPartnership(PairRow& row, std::int16_t nameFormat) {
+    checkLayer();
+    if (walk_ != Walk::Partnerships || !rs_) return false;
+    while (true) {
+        if (rs_->Eof()) {
+            EndGet();
+            return false;
+        }
+        std::int32_t lower = cDatabase::GetNumericField(rs_, "LowerPlayer", -1);
+        std::int32_t higher = cDatabase::GetNumericField(rs_, "HigherPlayer", -1);
+        auto lowerRecord = FindMemberRecord(lower, "");
+        auto higherRecord = FindMemberRecord(higher, "");
+        if (lowerRecord->MembershipNumber < 0 || higherRecord->MembershipNumber < 0) {
+            if (!orphans_) orphans_.emplace();
+            if (lowerRecord->MembershipNumber < 0) orphans_->insert(lower);
+            if (higherRecord->MembershipNumber < 0) orphans_->insert(higher);
+            rs_->MoveNext();
+            continue;
+        }
+        cPartnership pair;
+        bool higherFirst = cDatabase::GetNumericField(rs_, "HigherFirst", 0) != 0;
+        pair.p1 = higherFirst ? higherRecord : lowerRecord;
+        pair.p2 = higherFirst ? lowerRecord : higherRecord;
+        pair.ParScore = cDatabase::GetNonIntegerField(rs_, "Handicap", 50.0);
+        pair.KnownAs = cDatabase::GetTextField(rs_, "KnownAs", false, "");
+        row.p1Number = pair.p1->MembershipNumber;
+        row.p1Name = pair.p1->Name(nameFormat);
+        row.p2Number = pair.p2->MembershipNumber;
+        row.p2Name = pair.p2->Name(nameFormat);
+        row.partnershipName = pair.Name(nameFormat, true, false);
+        row.alternateName = pair.Name(nameFormat, true, true);
+        row.parScore = pair.ParScore;
+        rs_->MoveNext();
+        return true;
+    }
+}
+
+bool MembershipDatabase::GetFirstEBURecord(std::string& ebuNumber, std::string& name, std::int16_t nameFormat) {
+    EndGet();
+    cDatabase& d = db();
+    d.OpenDB();
+    try {
+        rs_ = d.OpenRecordset(d.EBUMembersTable(), dz::ado::adOpenForwardOnly, true);
+    } catch (...) {
+        d.CloseDB(false);
+        throw;
+    }
+    walk_ = Walk::EBUList;
+    holdLayer();
+    return GetNextEBURecord(ebuNumber, name, std::to_string(nameFormat));
+}
+
+bool MembershipDatabase::GetNextEBURecord(std::string& ebuNumber, std::string& name, const std::string& nameFormat) {
+    checkLayer();
+    if (walk_ != Walk::EBUList || !rs_) return false;
+    if (rs_->Eof()) {
+        EndGet();
+        return false;
+    }
+    std::int16_t format = Variant(nameFormat).toInt16();
+    // The list's names are shown as stored.
+    auto raw = [&](const char* field) {
+        Variant v = rs_->value(field);
+        return v.isNull() ? std::string() : v.toString();
+    };
+    ebuNumber = raw("EBUNumber");
+    name = format == 10 ? raw("LastName") + ", " + raw("FirstName") : raw("FirstName") + " " + raw("LastName");
+    rs_->MoveNext();
+    return true;
+}
+
+dz::com::Ref<dz::com::Collection> MembershipDatabase::SearchEBUList(const std::string& givenName,
+                                                                    const std::string& surname) {
+    auto found = dz::com::makeObject<dz::com::Collection>();
+    cDatabase& d = db();
+    // A search answers what it found so far, never an error.
+    try {
+        DatabaseLevel level(d);
+        std::string sql = "Select * From " + d.EBUMembersTable() + " Where LastName = " + cDatabase::SQLString(surname);
+        if (!givenName.empty()) sql += " And FirstName = " + cDatabase::SQLString(givenName);
+        auto rs = d.OpenRecordset(sql);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            auto e = dz::com::makeObject<EBUMembershipDetails>();
+            e->EBUNumber = std::to_string(cDatabase::GetNumericField(rs, "EBUNumber", 0));
+            e->FirstName = cDatabase::GetTextField(rs, "FirstName", false, "");
+            e->LastName = cDatabase::GetTextField(rs, "LastName", false, "");
+            e->CountyCode = cDatabase::GetTextField(rs, "CountyCode", false, "");
+            e->Location = cDatabase::GetTextField(rs, "Location", false, "");
+            found->Add(Variant(dz::com::DispatchRef(e)));
+        }
+    } catch (...) {
+    }
+    return found;
 }
 
 // ---------------------------------------------------------------------------
@@ -352,6 +473,231 @@ const ClassMembers<MembershipDatabase>& MembershipDatabase::members() {
             Args(a, 0, 0);
             s.EndGet();
             return Variant();
+        });
+        t.rawMethod("FindMember", id::FindMember, [](M& s, V& a) {
+            Args x(a, 1, 2);
+            return Variant(s.FindMember(x.str(0), x.boolean(1, false)));
+        });
+        t.rawMethod("FindNearestMatches", id::FindNearestMatches, [](M& s, V& a) {
+            Args x(a, 1, 1);
+            return Variant(s.FindNearestMatches(x.str(0)));
+        });
+        t.rawMethod("AddNewMember", id::AddNewMember, [](M& s, V& a) {
+            Args x(a, 3, 4);
+            return Variant(s.AddNewMember(x.str(0), x.str(1), x.str(2), x.dbl(3, -1)));
+        });
+        t.rawMethod("AddRegularPair", id::AddRegularPair, [](M& s, V& a) {
+            Args x(a, 2, 2);
+            return Variant(s.AddRegularPair(x.i32(0), x.i32(1)));
+        });
+        t.rawMethod("IsRegularPair", id::IsRegularPair, [](M& s, V& a) {
+            Args x(a, 4, 4);
+            std::string alias;
+            double par = 0;
+            bool regular = s.IsRegularPair(x.i32(0), x.i32(1), alias, par);
+            x.out(2, Variant(alias));
+            x.out(3, Variant(par));
+            return Variant(regular);
+        });
+        t.rawMethod("GetNameAndEBUNumber", id::GetNameAndEBUNumber, [](M& s, V& a) {
+            Args x(a, 3, 4);
+            std::string ebu;
+            std::string name = s.GetNameAndEBUNumber(x.i32(0), x.i16(1), ebu, x.str(3, ""));
+            x.out(2, Variant(ebu));
+            return Variant(name);
+        });
+        t.rawMethod("GetEBUNoAndNames", id::GetEBUNoAndNames, [](M& s, V& a) {
+            Args x(a, 4, 4);
+            std::string first, initials, last;
+            std::string ebu = s.GetEBUNoAndNames(x.i32(0), first, initials, last);
+            x.out(1, Variant(first));
+            x.out(2, Variant(initials));
+            x.out(3, Variant(last));
+            return Variant(ebu);
+        });
+        t.rawMethod("SetEBUNumber", id::SetEBUNumber, [](M& s, V& a) {
+            Args x(a, 2, 2);
+            s.SetEBUNumber(x.i32(0), x.str(1));
+            return Variant();
+        });
+        t.rawMethod("GetPairName", id::GetPairName, [](M& s, V& a) {
+            Args x(a, 5, 7);
+            return Variant(s.GetPairName(x.i32(0), x.str(1), x.i32(2), x.str(3), x.i16(4), x.boolean(5, true),
+                                         x.boolean(6, false)));
+        });
+        t.rawMethod("DeleteMember", id::DeleteMember, [](M& s, V& a) {
+            Args x(a, 1, 1);
+            s.DeleteMember(x.i32(0));
+            return Variant();
+        });
+        t.rawMethod("DeletePair", id::DeletePair, [](M& s, V& a) {
+            Args x(a, 2, 2);
+            s.DeletePair(x.i32(0), x.i32(1));
+            return Variant();
+        });
+        t.rawMethod("WasClubEverCalled", id::WasClubEverCalled, [](M& s, V& a) {
+            Args x(a, 1, 1);
+            return Variant(s.WasClubEverCalled(x.str(0)));
+        });
+        t.rawMethod("GetHandicap", id::GetHandicap, [](M& s, V& a) {
+            Args x(a, 1, 1);
+            return Variant(s.GetHandicap(x.i32(0)));
+        });
+        t.rawMethod("SetHandicap", id::SetHandicap, [](M& s, V& a) {
+            Args x(a, 2, 2);
+            s.SetHandicap(x.i32(0), x.dbl(1));
+            return Variant();
+        });
+        t.rawMethod("SetPairHandicap", id::SetPairHandicap, [](M& s, V& a) {
+            Args x(a, 3, 3);
+            s.SetPairHandicap(x.i32(0), x.i32(1), x.dbl(2));
+            return Variant();
+        });
+        auto pairWalk = [](bool first) {
+            return [first](M& s, V& a) {
+                Args x(a, 8, 8);
+                std::int16_t format = x.i16(7);
+                PairRow row;
+                bool more = first ? s.GetFirstPartnership(row, format) : s.GetNextPartnership(row, format);
+                if (more) {
+                    x.out(0, Variant(row.p1Number));
+                    x.out(1, Variant(row.p1Name));
+                    x.out(2, Variant(row.p2Number));
+                    x.out(3, Variant(row.p2Name));
+                    x.out(4, Variant(row.partnershipName));
+                    x.out(5, Variant(row.alternateName));
+                    x.out(6, Variant(row.parScore));
+                }
+                return Variant(more);
+            };
+        };
+        t.rawMethod("GetFirstPartnership", id::GetFirstPartnership, pairWalk(true));
+        t.rawMethod("GetNextPartnership", id::GetNextPartnership, pairWalk(false));
+        t.rawMethod("SetCompetition", id::SetCompetition, [](M& s, V& a) {
+            Args x(a, 10, 11);
+            return Variant(s.SetCompetitionEx(x.str(0), x.date(1), x.boolean(2), x.i16(3), x.i16(4), false, false,
+                                              x.i16(5), x.i16(6), x.i16(7), "EBU", x.i16(8), x.boolean(9),
+                                              x.i16(10, 0)));
+        });
+        t.rawMethod("SetCompetitionEx", id::SetCompetitionEx, [](M& s, V& a) {
+            Args x(a, 13, 14);
+            return Variant(s.SetCompetitionEx(x.str(0), x.date(1), x.boolean(2), x.i16(3), x.i16(4), x.boolean(5),
+                                              x.boolean(6), x.i16(7), x.i16(8), x.i16(9), x.str(10), x.i16(11),
+                                              x.boolean(12), x.i16(13, 0)));
+        });
+        t.rawMethod("UpdateResult", id::UpdateResult, [](M& s, V& a) {
+            Args x(a, 9, 10);
+            x.boolean(1); // the competition's own row says whether it is individual
+            s.UpdateResult(x.i32(0), x.i32(2), x.str(3), x.i32(4), x.str(5), x.dbl(6), x.dbl(7), x.i16(8),
+                           x.dbl(9, -1));
+            return Variant();
+        });
+        t.rawMethod("AddMasterPoints", id::AddMasterPoints, [](M& s, V& a) {
+            Args x(a, 8, 8);
+            s.AddMasterPoints(x.i32(0), x.i16(1), x.i32(2), x.str(3), x.i32(4), x.str(5), x.dbl(6), x.i32(7));
+            return Variant();
+        });
+        t.rawMethod("NoteCompetitorResult", id::NoteCompetitorResult, [](M& s, V& a) {
+            Args x(a, 7, 8);
+            s.NoteCompetitorResult(x.i32(0), x.i32(1), x.str(2), x.i32(3), x.str(4), x.dbl(5), x.dbl(6),
+                                   x.dbl(7, -1));
+            return Variant();
+        });
+        t.rawMethod("EndResultUpdate", id::EndResultUpdate, [](M& s, V& a) {
+            Args x(a, 1, 1);
+            s.EndResultUpdate(x.i32(0));
+            return Variant();
+        });
+        t.rawMethod("RecalculateAllHandicaps", id::RecalculateAllHandicaps, [](M& s, V& a) {
+            Args(a, 0, 0);
+            s.RecalculateAllHandicaps();
+            return Variant();
+        });
+        t.rawMethod("CalculateHandicaps", id::CalculateHandicaps, [](M& s, V& a) {
+            Args x(a, 5, 5);
+            return Variant(dz::com::DispatchRef(
+                s.CalculateHandicaps(x.i32(0), x.i32(1), x.str(2), x.date(3), x.boolean(4))));
+        });
+        t.rawGet("ParwellOptions", id::ParwellOptions, [](M& s, V& a) {
+            Args(a, 0, 0);
+            return Variant(dz::com::DispatchRef(s.ParwellOptions()));
+        });
+        t.rawPut("ParwellOptions", id::ParwellOptions, [](M& s, V& a) {
+            Args x(a, 1, 1);
+            s.setParwellOptions(settingsFrom(x.value(0).toObject()));
+            return Variant();
+        });
+        t.rawMethod("CheckMembershipID", id::CheckMembershipID, [](M& s, V& a) {
+            Args x(a, 4, 4);
+            std::optional<bool> retired;
+            std::int32_t answer = s.CheckMembershipID(x.i32(0), x.str(1), x.dbl(2), retired);
+            if (retired) x.out(3, Variant(*retired));
+            return Variant(answer);
+        });
+        t.rawMethod("IsValidMemberID", id::IsValidMemberID, [](M& s, V& a) {
+            Args x(a, 1, 1);
+            return Variant(s.IsValidMemberID(x.i32(0)));
+        });
+        t.rawGet("ParwellDisabled", id::ParwellDisabled, [](M& s, V& a) {
+            Args(a, 0, 0);
+            return Variant(s.ParwellDisabled());
+        });
+        t.rawPut("ParwellDisabled", id::ParwellDisabled, [](M& s, V& a) {
+            s.setParwellDisabled(Args(a, 1, 1).boolean(0));
+            return Variant();
+        });
+        t.rawGet("MembersEmailAddress", id::MembersEmailAddress, [](M& s, V& a) {
+            Args x(a, 1, 1);
+            return Variant(s.MembersEmailAddress(x.i32(0)));
+        });
+        t.rawGet("AllEmailAddresses", id::AllEmailAddresses, [](M& s, V& a) {
+            Args(a, 0, 0);
+            return Variant(dz::com::DispatchRef(s.AllEmailAddresses()));
+        });
+        t.rawGet("PlayersStratum", id::PlayersStratum, [](M& s, V& a) {
+            Args x(a, 1, 1);
+            return Variant(s.PlayersStratum(x.i32(0)));
+        });
+        t.rawPut("PlayersStratum", id::PlayersStratum, [](M& s, V& a) {
+            Args x(a, 2, 2);
+            s.setPlayersStratum(x.i32(0), x.i16(1));
+            return Variant();
+        });
+        t.rawMethod("EnteredNumberToClubNumber", id::EnteredNumberToClubNumber, [](M& s, V& a) {
+            Args x(a, 1, 1);
+            return Variant(s.EnteredNumberToClubNumber(x.i32(0)));
+        });
+        t.rawMethod("SearchEBUList", id::SearchEBUList, [](M& s, V& a) {
+            Args x(a, 2, 2);
+            return Variant(dz::com::DispatchRef(s.SearchEBUList(x.str(0), x.str(1))));
+        });
+        t.rawMethod("GetFirstEBURecord", id::GetFirstEBURecord, [](M& s, V& a) {
+            Args x(a, 3, 3);
+            std::string ebu, name;
+            bool more = s.GetFirstEBURecord(ebu, name, x.i16(2));
+            if (more) {
+                x.out(0, Variant(ebu));
+                x.out(1, Variant(name));
+            }
+            return Variant(more);
+        });
+        t.rawMethod("GetNextEBURecord", id::GetNextEBURecord, [](M& s, V& a) {
+            Args x(a, 3, 3);
+            std::string ebu, name;
+            bool more = s.GetNextEBURecord(ebu, name, x.str(2));
+            if (more) {
+                x.out(0, Variant(ebu));
+                x.out(1, Variant(name));
+            }
+            return Variant(more);
+        });
+        t.rawMethod("findMemberByNumber", id::findMemberByNumber, [](M& s, V& a) {
+            Args x(a, 4, 5);
+            std::string ebu, name;
+            std::int32_t n = s.findMemberByNumber(x.i32(0), x.i16(1), ebu, name, x.str(4, ""));
+            x.out(2, Variant(ebu));
+            x.out(3, Variant(name));
+            return Variant(n);
         });
         t.rawMethod("OpenDatabase", id::OpenDatabase, [](M& s, V& a) {
             Args(a, 0, 0);

@@ -108,6 +108,9 @@ public:
     static std::string SQLString(std::string_view StringValue, bool EnsureNotEmpty = false);
     // Undoes the three escapes of stored text.
     static std::string DecodeText(std::string_view stored);
+    // The three escapes alone ("%" -> "%p", CR -> "%c", LF -> "%l"), for text
+    // stored through a record set's fields: DecodeText gives the text back.
+    static std::string EncodeText(std::string_view text);
 
     // ---- typed field readers (never raise) -----------------------------------
     static std::string GetTextField(dz::ado::Recordset& rs, std::string_view FieldName, bool Trimmed,

@@ -4,30 +4,40 @@
 #include "platform/forms/Controls.h"
 #include "platform/forms/Units.h"
 
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
 using namespace dz::forms;
 
 frmOverwriteBoardPrompt::frmOverwriteBoardPrompt(QWidget* parent) : Form("frmOverwriteBoardPrompt", parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setCaption("Overwrite existing hands?");
+    auto* layout = new QVBoxLayout(client());
     auto* prompt = addControl<Label>("lbPrompt");
     prompt->setWordWrap(true);
     prompt->setUseMnemonic(false);
-    Move(prompt, 120, 120, 6240, 495);
+    prompt->setFixedWidth(520);
+    layout->addWidget(prompt);
+    auto* options = new QHBoxLayout();
     auto* thisOnly = addControl<OptionButton>("oThisOnly");
     thisOnly->setCaption("Apply my answer for this board only");
-    Move(thisOnly, 120, 720, 3120, 285);
     auto* all = addControl<OptionButton>("oApplyToAll");
     all->setCaption("Apply my answer for all such boards.");
-    Move(all, 3360, 720, 3000, 285);
+    options->addWidget(thisOnly);
+    options->addWidget(all);
+    layout->addLayout(options);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
     auto* yes = addControl<CommandButton>("OverwriteIt");
     yes->setCaption("Yes overwrite it");
-    Move(yes, 2160, 1200, 1815, 375);
     auto* no = addControl<CommandButton>("KeepExisting");
     no->setCaption("No keep the existing hands");
-    Move(no, 4080, 1200, 2280, 375);
-    setClientSize(6480, 1700);
-    setFixedSize(size());
+    buttons->addWidget(yes);
+    buttons->addWidget(no);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
     connect(yes, &CommandButton::Click, this, [this] { OverwriteIt_Click(); });
     connect(no, &CommandButton::Click, this, [this] { KeepExisting_Click(); });
 }

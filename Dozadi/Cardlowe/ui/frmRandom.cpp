@@ -41,10 +41,11 @@ frmRandom::frmRandom(QWidget* parent) : Form("frmRandom", parent) {
         auto* count = addControl<Label>("lbCount(" + std::to_string(i) + ")");
         count->setBorderStyle(1);
         count->setAlignment(1);
-        count->setFixedWidth(40);
+        count->setFixedSize(40, 24);
         auto* ud = addControl<UpDown>("udAdjust(" + std::to_string(i) + ")");
         ud->setMin(-1);
         ud->setMax(1);
+        ud->setFixedSize(20, 28);
         auto* boards = addControl<Label>("lbBoards(" + std::to_string(i) + ")");
         auto* text = addControl<Label>("lbText(" + std::to_string(i) + ")");
         text->setCaption(kRowTexts[i]);

@@ -176,6 +176,7 @@ PlayListResult ReadPlayList(std::string_view path) {
         result.warning = Warning{"File not found", "Read fail on play list file:\r\n  " + shown + "\r\n not found."};
         return result;
     }
+    result.opened = true;
     const std::string folder = FolderPart(path);
     const std::string text = dz::rt::fromWin1252(*bytes);
     bool anyName = false;

@@ -68,6 +68,7 @@ struct Warning {
 
 struct PlayListResult {
     bool ok = false;
+    bool opened = false;             // the file was read (its names, if any, were looked at)
     std::vector<std::string> files;  // the names that open, in file order
     std::optional<Warning> warning;
 };

@@ -203,3 +203,116 @@ TEST_F(Members, GetMemberNameDefaultsAndBadArguments) {
     // A quote or an escape character in a default name is only a name.
     EXPECT_EQ(o.call("GetMemberName", {i32(99), i16(7), Variant("Jo' %p")}).toString(), "Jo' %p");
 }
+
+namespace {
+
+class Pairs : public ServerTest {
+protected:
+    void SetUp() override {
+        member(3, "Anne", "", "Smith", 48);
+        member(9, "Bob", "", "Smith", 52);
+        member(12, "Carol", "", "Brown", 50);
+        member(15, "Dan", "", "Retired", 50, false);
+        sql("Insert into Partnerships (LowerPlayer, HigherPlayer, HigherFirst, Handicap, KnownAs, Active) Values "
+            "(3, 9, 1, 49.5, '', -1), (3, 12, 0, 51, 'The Odd Couple', -1), (12, 15, 0, 50, '', -1), "
+            "(9, 12, 0, 50, '', 0), (3, 40000, 0, 50, '', -1)");
+    }
+    std::vector<std::string> walk(const Ref<MembershipDatabase>& s, int format) {
+        Object o = late(s);
+        Variant n1(std::int32_t{0}), name1(""), n2(std::int32_t{0}), name2(""), pname(""), alt(""), par(0.0);
+        std::vector<std::string> out;
+        auto args = [&] {
+            return std::vector<Variant>{Variant::byRef(n1), Variant::byRef(name1), Variant::byRef(n2),
+                                        Variant::byRef(name2), Variant::byRef(pname), Variant::byRef(alt),
+                                        Variant::byRef(par), i16(format)};
+        };
+        for (bool more = o.call("GetFirstPartnership", args()).toBool(); more;
+             more = o.call("GetNextPartnership", args()).toBool()) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%g", par.toDouble());
+            out.push_back(std::to_string(n1.toInt32()) + " " + name1.toString() + " / " +
+                          std::to_string(n2.toInt32()) + " " + name2.toString() + " = " + pname.toString() + " | " +
+                          alt.toString() + " | " + buf);
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(Pairs, ActivePairsOfMembersInTheirOrder) {
+    auto s = newServer();
+    EXPECT_EQ(walk(s, 5), (std::vector<std::string>{
+                              "9 Bob Smith / 3 Anne Smith = Bob & Anne Smith | Anne & Bob Smith | 49.5",
+                              "3 Anne Smith / 12 Carol Brown = The Odd Couple |  | 51",
+                          }));
+    EXPECT_EQ(walk(s, 10)[1], "3 Smith, Anne / 12 Brown, Carol = Smith, Anne & Brown, Carol | "
+                              "Brown, Carol & Smith, Anne | 51");
+    s->IncludeInactiveMembers = true;
+    // A retired pair of members is answered too; pairs of non-members never.
+    EXPECT_EQ(walk(s, 1).size(), 3u);
+}
+
+TEST_F(Pairs, PairsOfNonMembersAreRetiredOnceWhenTheWalkEnds) {
+    auto s = newServer();
+    walk(s, 7);
+    EXPECT_EQ(rows("Select LowerPlayer, HigherPlayer, Active From Partnerships Order By LowerPlayer, HigherPlayer"),
+              "3|9|-1;3|12|-1;3|40000|0;9|12|0;12|15|0");
+    // A number met once is not held against a pair made later.
+    member(40000, "Eve", "", "Large", 50);
+    sql("Update Partnerships Set Active = -1 Where HigherPlayer = 40000");
+    s->EndGet();
+    EXPECT_EQ(q("Select Active From Partnerships Where HigherPlayer = 40000"), "-1");
+}
+
+TEST_F(Pairs, AnEnumerationEndsTheOneRunning) {
+    auto s = newServer();
+    std::int32_t n;
+    std::string name;
+    double par;
+    ASSERT_TRUE(s->GetFirstMember(n, name, par, 7));
+    MembershipDatabase::PairRow row;
+    ASSERT_TRUE(s->GetFirstPartnership(row, 7));
+    EXPECT_FALSE(s->GetNextMember(n, name, par, 7));
+    std::string ebu;
+    EXPECT_FALSE(s->GetFirstEBURecord(ebu, name, 7)); // the list is empty
+    EXPECT_FALSE(s->GetNextPartnership(row, 7));
+    EXPECT_FALSE(s->db().isOpen());
+}
+
+TEST_F(Members, TheEBUList) {
+    ebuEntry(10, "Anne", "Smith", "KEN", "Canterbury");
+    ebuEntry(11, "Bob", "Smith", "SUR");
+    ebuEntry(12, "Anne", "O'Hara", "KEN");
+    auto s = newServer();
+    Object o = late(s);
+    Variant ebu(""), name("");
+    EXPECT_TRUE(o.call("GetFirstEBURecord", {Variant::byRef(ebu), Variant::byRef(name), i16(10)}).toBool());
+    EXPECT_EQ(ebu.toString() + " " + name.toString(), "10 Smith, Anne");
+    EXPECT_TRUE(o.call("GetNextEBURecord", {Variant::byRef(ebu), Variant::byRef(name), Variant("7")}).toBool());
+    EXPECT_EQ(ebu.toString() + " " + name.toString(), "11 Bob Smith");
+    EXPECT_EQ(errorOf([&] { o.call("GetNextEBURecord", {Variant::byRef(ebu), Variant::byRef(name), Variant("ten")}); }),
+              13);
+    EXPECT_TRUE(o.call("GetNextEBURecord", {Variant::byRef(ebu), Variant::byRef(name), Variant("10")}).toBool());
+    EXPECT_EQ(name.toString(), "O'Hara, Anne");
+    EXPECT_FALSE(o.call("GetNextEBURecord", {Variant::byRef(ebu), Variant::byRef(name), Variant("10")}).toBool());
+    EXPECT_EQ(name.toString(), "O'Hara, Anne");
+
+    auto search = [&](const char* given, const char* surname) {
+        std::vector<std::string> out;
+        dz::com::forEach(o.call("SearchEBUList", {Variant(given), Variant(surname)}), [&](const Variant& v) {
+            Object d(v);
+            out.push_back(d.get("EBUNumber").toString() + " " + d.get("FirstName").toString() + " " +
+                          d.get("LastName").toString() + " " + d.get("CountyCode").toString() + " " +
+                          d.get("Location").toString());
+        });
+        return out;
+    };
+    EXPECT_EQ(search("", "Smith"), (std::vector<std::string>{"10 Anne Smith KEN Canterbury", "11 Bob Smith SUR "}));
+    EXPECT_EQ(search("Bob", "smith"), (std::vector<std::string>{"11 Bob Smith SUR "}));
+    EXPECT_EQ(search("", "Jones"), (std::vector<std::string>{}));
+    EXPECT_EQ(search("", "O'Hara"), (std::vector<std::string>{"12 Anne O'Hara KEN "}));
+    // A search never fails: a missing file answers an empty collection.
+    s->setDatabaseFolder("C:\\Nowhere");
+    EXPECT_EQ(search("", "Smith").size(), 0u);
+}

@@ -6,19 +6,25 @@
 #include "QelMembership/MembershipDatabase.h"
 #include "platform/com/Com.h"
 #include "platform/registry/Registry.h"
-#include "platform/testing/Processes.h"
 
-#include <cstdlib>
+#include "platform/fs/Paths.h"
+#include "platform/process/Process.h"
 
 using namespace qmtest;
 using dz::reg::HKEY_CLASSES_ROOT;
 
 namespace {
 
+// Runs a program of the build as a process and answers its exit code.
+int run(const std::string& program, const std::string& arguments) {
+    std::string line = "\"" + dz::fs::windowsPath(buildDir() / "bin" / program) + "\" " + arguments;
+    auto p = dz::process::Process::start(line, "");
+    if (!p || !p->wait(120000)) return -1;
+    return static_cast<int>(p->exitCode().value_or(-1));
+}
+
 int regsvr32(const std::string& switches) {
-    std::string cmd = "'" + (buildDir() / "bin" / "regsvr32").string() + "' " + switches + " '" +
-                      (buildDir() / "lib" / "QelMembership.so").string() + "'";
-    return dz::testing::runShell(cmd);
+    return run("regsvr32", switches + " \"" + dz::fs::windowsPath(buildDir() / "lib" / "QelMembership.so") + "\"");
 }
 
 class Library : public ServerTest {
@@ -130,4 +136,108 @@ TEST_F(Library, ErrorsCrossWithNumberSourceAndDescription) {
 TEST_F(Library, NotRegisteredFailsCreation) {
     ASSERT_EQ(regsvr32("/s /u"), 0);
     EXPECT_EQ(errorOf([] { QelMembership::MembershipDatabase m; }), 429);
+}
+
+TEST_F(Library, EveryKindOfArgumentThroughTheTypedClient) {
+    QelMembership::MembershipDatabase m;
+    m.setDatabaseFolder(folder);
+    // Optional arguments take their defaults; the duplicate member's error
+    // crosses with its own source.
+    std::int32_t anne2 = m.AddNewMember("Anne", "J", "Smith");
+    EXPECT_EQ(m.GetHandicap(anne2), 50);
+    Error e(0, "", "");
+    EXPECT_EQ(errorOf([&] { m.AddNewMember("Anne", "", "Smith", 48); }, &e), dz::com::vbObjectError);
+    EXPECT_EQ(e.source(), "cDatabase");
+    EXPECT_EQ(e.description(), "There is already a member called Anne Smith");
+    EXPECT_EQ(m.FindMember("Anne Smith"), 3);
+    EXPECT_EQ(m.FindMember("Anne Smith", true), 3);
+    auto near = m.FindNearestMatches("Zed Zulu");
+    EXPECT_EQ(near.ubound(), 0);
+
+    // By-reference arguments are written back.
+    m.AddRegularPair(3, 4);
+    std::string alias = "x";
+    double par = 0;
+    EXPECT_TRUE(m.IsRegularPair(4, 3, alias, par));
+    EXPECT_EQ(alias, "");
+    EXPECT_EQ(par, 50);
+    bool retired = true;
+    EXPECT_EQ(m.CheckMembershipID(3, "Anne Smith", 48, retired), 3);
+    EXPECT_FALSE(retired);
+    std::string ebu, name;
+    EXPECT_EQ(m.findMemberByNumber(4, 10, ebu, name), 4);
+    EXPECT_EQ(name, "Jones, Bob");
+    std::string first, initials, last;
+    EXPECT_EQ(m.GetEBUNoAndNames(anne2, first, initials, last).toString(), "");
+    EXPECT_EQ(first + "|" + initials + "|" + last, "Anne|J|Smith");
+    EXPECT_EQ(m.GetPairName(3, "", 4, "", 7), "Anne Smith & Bob Jones");
+
+    std::int32_t p1 = 0, p2 = 0;
+    std::string n1, n2, pairName, alternate;
+    ASSERT_TRUE(m.GetFirstPartnership(p1, n1, p2, n2, pairName, alternate, par, 5));
+    EXPECT_EQ(pairName, "Anne Smith & Bob Jones");
+    EXPECT_EQ(alternate, "Bob Jones & Anne Smith");
+    EXPECT_FALSE(m.GetNextPartnership(p1, n1, p2, n2, pairName, alternate, par, 5));
+
+    // A scoring, and the handicaps it leaves.
+    std::int32_t id = m.SetCompetition("Monday Pairs", 45418, false, 0, 0, 1, 4, 1, 0, true);
+    m.UpdateResult(id, false, 3, "", 4, "", 58, 58, 2);
+    m.NoteCompetitorResult(id, anne2, "", -1, "Jo Guest", 40, 40);
+    m.AddMasterPoints(id, 2, anne2, "", -1, "Jo Guest", 0.5, 1);
+    m.EndResultUpdate(id);
+    EXPECT_EQ(m.GetHandicap(3), 58);
+    dz::com::Object h = m.CalculateHandicaps(3, 4, "", 36526, false);
+    EXPECT_EQ(h.get("PartnershipHandicap").toDouble(), 58);
+    EXPECT_EQ(q("Select count(*) From MasterPoints Where CompetitionID = " + std::to_string(id)), "4");
+
+    // Settings made by ProgID and handed over as an object.
+    dz::com::Object settings = dz::com::CreateObject("QelMembership.ParwellSettings");
+    settings.let("MaxResults", i16(4));
+    m.setParwellOptions(settings);
+    EXPECT_EQ(m.ParwellOptions().get("MaxResults").toInt16(), 4);
+    m.setParwellDisabled(true);
+    EXPECT_TRUE(m.ParwellDisabled());
+    m.RecalculateAllHandicaps();
+    m.setPlayersStratum(4, 3);
+    EXPECT_EQ(m.PlayersStratum(4), 3);
+    EXPECT_TRUE(m.IsValidMemberID(4));
+    EXPECT_EQ(m.EnteredNumberToClubNumber(4), 4);
+    EXPECT_EQ(m.MembersEmailAddress(4), "");
+    EXPECT_EQ(m.AllEmailAddresses().call("Count").toInt32(), 0);
+    EXPECT_EQ(m.SearchEBUList("", "Smith").call("Count").toInt32(), 0);
+    EXPECT_FALSE(m.GetFirstEBURecord(ebu, name, 7));
+    EXPECT_FALSE(m.GetNextEBURecord(ebu, name, "7"));
+    m.SetEBUNumber(4, "555");
+    EXPECT_EQ(m.GetNameAndEBUNumber(4, 7, ebu), "Bob Jones");
+    EXPECT_EQ(ebu, "555");
+    m.SetHandicap(4, 51);
+    m.SetPairHandicap(3, 4, 52);
+    m.DeletePair(3, 4);
+    m.DeleteMember(4);
+    EXPECT_FALSE(m.WasClubEverCalled("Hilltop"));
+}
+
+TEST_F(Library, ASecondProgramScoresWhileTheFirstEnumerates) {
+    for (int n = 10; n < 40; ++n) member(n, "P" + std::to_string(n), "", "Player", 50);
+    QelMembership::MembershipDatabase m;
+    m.setDatabaseFolder(folder);
+    std::int32_t number = 0;
+    std::string name;
+    double par = 0;
+    int seen = 0;
+    ASSERT_TRUE(m.GetFirstMember(number, name, par, 7));
+    ++seen;
+    // The enumeration holds its connection while the other program writes.
+    EXPECT_EQ(run("qelmembership_scorer", "\"" + folder + "\" \"Monday Pairs\" 3 4 10 11 12 13 14 15"), 0);
+    while (m.GetNextMember(number, name, par, 7)) ++seen;
+    EXPECT_EQ(seen, 32);
+    EXPECT_EQ(q("Select count(*) From Results"), "4");
+    EXPECT_EQ(q("Select count(*) From MasterPoints"), "8");
+    // And the other way round: the other program records a competition
+    // while this one holds a scoring open on the same file.
+    std::int32_t id = m.SetCompetition("Tuesday Pairs", 45419, false, 0, 0, 1, 4, 1, 0, true);
+    EXPECT_EQ(run("qelmembership_scorer", "\"" + folder + "\" \"Wednesday Pairs\" 20 21"), 0);
+    m.UpdateResult(id, false, 3, "", 4, "", 55, 55, 1);
+    m.EndResultUpdate(id);
+    EXPECT_EQ(q("Select count(*) From Competitions"), "3");
 }

@@ -1,5 +1,7 @@
 #include "Tallyhall/globals/Globals.h"
 
+#include "QelMembership/MembershipDatabase.h"
+
 #include "platform/base/Error.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/DateTime.h"
@@ -8,6 +10,7 @@
 #include "shared/BridgeShares.h"
 #include "shared/Registry.h"
 
+std::unique_ptr<QelMembership::MembershipDatabase> g_Membership;
 std::unique_ptr<cDatabase> g_cDatabase;
 std::unique_ptr<cMPCalculators> g_cMPCalculators;
 std::unique_ptr<cPolicies> g_cPolicies;

@@ -21,6 +21,11 @@
 
 // ---- program-wide values, set by the main window's load --------------------
 
+namespace QelMembership {
+class MembershipDatabase;
+}
+// The membership server's object: the member list is filled through it.
+extern std::unique_ptr<QelMembership::MembershipDatabase> g_Membership;
 // The data layer's object over the club database.
 extern std::unique_ptr<cDatabase> g_cDatabase;
 // The master-point calculator plug-ins found at start-up.

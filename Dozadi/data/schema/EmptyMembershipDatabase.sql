@@ -145,3 +145,4 @@ CREATE TABLE EBUMembershipList (
   CountyCode Text (4) COLLATE NOCASE,
   Location Text (50) COLLATE NOCASE
 );
+CREATE INDEX EBUMembersByLastName ON EBUMembershipList (LastName);

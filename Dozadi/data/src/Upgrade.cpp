@@ -279,6 +279,12 @@ void cDatabase::UpgradeSchema() {
         } catch (const dz::com::Error&) {
             // Only speed depends on it.
         }
+        // The EBU check looks members up in the membership list by surname.
+        try {
+            conn.Execute("Create Index If Not Exists EBUMembersByLastName On EBUMembershipList (LastName)");
+        } catch (const dz::com::Error&) {
+            // Only speed depends on it.
+        }
         const cDbFieldDef* heldRemoval = nullptr;
         bool qualiFinalAdded = false;
         for (const auto& change : queue_) {

@@ -166,6 +166,20 @@ std::string cDatabase::SQLString(std::string_view StringValue, bool EnsureNotEmp
     return r;
 }
 
+std::string cDatabase::EncodeText(std::string_view text) {
+    std::string r;
+    r.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '%': r += "%p"; break;
+        case '\r': r += "%c"; break;
+        case '\n': r += "%l"; break;
+        default: r += c;
+        }
+    }
+    return r;
+}
+
 std::string cDatabase::DecodeText(std::string_view stored) {
     std::string r;
     r.reserve(stored.size());

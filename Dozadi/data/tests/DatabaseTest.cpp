@@ -165,6 +165,12 @@ TEST_F(DatabaseTest, TextWrittenThroughSqlReadsBackUnchanged) {
     }
 }
 
+TEST(Quoting, EncodeTextIsTheInverseOfDecodeText) {
+    const std::string texts[] = {"Oak%club", "  a\r\nb  ", "%p%c%l", "it's", "", "100%l sure", "caf\xC3\xA9 & co"};
+    for (const auto& t : texts) EXPECT_EQ(cDatabase::DecodeText(cDatabase::EncodeText(t)), t) << t;
+    EXPECT_EQ(cDatabase::EncodeText("  50% O'Hara\r\n"), "  50%p O'Hara%c%l"); // no trimming, no quoting
+}
+
 TEST_F(DatabaseTest, FieldReadersGiveTheirDefaults) {
     db.OpenDB();
     db.Execute("Insert into Members (MembershipNumber, FirstName, Handicap, DOB, Notes) "

@@ -62,6 +62,8 @@ TEST_F(UpgradeTest, AnOldFileIsUpgradedOnceAndItsConversionsRunExactlyOnce) {
     // Members are searched by name through an index, as in a new file.
     EXPECT_EQ(q("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'MembersByName'"), "1");
     EXPECT_EQ(q("SELECT group_concat(name) FROM pragma_index_info('MembersByName')"), "FirstName,LastName,MiddleInitials");
+    // The EBU check's look-ups by surname, likewise.
+    EXPECT_EQ(q("SELECT group_concat(name) FROM pragma_index_info('EBUMembersByLastName')"), "LastName");
 
     // Values for the rows that predate the columns.
     EXPECT_EQ(q("SELECT group_concat(Sex || Stratum || Privacy) FROM Members"), "000,000,000");

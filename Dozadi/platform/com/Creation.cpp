@@ -1,5 +1,6 @@
 #include "platform/com/Creation.h"
 
+#include "platform/com/LoadedLibraries.h"
 #include "platform/com/Server.h"
 #include "platform/fs/Paths.h"
 #include "platform/registry/Registry.h"
@@ -16,6 +17,8 @@ namespace dz::com {
 
 namespace {
 
+using detail::libraryMutex;
+using detail::serverLibraries;
 using reg::HKEY_CLASSES_ROOT;
 
 // Registry texts are kept in the ANSI code page.
@@ -27,18 +30,6 @@ std::optional<std::string> getText(const std::string& key) {
 
 [[noreturn]] void cannotCreate(const std::string& why) {
     throw Error(429, "", rt::errorDescription(429) + " (" + why + ")");
-}
-
-std::mutex& libraryMutex() {
-    static std::mutex m;
-    return m;
-}
-
-// Every library loaded for its objects, kept loaded for the life of the
-// process.
-std::map<std::string, Library>& serverLibraries() {
-    static auto* libs = new std::map<std::string, Library>();
-    return *libs;
 }
 
 // The server library a registry entry names, loaded once.

@@ -17,6 +17,7 @@
 #include "platform/com/Dispatch.h"
 #include "platform/com/Variant.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -53,13 +54,51 @@ private:
     std::map<std::string, dz::com::Variant, Less> values_;
 };
 
+// A control that keeps its saved state as bytes (a stream) rather than in a
+// property bag answers QueryInterface(IID_IPersistStreamInit) with this.
+inline const dz::com::Guid IID_IPersistStreamInit = dz::com::Guid::fromString("{7FD52380-4E07-101B-AE2D-08002B2EC713}");
+
+class IPersistStreamInit {
+public:
+    // A new control: its design-time defaults.
+    virtual dz::com::HRESULT InitNew() noexcept = 0;
+    // A saved control: its state from the bytes; a failure keeps what was
+    // applied before it.
+    virtual dz::com::HRESULT Load(const std::vector<std::uint8_t>& bytes) noexcept = 0;
+    virtual dz::com::HRESULT Save(std::vector<std::uint8_t>& bytes) noexcept = 0;
+
+protected:
+    ~IPersistStreamInit() = default;
+};
+
+// A property page of a control: it edits some properties of the objects a
+// host hands it, on a face of its own; the host frames it with OK, Cancel
+// and Apply (HostedControl::showPropertyPage).
+inline const dz::com::Guid IID_IPropertyPage = dz::com::Guid::fromString("{B196B28D-BAB4-101A-B69C-00AA00341D07}");
+
+class IPropertyPage {
+public:
+    virtual void SetObjects(const std::vector<dz::com::DispatchRef>& objects) noexcept = 0;
+    // The tab caption.
+    virtual std::string Title() noexcept = 0;
+    // Makes the page's face inside parent (once).
+    virtual QWidget* Activate(QWidget* parent) noexcept = 0;
+    virtual bool IsDirty() noexcept = 0;
+    // Writes the page's values to the objects; a failure has been shown to the user.
+    virtual dz::com::HRESULT Apply() noexcept = 0;
+
+protected:
+    ~IPropertyPage() = default;
+};
+
 // The host's side, given to a control.
 class IControlSite {
 public:
     // Raises an event of the control to the host (by id and name).
     virtual void FireEvent(dz::com::DispId id, std::string_view name, std::vector<dz::com::Variant>& args) = 0;
-    // An ambient property of the host: "BackColor", "ForeColor", "FontName",
-    // "FontSize", "FontBold", "UserMode", "DisplayName"; Empty when unknown.
+    // An ambient property of the host: "BackColor", "ForeColor", "Font" (a
+    // font object, Font.h), "FontName", "FontSize", "FontBold", "UserMode",
+    // "DisplayName"; Empty when unknown.
     virtual dz::com::Variant Ambient(std::string_view name) = 0;
 
 protected:

@@ -8,6 +8,7 @@
 #include "platform/forms/Units.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -351,5 +352,19 @@ int qtKeyOf(int c) {
     default: return Qt::Key_unknown;
     }
 }
+
+namespace {
+std::optional<QPoint>& pointerRequest() {
+    static std::optional<QPoint> last;
+    return last;
+}
+} // namespace
+
+void setPointerPosition(const QPoint& global) {
+    pointerRequest() = global;
+    QCursor::setPos(global);
+}
+
+std::optional<QPoint> lastPointerRequest() { return pointerRequest(); }
 
 } // namespace dz::forms

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace dz::forms {
@@ -85,6 +86,13 @@ int qtKeyOf(int keyCode);
 // {PGDN}, {F1}..{F12}, {+}, {^}, {%}, {~}, {{}, {}}. "+{TAB}" moves the
 // focus to the previous control. An unknown key name raises error 5.
 void SendKeys(std::string_view keys);
+
+// Puts the mouse pointer on a point of the screen (global coordinates),
+// where the window system lets a program move it; the request is kept
+// either way, and lastPointerRequest() gives the last one (tests read it,
+// since a headless screen has no pointer to move).
+void setPointerPosition(const QPoint& global);
+std::optional<QPoint> lastPointerRequest();
 
 // Installs the layer's event dispatch on the application (done by every
 // form and by on(); needs a running application).

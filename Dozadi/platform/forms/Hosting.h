@@ -38,8 +38,11 @@ public:
     // registered raises 429; an object that is no control raises 429 too.
     // A saved bag restores the control's properties, otherwise it starts
     // with its defaults.
+    // A control that keeps its state as a stream (IPersistStreamInit) loads
+    // the saved bytes instead (a failure raises 380).
     static HostedControl* create(Form& form, std::string_view name, std::string_view progId,
-                                 QWidget* container = nullptr, const PropertyBag* saved = nullptr);
+                                 QWidget* container = nullptr, const PropertyBag* saved = nullptr,
+                                 const std::vector<std::uint8_t>* savedStream = nullptr);
     ~HostedControl() override;
 
     std::string Name() const { return name_; }
@@ -68,6 +71,13 @@ public:
 
     // The control's saved properties.
     PropertyBag saveProperties() const;
+    // Opens a property page (by its ProgID) for this control, modally, in a
+    // frame titled with the page's title that has OK, Cancel and Apply
+    // (the form "frmPropertyPage"). Raises 429 when the page cannot be made.
+    void showPropertyPage(std::string_view pageProgId);
+
+    // The control's saved stream (empty for a control without one).
+    std::vector<std::uint8_t> saveStream() const;
 
 private:
     HostedControl(Form& form, std::string name, std::string progId);
@@ -79,6 +89,7 @@ private:
     std::string progId_;
     dz::com::Object object_;
     IControl* control_ = nullptr;
+    IPersistStreamInit* stream_ = nullptr; // the stream state, kept beside the bag
     QPointer<QWidget> widget_; // the form deletes it first when the form goes
     std::map<std::string, EventHandler> handlers_; // upper-cased names
     std::map<std::string, dz::com::Variant> ambient_;

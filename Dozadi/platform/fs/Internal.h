@@ -15,6 +15,18 @@ std::uint64_t prefixGeneration();
 // Forgets the current folder and other per-prefix path state.
 void resetPathState();
 
+// The key under which names equal without regard to case meet: ASCII names
+// lower-cased, others folded as namesEqual() folds them.
+std::string nameKey(std::string_view name);
+
+// The entry of a host folder whose name equals `name` without regard to case
+// (the first in name order when several do); nothing when none does or the
+// folder cannot be read. Kept per folder, so that a look-up costs the same
+// whatever the folder holds.
+std::optional<std::string> findNameInFolder(const std::string& hostFolder, std::string_view name);
+// Forgets every folder's names.
+void forgetFolderIndexes();
+
 // OLE date (local time) from a host file time and back; nothing for a number
 // that is no date.
 double oleDateFromTime(std::filesystem::file_time_type t);

@@ -280,10 +280,38 @@ bool setCurrentFolder(std::string_view winPath) {
     return true;
 }
 
+namespace {
+bool isAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+} // namespace
+
 bool namesEqual(std::string_view a, std::string_view b) {
     if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); }))
         return true;
+    // Two ASCII names differ here; only names with other letters need folding.
+    if (isAscii(a) && isAscii(b)) return false;
     return foldedCodePoints(a) == foldedCodePoints(b);
+}
+
+std::string nameKey(std::string_view name) {
+    std::string key;
+    if (isAscii(name)) {
+        key.resize(name.size());
+        std::transform(name.begin(), name.end(), key.begin(), lower);
+        return key;
+    }
+    // Folded characters as their 32-bit values after a byte no ASCII key
+    // holds, so that the two kinds never meet (an ASCII name never equals
+    // one with other characters).
+    const std::u32string folded = foldedCodePoints(name);
+    key.reserve(1 + 4 * folded.size());
+    key.push_back('\xff');
+    for (char32_t c : folded)
+        for (int i = 0; i < 4; ++i) key.push_back(static_cast<char>((c >> (8 * i)) & 0xFF));
+    return key;
 }
 
 bool matchesPattern(std::string_view pattern, std::string_view name) {
@@ -338,15 +366,8 @@ sfs::path hostPath(std::string_view winPath) {
             }
             // Find the name on disk without regard to case; the first in name
             // order when several differ only by case.
-            std::string found;
-            sfs::directory_iterator it(cur, ec), end;
-            for (; !ec && it != end; it.increment(ec)) {
-                std::string name = it->path().filename().string();
-                if (namesEqual(name, part) && (found.empty() || name < found)) found = name;
-            }
-            ec.clear();
-            if (!found.empty()) {
-                cur /= found;
+            if (std::optional<std::string> found = findNameInFolder(cur.native(), part)) {
+                cur /= *found;
                 continue;
             }
             missing = true;
@@ -499,8 +520,11 @@ bool removeDrive(char letter) {
 }
 
 void resetPathState() {
-    std::lock_guard lock(g_pathMutex);
-    g_currentFolder.clear();
+    {
+        std::lock_guard lock(g_pathMutex);
+        g_currentFolder.clear();
+    }
+    forgetFolderIndexes();
 }
 
 } // namespace dz::fs

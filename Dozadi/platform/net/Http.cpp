@@ -142,6 +142,17 @@ std::string getText(const Request& request) {
     return dz::rt::fromWin1252(t.body);
 }
 
+std::string addressWithoutCredentials(std::string_view url) {
+    std::size_t scheme = url.find("://");
+    std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    std::size_t end = url.find_first_of("/?#", start);
+    std::string_view authority = url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::size_t at = authority.rfind('@');
+    if (at == std::string_view::npos)
+        return std::string(url);
+    return std::string(url.substr(0, start)) + std::string(url.substr(start + at + 1));
+}
+
 void setExtraCaFile(const std::string& hostPath) {
     std::lock_guard<std::mutex> lock(g_caMutex);
     g_extraCa = hostPath;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace dz::net {
 
@@ -41,6 +42,10 @@ std::string getBytes(const Request& request);
 // The reply as text: the bytes decoded from Windows-1252 unless the reply
 // says it is UTF-8.
 std::string getText(const Request& request);
+
+// The address as it may be shown or logged: any user name and password
+// written into it ("http://user:pw@host/") left out.
+std::string addressWithoutCredentials(std::string_view url);
 
 // An extra certificate authority trusted besides the system's (a PEM file on
 // the host), for every later transfer of this process; empty removes it.

@@ -219,6 +219,16 @@ bool Process::wait(int milliseconds) {
     }
 }
 
+bool Process::terminate(int milliseconds) {
+    if (finished_ || pid_ < 0)
+        return finished_;
+    ::kill(pid_, SIGTERM);
+    if (wait(milliseconds))
+        return true;
+    ::kill(pid_, SIGKILL);
+    return wait(milliseconds);
+}
+
 std::optional<std::uint32_t> Process::exitCode() const {
     if (!finished_)
         return std::nullopt;

@@ -58,6 +58,9 @@ public:
     // Waits up to the given time for the process to end; true when it has.
     bool wait(int milliseconds);
     bool finished() const { return finished_; }
+    // Ends the process by its id: asks it to stop, and stops it outright when
+    // it has not ended within the given time. True once it has ended.
+    bool terminate(int milliseconds = 5000);
     // The exit code once finished (a signal gives 128 + its number).
     std::optional<std::uint32_t> exitCode() const;
     pid_t pid() const { return pid_; }

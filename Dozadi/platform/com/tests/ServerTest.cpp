@@ -2,6 +2,7 @@
 // process) into a fresh prefix, then created by ProgID and by class identity
 // and reached only late-bound.
 #include "platform/com/Com.h"
+#include "platform/com/LoadedLibraries.h"
 #include "platform/fs/Paths.h"
 #include "platform/registry/Registry.h"
 #include "platform/testing/TempPrefix.h"
@@ -251,6 +252,12 @@ TEST_F(Created, EachThreadHasItsOwnModuleState) {
     EXPECT_EQ(inThread[0], 2);
     EXPECT_EQ(inThread[1], 1);
     EXPECT_EQ(w.call("ThreadCounter").toInt32(), 3);
+}
+
+TEST_F(Created, ALoadedLibrarySharesTheProgramsTableOfLibraries) {
+    Object w = CreateObject("DzTest.Widget");
+    EXPECT_EQ(w.get("LibraryTable").toString(),
+              std::to_string(reinterpret_cast<std::uintptr_t>(&detail::serverLibraries())));
 }
 
 TEST_F(Created, EntryPointsAnswerAsTheyShould) {

@@ -1,6 +1,7 @@
 // An in-process library for the tests of the object layer: "DzTest.Widget"
 // answers a little of everything, "DzTest.Broken" fails on creation.
 #include "platform/com/Com.h"
+#include "platform/com/LoadedLibraries.h"
 #include "platform/runtime/RuntimeError.h"
 
 #include <stdexcept>
@@ -13,6 +14,8 @@ ServerModule& module();
 
 class Widget : public Automation<Widget> {
 public:
+    // Where this library sees the process's table of loaded libraries.
+    std::string LibraryTable() { return std::to_string(reinterpret_cast<std::uintptr_t>(&detail::serverLibraries())); }
     Widget();
 
     std::string Name = "widget";
@@ -70,7 +73,8 @@ public:
             .method("ThreadCounter", 19, &Widget::ThreadCounter)
             .getter("Self", 20, &Widget::Self)
             .method("Describe", 21, &Widget::Describe)
-            .getter("LiveObjects", 22, &Widget::LiveObjects);
+            .getter("LiveObjects", 22, &Widget::LiveObjects)
+            .getter("LibraryTable", 23, &Widget::LibraryTable);
         return m;
     }
 };

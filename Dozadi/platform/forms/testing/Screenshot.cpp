@@ -1,5 +1,6 @@
 #include "platform/forms/testing/Screenshot.h"
 
+#include <QCoreApplication>
 #include <QLayout>
 #include <QPixmap>
 #include <QString>
@@ -20,6 +21,8 @@ std::filesystem::path saveScreenshot(QWidget* widget, std::string_view name) {
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) return {};
     widget->ensurePolished();
+    // Layouts and the sizes they give wait in posted events.
+    QCoreApplication::sendPostedEvents();
     if (QLayout* layout = widget->layout()) layout->activate();
     if (!widget->isVisible() && widget->size().isEmpty()) widget->adjustSize();
     const QPixmap picture = widget->grab();

@@ -138,3 +138,12 @@ TEST(Http, HttpsIsRefusedUntilTheServersAuthorityIsTrusted) {
         EXPECT_NE(text.find("AB,Ashby"), std::string::npos) << text;
     }
 }
+
+TEST(Http, AddressesAreShownWithoutCredentials) {
+    struct Case { const char* in; const char* out; };
+    for (Case c : {Case{"http://club:pw@ebu.example/a/b.csv", "http://ebu.example/a/b.csv"},
+                   Case{"https://a@b@host:81/x?y=@", "https://host:81/x?y=@"},
+                   Case{"http://host/p@x", "http://host/p@x"}, Case{"host:80", "host:80"}, Case{"", ""}}) {
+        EXPECT_EQ(dz::net::addressWithoutCredentials(c.in), c.out) << c.in;
+    }
+}

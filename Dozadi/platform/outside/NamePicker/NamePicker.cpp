@@ -246,6 +246,17 @@ void NamePicker::resizeEvent(QResizeEvent* event) {
     updateLetters();
 }
 
+// The rows that fit depend on the list area, which is sized after the
+// widget itself.
+bool NamePicker::viewportEvent(QEvent* event) {
+    const bool handled = QAbstractScrollArea::viewportEvent(event);
+    if (event->type() == QEvent::Resize) {
+        updateScrollRange();
+        updateLetters();
+    }
+    return handled;
+}
+
 void NamePicker::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     const int index = indexAt(pos);

@@ -67,6 +67,18 @@ TEST(Process, WaitingStopsAtItsTimeAndTheProcessKeepsRunning) {
     EXPECT_TRUE(dz::fs::fileExists("C:\\slow-finished"));
 }
 
+TEST(Process, TerminateEndsARunningProgramByItsId) {
+    dz::testing::TempPrefix prefix;
+    writeProgram("C:\\forever.exe", "while true; do sleep 1; done");
+    auto p = dz::process::Process::start("C:\\forever.exe", "");
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->wait(50));
+    EXPECT_TRUE(p->terminate(5000));
+    EXPECT_TRUE(p->finished());
+    EXPECT_GE(p->exitCode().value_or(0), 128u); // ended by a signal
+    EXPECT_TRUE(p->terminate()) << "terminating an ended process answers true";
+}
+
 TEST(Process, DeleteAtRestartIsKeptAsWindowsKeepsIt) {
     dz::testing::TempPrefix prefix;
     dz::fs::makeFolders("C:\\App\\Sub");

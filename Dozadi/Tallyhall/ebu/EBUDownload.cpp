@@ -1,0 +1,168 @@
+#include "Tallyhall/ebu/EBUDownload.h"
+
+#include "Tallyhall/ebu/Unzip.h"
+#include "data/cDatabase.h"
+#include "platform/base/Error.h"
+#include "platform/forms/MsgBox.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/net/Http.h"
+#include "platform/runtime/Text.h"
+#include "shared/BridgeShares.h"
+
+namespace ebucheck {
+
+namespace {
+
+void say(const TransferHooks& hooks, const std::string& text) {
+    if (hooks.status)
+        hooks.status(text);
+}
+
+void repaint(const TransferHooks& hooks) {
+    if (hooks.repaint)
+        hooks.repaint();
+}
+
+[[noreturn]] void cancelledByUser() {
+    throw dz::com::Error(dz::com::vbObjectError, "GetEBUMembershipList", "Cancelled by user");
+}
+
+[[noreturn]] void notLocated(const std::string& reason) {
+    throw dz::com::Error(dz::com::vbObjectError, "EBU Check",
+                         "Failed to locate the membership information which should be included in the file "
+                         "downloaded from the EBU web site.\r\n\r\nMore information: " +
+                             reason);
+}
+
+// Addresses are logged without credentials, and no text shown or logged
+// carries the connection's password.
+std::string shown(const std::string& url) { return dz::net::addressWithoutCredentials(url); }
+
+std::string withoutPassword(std::string text, const Connection& connection) {
+    const std::string& secret = connection.password;
+    if (secret.empty())
+        return text;
+    for (std::size_t p = text.find(secret); p != std::string::npos; p = text.find(secret, p))
+        text.replace(p, secret.size(), "****");
+    return text;
+}
+
+} // namespace
+
+dz::net::Request MakeRequest(const Connection& connection, const std::string& url) {
+    dz::net::Request request;
+    request.url = url;
+    if (!dz::rt::Trim(connection.proxy).empty())
+        request.proxy = connection.proxy;
+    request.userName = connection.userName;
+    request.password = connection.password;
+    return request;
+}
+
+std::optional<CountyList> FetchCountyList(const Connection& connection, const TransferHooks& hooks) {
+    std::string url = EBUFileAddress(EBUCountiesFile());
+    say(hooks, "Reading EBU County List");
+    std::string reply;
+    try {
+        dz::net::Request request = MakeRequest(connection, url);
+        request.progress = hooks.progress;
+        reply = dz::net::getText(request);
+    } catch (const dz::com::Error& e) {
+        BridgeShares::LogDiagnostic("EBU county list not read from " + shown(url) + ": " + withoutPassword(e.description(), connection));
+        say(hooks, "");
+        return std::nullopt;
+    }
+    say(hooks, "");
+    auto list = ParseCountyList(reply);
+    if (!list)
+        BridgeShares::LogDiagnostic("EBU county list from " + shown(url) + " is a web page, not a list");
+    return list;
+}
+
+bool DownloadMembershipList(cDatabase& db, cUnzip& unzip, const Connection& connection, const TransferHooks& hooks) {
+    say(hooks, "Downloading EBU Membership List");
+    try {
+        BridgeShares::CreateHierarchy(kWorkFolder);
+        std::error_code ec;
+        if (!dz::fs::writeFile(kArchivePath, "", &ec))
+            dz::fs::raiseFileError(ec, "DownloadMembershipList");
+    } catch (const dz::com::Error& e) {
+        say(hooks, "");
+        dz::forms::MsgBox("Failed to create compressed membership list file\r\n\r\nMore information: " + e.description(),
+                          dz::forms::vbExclamation, "Download Failed");
+        return false;
+    }
+
+    std::string url = EBUFileAddress(EBUMembershipZipFile());
+    std::string bytes;
+    try {
+        dz::net::Request request = MakeRequest(connection, url);
+        request.progress = [&hooks](std::uint64_t received, std::uint64_t total) {
+            if (hooks.progress && !hooks.progress(received, total))
+                return false;
+            return !(hooks.cancelRequested && hooks.cancelRequested());
+        };
+        bytes = dz::net::getBytes(request);
+    } catch (const dz::com::Error& e) {
+        say(hooks, "");
+        if (e.number() == dz::net::netErrCancelled)
+            cancelledByUser();
+        std::string reason = withoutPassword(e.description(), connection);
+        BridgeShares::LogDiagnostic("EBU membership list not read from " + shown(url) + ": " + reason);
+        throw dz::com::Error(dz::com::vbObjectError, "GetEBUMembershipList", "Download failed: " + reason);
+    }
+    {
+        std::error_code ec;
+        if (!dz::fs::writeFile(kArchivePath, bytes, &ec)) {
+            say(hooks, "");
+            dz::fs::raiseFileError(ec, "DownloadMembershipList");
+        }
+    }
+    bytes.clear();
+    bytes.shrink_to_fit();
+
+    say(hooks, "Extracting membership information");
+    repaint(hooks);
+    unzip.Cancel = [](const std::string&, bool& cancel) { cancel = false; };
+    unzip.OverwritePrompt = [](const std::string&, std::int32_t& response) { response = dz::unzip32::ReplaceAll; };
+    unzip.Progress = [&hooks](std::int32_t count, const std::string& message) {
+        std::string text;
+        for (char c : message)
+            if (c != '\r' && c != '\n')
+                text.push_back(c);
+        say(hooks, std::to_string(count) + ": " + text);
+        repaint(hooks);
+    };
+    unzip.setZipFile(kArchivePath);
+    unzip.setUnzipFolder(kWorkFolder);
+    unzip.Unzip();
+
+    dz::fs::deleteFile(kCsvPath);
+    try {
+        std::string extracted = BridgeShares::AppendToPath(kWorkFolder, EBUMembershipCsvFile());
+        dz::fs::nameAs(extracted, kCsvPath);
+        dz::fs::deleteFile(kArchivePath);
+        say(hooks, "Creating EBU membership table");
+        repaint(hooks);
+        if (!dz::fs::fileExists(kCsvPath))
+            dz::fs::raiseFileError(std::make_error_code(std::errc::no_such_file_or_directory), "DownloadMembershipList");
+    } catch (const dz::com::Error& e) {
+        say(hooks, "");
+        notLocated(e.description());
+    }
+
+    try {
+        LoadMembershipCsv(db, kCsvPath, [&hooks] {
+            repaint(hooks);
+            return !(hooks.cancelRequested && hooks.cancelRequested());
+        });
+    } catch (...) {
+        say(hooks, "");
+        throw;
+    }
+    dz::fs::deleteFile(kCsvPath);
+    say(hooks, "");
+    return true;
+}
+
+} // namespace ebucheck
