@@ -8,6 +8,7 @@
 #include "Tallyhall/members/frmChangeDatabase.h"
 #include "Tallyhall/members/frmClubName.h"
 #include "Tallyhall/members/frmOptions.h"
+#include "Tallyhall/members/frmPolicies.h"
 #include "Tallyhall/reports/BBOList.h"
 #include "Tallyhall/reports/frmReportFooter.h"
 #include "platform/forms/App.h"
@@ -481,6 +482,11 @@ frmOptions& frmMemberList::options() {
     return *options_;
 }
 
+frmPolicies& frmMemberList::policies() {
+    if (!policies_) policies_ = std::make_unique<frmPolicies>();
+    return *policies_;
+}
+
 frmReportFooter& frmMemberList::reportFooter() {
     if (!reportFooter_) reportFooter_ = std::make_unique<frmReportFooter>();
     return *reportFooter_;
@@ -512,13 +518,14 @@ void frmMemberList::mnuViewClubname_Click() {
     frmClubName& dialog = clubName();
     dialog.Load();
     dialog.Initialise();
-    // The policies dialog comes with the picker controls; until then the
-    // club dialog offers no way there.
-    dialog.control<CommandButton>("Policies")->setEnabled(false);
     for (;;) {
         dialog.ShowPolicies = false;
         dialog.Show(vbModal, this);
         if (!dialog.ShowPolicies) break;
+        frmPolicies& payment = policies();
+        payment.Load();
+        payment.Initialise();
+        payment.Show(vbModal, this);
     }
     UpdateCaption();
 }

@@ -24,6 +24,7 @@ class NamePicker;
 class frmChangeDatabase;
 class frmClubName;
 class frmOptions;
+class frmPolicies;
 class frmReportFooter;
 class frmProgramFilesWarning;
 class frmAbout;
@@ -57,6 +58,7 @@ public:
     frmChangeDatabase& changeDatabase();
     frmClubName& clubName();
     frmOptions& options();
+    frmPolicies& policies();
     frmReportFooter& reportFooter();
     frmEBUCheck& ebuCheck();
 
@@ -102,6 +104,7 @@ private:
     std::unique_ptr<frmChangeDatabase> changeDatabase_;
     std::unique_ptr<frmClubName> clubName_;
     std::unique_ptr<frmOptions> options_;
+    std::unique_ptr<frmPolicies> policies_;
     std::unique_ptr<frmReportFooter> reportFooter_;
     std::unique_ptr<frmEBUCheck> ebuCheck_;
     std::unique_ptr<frmProgramFilesWarning> relocation_;
