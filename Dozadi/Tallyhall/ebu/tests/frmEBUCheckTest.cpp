@@ -497,3 +497,38 @@ TEST_F(frmEBUCheckTest, AFailedUpdateIsShownAndTheGridStays) {
     EXPECT_EQ(c<FlexGrid>("MisMatches")->Rows(), 2);
     EXPECT_NE(db.LastGotEBUNumbers(), dz::rt::DateSerial(2026, 12, 17));
 }
+
+TEST_F(frmEBUCheckTest, BackDuringTheChecksDownloadStopsItAndReturnsToTheCounties) {
+    listed(77, "Earlier", "List");
+    Reply slow = bytes(std::string(200000, 'x'));
+    slow.trickleAfter = 1000;
+    server.reply("/mpsysfiles/qz_m4trwk7ne.exe", slow);
+    form.Initialise(false);
+    form.Show();
+    ok()->click();
+    ASSERT_EQ(form.CurrentStep(), 1);
+    QTimer watch;
+    int okClicksIgnored = 0;
+    QObject::connect(&watch, &QTimer::timeout, &form, [&] {
+        if (!form.findChild<ProgressBar*>("TransferProgress")->isVisible()) return;
+        watch.stop();
+        ok()->click();   // waits: nothing happens
+        okClicksIgnored = form.CurrentStep() == 2 ? 1 : 0;
+        cancel()->click();
+    });
+    watch.start(0);
+    script.expectBox("Cannot read EBU membership information", "Cancelled by user", vbOK);
+    ok()->click();
+    script.verify();
+    EXPECT_EQ(okClicksIgnored, 1);
+    EXPECT_EQ(form.CurrentStep(), 1);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(q("SELECT group_concat(EBUNumber) FROM EBUMembershipList"), "77");
+    // A second try is not cancelled by the first one's request.
+    serveArchive();
+    script.expectTitle("No mismatches", vbOK);
+    ok()->click();
+    script.verify();
+    EXPECT_EQ(q("SELECT count(*) FROM EBUMembershipList"), "4");
+    EXPECT_FALSE(form.isVisible());
+}
