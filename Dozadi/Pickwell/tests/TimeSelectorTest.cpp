@@ -159,3 +159,12 @@ TEST_F(TimeSelectorTest, PropertyBag) {
     EXPECT_EQ(loaded->get("Interval").toInt32(), -3); // read as stored
     EXPECT_FALSE(loaded->get("AutoSelectAll").toBool());
 }
+
+TEST_F(TimeSelectorTest, PastedTextOfAnyLength) {
+    setTime(7, 15);
+    for (std::string s : {std::string(100000, '9'), "1:" + std::string(100000, '5'), std::string(100000, ':'),
+                          "12" + std::string(20000, ' ') + ":30"}) {
+        EXPECT_NO_THROW(tim->let("Text", Variant(s)));
+    }
+    EXPECT_EQ(time(), "12:30");
+}
