@@ -168,3 +168,17 @@ TEST_F(TimeSelectorTest, PastedTextOfAnyLength) {
     }
     EXPECT_EQ(time(), "12:30");
 }
+
+TEST_F(TimeSelectorTest, EveryMemberByItsDispatchId) {
+    const struct {
+        const char* name;
+        dz::com::DispId id;
+    } members[] = {
+        {"TwelveHourClock", 0x68030019}, {"Validate", 0x60030024}, {"Interval", 0x68030018}, {"Value", 0x68030017},
+        {"Text", 0x68030016},            {"SelectAll", 0x60030029}, {"AutoSelectAll", 0x68030015},
+    };
+    for (const auto& m : members) {
+        EXPECT_EQ(tim->idOf(m.name), m.id) << m.name;
+        EXPECT_EQ(tim->idOf(dz::rt::LCase(m.name)), m.id) << m.name;
+    }
+}
