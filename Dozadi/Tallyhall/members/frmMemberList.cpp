@@ -2,6 +2,7 @@
 
 #include "QelMembership/MembershipDatabase.h"
 #include "Tallyhall/ebu/EBUNumbers.h"
+#include "Tallyhall/ebu/frmEBUCheck.h"
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/members/MembersLogic.h"
 #include "Tallyhall/members/frmChangeDatabase.h"
@@ -202,6 +203,8 @@ void frmMemberList::wireCommands() {
         {"mnuRepBBO", [this] { mnuRepBBO_Click(); }},
         {"mnuStandardFooter", [this] { mnuStandardFooter_Click(); }},
         {"mnuTrimZerosOffEBU", [this] { mnuTrimZerosOffEBU_Click(); }},
+        {"mnuDownloadEBU", [this] { mnuDownloadEBU_Click(); }},
+        {"mnuCheckEBUMembership", [this] { mnuCheckEBUMembership_Click(); }},
         {"mnuToolsOptions", [this] { mnuToolsOptions_Click(); }},
         {"mnuSendEmail", [this] { mnuSendEmail_Click(); }},
         {"mnuHelpContents", [this] { mnuHelpContents_Click(); }},
@@ -534,6 +537,29 @@ void frmMemberList::mnuStandardFooter_Click() {
     dialog.Load();
     dialog.Initialise();
     dialog.Show(vbModal, this);
+}
+
+frmEBUCheck& frmMemberList::ebuCheck() {
+    // Made again should the program's database object have been replaced.
+    if (!ebuCheck_ || &ebuCheck_->database() != g_cDatabase.get())
+        ebuCheck_ = std::make_unique<frmEBUCheck>(*g_cDatabase);
+    return *ebuCheck_;
+}
+
+void frmMemberList::mnuDownloadEBU_Click() {
+    frmEBUCheck& wizard = ebuCheck();
+    wizard.Load();
+    wizard.Initialise(true);
+    wizard.Show(vbModal, this);
+}
+
+void frmMemberList::mnuCheckEBUMembership_Click() {
+    TrimEBUNumberZeros(*g_cDatabase);
+    frmEBUCheck& wizard = ebuCheck();
+    wizard.Load();
+    wizard.Initialise(false);
+    wizard.Show(vbModal, this);
+    RefreshMemberList();
 }
 
 void frmMemberList::mnuTrimZerosOffEBU_Click() {

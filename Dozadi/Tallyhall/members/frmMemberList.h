@@ -28,6 +28,7 @@ class frmPolicies;
 class frmReportFooter;
 class frmProgramFilesWarning;
 class frmAbout;
+class frmEBUCheck;
 
 class frmMemberList : public dz::forms::Form {
     Q_OBJECT
@@ -59,6 +60,7 @@ public:
     frmOptions& options();
     frmPolicies& policies();
     frmReportFooter& reportFooter();
+    frmEBUCheck& ebuCheck();
 
 protected:
     void Form_Load() override;
@@ -79,6 +81,8 @@ private:
     void mnuRepBBO_Click();
     void mnuStandardFooter_Click();
     void mnuTrimZerosOffEBU_Click();
+    void mnuDownloadEBU_Click();
+    void mnuCheckEBUMembership_Click();
     void mnuToolsOptions_Click();
     void mnuSendEmail_Click();
     void mnuHelpContents_Click();
@@ -102,6 +106,7 @@ private:
     std::unique_ptr<frmOptions> options_;
     std::unique_ptr<frmPolicies> policies_;
     std::unique_ptr<frmReportFooter> reportFooter_;
+    std::unique_ptr<frmEBUCheck> ebuCheck_;
     std::unique_ptr<frmProgramFilesWarning> relocation_;
     std::unique_ptr<frmAbout> about_;
 };
