@@ -7,6 +7,9 @@
 //                        (stored, not compressed) with libzip into a fresh
 //                        host folder: "extract_s" is that time and
 //                        "ratio" install / extraction, measured in one run
+//                        (medians over the rounds, which alternate which
+//                        side goes first, so that a busy machine's spikes
+//                        weigh on neither)
 //   HostPathOfANewName   the host path of a name not yet in a folder of N
 //                        entries (the look-up every new file goes through)
 #include "Kitterby/core/AppendixReader.h"
@@ -21,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -101,9 +105,15 @@ void extractAll(const fsys::path& zipFile, const fsys::path& to) {
     zip_close(z);
 }
 
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void Install(benchmark::State& state) {
     Package& p = package();
-    double installSeconds = 0, extractSeconds = 0;
+    std::vector<double> installs, extracts, ratios;
     int round = 0;
     for (auto _ : state) {
         // The earlier round's files are moved aside, not deleted: a file
@@ -114,6 +124,15 @@ void Install(benchmark::State& state) {
         kitterby::ResetShared();
         kitterby::ResetSpecialFolderCache();
         kitterby::Options() = kitterby::InstallOptions();
+        const fsys::path to = p.prefix.path() / ("extract" + std::to_string(round));
+        auto extractNow = [&] {
+            const auto start = Clock::now();
+            extractAll(p.zipFile, to);
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        const bool extractFirst = round % 2 == 1;
+        ++round;
+        const double extractBefore = extractFirst ? extractNow() : 0;
         auto start = Clock::now();
         kitterby::AppendixReader reader(false);
         if (!kitterby::PreReadPackage(reader, kitterby::QelString(p.packageWin.c_str())).IsEmpty()) {
@@ -127,13 +146,11 @@ void Install(benchmark::State& state) {
             state.SkipWithError("the install did not finish");
             return;
         }
-        const fsys::path to = p.prefix.path() / ("extract" + std::to_string(round++));
-        start = Clock::now();
-        extractAll(p.zipFile, to);
-        const double extract = std::chrono::duration<double>(Clock::now() - start).count();
+        const double extract = extractFirst ? extractBefore : extractNow();
         state.SetIterationTime(install);
-        installSeconds += install;
-        extractSeconds += extract;
+        installs.push_back(install);
+        extracts.push_back(extract);
+        ratios.push_back(install / extract);
     }
     for (int r = 0; r < round; ++r) {
         fsys::remove_all(p.prefix.path() / ("extract" + std::to_string(r)));
@@ -142,11 +159,11 @@ void Install(benchmark::State& state) {
     dz::fs::removeFolderTree("C:\\Program Files\\Bench");
     state.counters["files"] = kFiles;
     state.counters["MB"] = static_cast<double>(p.bytes) / 1e6;
-    state.counters["install_s"] = benchmark::Counter(installSeconds, benchmark::Counter::kAvgIterations);
-    state.counters["extract_s"] = benchmark::Counter(extractSeconds, benchmark::Counter::kAvgIterations);
-    state.counters["ratio"] = extractSeconds > 0 ? installSeconds / extractSeconds : 0;
+    state.counters["install_s"] = median(installs);
+    state.counters["extract_s"] = median(extracts);
+    state.counters["ratio"] = median(ratios);
 }
-BENCHMARK(Install)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Install)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void HostPathOfANewName(benchmark::State& state) {
     dz::testing::TempPrefix prefix;

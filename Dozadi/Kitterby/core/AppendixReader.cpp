@@ -39,25 +39,44 @@ AppendixReader::AppendixReader(bool uninstall) : UninstallMode(uninstall ? 1 : 0
 
 AppendixReader::~AppendixReader() { ClosePackage(); }
 
-void AppendixReader::ClosePackage() { file_.close(); }
+void AppendixReader::ClosePackage() {
+    file_.close();
+    fileSize_ = 0;
+    position_ = 0;
+}
 
 bool AppendixReader::Fail(const char* message) {
     ErrorMessage = message;
     return false;
 }
 
-bool AppendixReader::Seek(std::uint64_t offset) { return file_.seek(offset); }
+// The position is kept here as well as in the handle, so that the checks of
+// lengths against the bytes left ask the host nothing.
+bool AppendixReader::Seek(std::uint64_t offset) {
+    if (!file_.seek(offset))
+        return false;
+    position_ = offset;
+    return true;
+}
 
-std::uint64_t AppendixReader::Position() const { return file_.position().value_or(0); }
+std::uint64_t AppendixReader::Position() const { return position_; }
 
-std::uint64_t AppendixReader::FileSize() const { return file_.size().value_or(0); }
+// The package does not change while it is read: its size is taken once.
+std::uint64_t AppendixReader::FileSize() const { return fileSize_; }
 
 std::uint64_t AppendixReader::BytesLeft() const {
     std::uint64_t size = FileSize(), pos = Position();
     return pos >= size ? 0 : size - pos;
 }
 
-long long AppendixReader::ReadBytes(void* buffer, std::uint64_t n) { return file_.read(buffer, n); }
+long long AppendixReader::ReadBytes(void* buffer, std::uint64_t n) {
+    const long long got = file_.read(buffer, n);
+    if (got >= 0)
+        position_ += static_cast<std::uint64_t>(got);
+    else
+        position_ = file_.position().value_or(0);
+    return got;
+}
 
 bool AppendixReader::OpenPackage(const QelString& path) {
     ClosePackage();
@@ -82,6 +101,8 @@ bool AppendixReader::OpenPackage(const QelString& path) {
         return false;
     }
     file_ = std::move(file);
+    fileSize_ = file_.size().value_or(0);
+    position_ = 0;
     return LocateAppendix();
 }
 
@@ -250,10 +271,12 @@ void AppendixReader::SkipDataBlock() {
     if (Header.DataLength > 0) {
         std::uint64_t left = BytesLeft();
         auto n = static_cast<std::uint64_t>(Header.DataLength);
-        if (n > left)
+        if (n > left) {
             file_.seekToEnd();
-        else
-            file_.skip(n);
+            position_ = file_.position().value_or(0);
+        } else if (file_.skip(n)) {
+            position_ += n;
+        }
         Header.DataLength = 0;
     }
 }
@@ -324,34 +347,27 @@ bool AppendixReader::RecreateFile() {
             ErrorMessage.Format("Error %d when creating file %s", static_cast<int>(code), path.Text());
         return false;
     };
-    if (dz::fs::hostPath(utf8).empty() ||
-        !dz::fs::folderExists(ToUtf8([&] { QelString f; SplitPath(path, &f, nullptr); return f; }())))
-        return creationFailure(ERROR_PATH_NOT_FOUND_CODE);
-    std::uint32_t attrs = dz::fs::attributes(utf8);
-    if (attrs != dz::fs::INVALID_FILE_ATTRIBUTES &&
-        (attrs & (dz::fs::FILE_ATTRIBUTE_DIRECTORY | dz::fs::FILE_ATTRIBUTE_READONLY)))
-        return creationFailure(ERROR_ACCESS_DENIED_CODE);
-
     // The file is written under a temporary name beside its destination and
     // renamed when complete, so that a cancelled or failed write never leaves
-    // a truncated file in place of a good one.
-    const std::string temp = utf8 + ".kitterby-part";
-    auto removeTemp = [&] {
-        std::error_code ec;
-        if (!dz::fs::deleteFile(temp, &ec) && ec == std::errc::permission_denied) {
-            dz::fs::setAttributes(temp, 0);
-            dz::fs::deleteFile(temp);
-        }
-    };
-    // Made afresh: a leftover of an earlier run, or a link placed under the
-    // temporary name, is never written through.
-    removeTemp();
+    // a truncated file in place of a good one. The temporary file is made
+    // afresh: a leftover of an earlier run, or a link placed under its name,
+    // is never written through.
     std::error_code openError;
-    dz::fs::File out = dz::fs::File::open(temp, dz::fs::OpenMode::CreateNew, &openError);
-    if (!out.isOpen())
+    dz::fs::File out = dz::fs::File::openReplacement(utf8, ".kitterby-part", &openError);
+    if (!out.isOpen()) {
+        if (openError == std::errc::no_such_file_or_directory)
+            return creationFailure(ERROR_PATH_NOT_FOUND_CODE);
+        if (openError == std::errc::is_a_directory || openError == std::errc::permission_denied)
+            return creationFailure(ERROR_ACCESS_DENIED_CODE);
         return creationFailure(Win32FromError(openError));
+    }
 
     ErrorMessage.Clear();
+    WroteExecutableImage = false;
+    bool firstPiece = true;
+    // Copied in large pieces (the cancel question is asked before each).
+    if (copyBuffer_.empty())
+        copyBuffer_.resize(kCopyPiece);
     std::uint64_t left = static_cast<std::uint64_t>(Header.DataLength);
     while (left > 0 && ErrorMessage.IsEmpty()) {
         if (cancelRequested()) {
@@ -359,14 +375,18 @@ bool AppendixReader::RecreateFile() {
             SkipDataBlock();
             break;
         }
-        std::uint64_t piece = std::min<std::uint64_t>(left, sizeof ScanBuffer);
-        if (ReadBytes(ScanBuffer, piece) != static_cast<long long>(piece)) {
+        std::uint64_t piece = std::min<std::uint64_t>(left, copyBuffer_.size());
+        if (ReadBytes(copyBuffer_.data(), piece) != static_cast<long long>(piece)) {
             out.close();
-            removeTemp();
             ErrorMessage = "Read fail on installation file whilst reading file restore data.";
             ThrowText(ErrorMessage);
         }
-        const bool written = out.write(ScanBuffer, piece);
+        if (firstPiece) {
+            firstPiece = false;
+            WroteExecutableImage = (piece >= 4 && std::memcmp(copyBuffer_.data(), "\x7f" "ELF", 4) == 0) ||
+                                   (piece >= 2 && copyBuffer_[0] == 'M' && copyBuffer_[1] == 'Z');
+        }
+        const bool written = out.write(copyBuffer_.data(), piece);
         left -= piece;
         Header.DataLength = static_cast<std::int64_t>(left);
         if (!written) {
@@ -380,12 +400,10 @@ bool AppendixReader::RecreateFile() {
         // compares like with like on the next run.
         out.setLastWriteFileTime(std::max<std::uint64_t>(Header.FileTime, kFileTimeUnixEpoch));
     }
-    if (!out.close() && ErrorMessage.IsEmpty())
-        ErrorMessage.Format("Write fail on file %s", path.Text());
-    if (ErrorMessage.IsEmpty() && !dz::fs::moveFileReplace(temp, utf8))
+    if (ErrorMessage.IsEmpty() && !out.commit())
         ErrorMessage.Format("Write fail on file %s", path.Text());
     if (!ErrorMessage.IsEmpty()) {
-        removeTemp();
+        out.close(); // the temporary file goes
         return false;
     }
     return true;

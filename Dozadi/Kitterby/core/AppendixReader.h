@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace kitterby {
 
@@ -68,6 +69,8 @@ public:
 
     // Writes the current record's data block to OutputPath(); see the .cpp.
     bool RecreateFile();
+    // Whether the file RecreateFile last wrote begins as an ELF or PE image.
+    bool WroteExecutableImage = false;
 
     // Bytes from the current position to the end of the file.
     std::uint64_t BytesLeft() const;
@@ -86,6 +89,10 @@ private:
     bool Fail(const char* message);
 
     dz::fs::File file_;
+    std::uint64_t fileSize_ = 0;
+    std::uint64_t position_ = 0;
+    static constexpr std::size_t kCopyPiece = 1 << 16;
+    std::vector<unsigned char> copyBuffer_;
 };
 
 } // namespace kitterby

@@ -32,17 +32,17 @@ void boxAndLog(LogFile& log, const QelString& text) {
 
 } // namespace
 
-int InstallFile(AppendixReader& reader, LogFile& inventory, LogFile& log, bool updateOnly) {
+int InstallFile(AppendixReader& reader, LogFile& inventory, LogFile& log, bool updateOnly, bool existed) {
     const QelString path = reader.OutputPath();
     Shared().LastInstalledFile = path;
     QelString before;
     QelString description = path;
-    if (versionOf(path, before))
+    if (existed && versionOf(path, before))
         description.Format("%s (vn %s)", path.Text(), before.Text());
     if (reader.Verbose)
         WriteLogLine(log, QelString::Formatted("Installing %s", path.Text()));
     std::uint64_t installed = 0;
-    if (updateOnly && GetFileWriteTime(path, &installed)) {
+    if (updateOnly && existed && GetFileWriteTime(path, &installed)) {
         if (reader.Verbose)
             WriteLogLine(log, QelString::Formatted("Package Vn: %s, Installed Vn: %s",
                                                    FileTimeToText(reader.Header.FileTime).Text(),
@@ -58,8 +58,9 @@ int InstallFile(AppendixReader& reader, LogFile& inventory, LogFile& log, bool u
         boxAndLog(log, QelString::Formatted("Failed to recreate file: %s", reader.ErrorMessage.Text()));
         return 0;
     }
+    // Only an executable image carries a version block.
     QelString after;
-    if (versionOf(path, after))
+    if (reader.WroteExecutableImage && versionOf(path, after))
         boxAndLog(log, QelString::Formatted("Installed %s vn %s", path.Text(), after.Text()));
     // The inventory names the file alone, so that tidying up can find it.
     WriteLogLine(inventory, QelString::Formatted("  %s", path.Text()));

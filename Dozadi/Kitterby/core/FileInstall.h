@@ -14,8 +14,10 @@ namespace kitterby {
 // fields carry 32-bit handles that the library gave out for the texts.
 inline constexpr std::size_t kUnzipCommandSize = 142;
 
-// 1 when the file was written, 0 when not (up to date or failed).
-int InstallFile(AppendixReader& reader, LogFile& inventory, LogFile& log, bool updateOnly);
+// 1 when the file was written, 0 when not (up to date or failed). existed:
+// whether anything stands at the output path now (a file that does not
+// exist has no version to read).
+int InstallFile(AppendixReader& reader, LogFile& inventory, LogFile& log, bool updateOnly, bool existed = true);
 QelString UnzipArchive(const QelString& archivePath, const QelString& destinationFolder);
 
 enum RunResult { RunEnded = 0, RunCancelled = 1, RunNotStarted = 2 };

@@ -18,8 +18,9 @@ namespace kitterby::detail {
 
 void Worker::InstallAndTrack(bool updateOnly, bool* written) {
     QelString path = r_.OutputPath();
-    bool existed = IsExistingFile(path) || IsExistingFolder(path);
-    int result = InstallFile(r_, run_.InventoryFile, run_.LogFileHandle, updateOnly);
+    // One look for a plain path; a pattern goes through the listing.
+    bool existed = HasWildcards(path) ? IsExistingFile(path) || IsExistingFolder(path) : dz::fs::exists(ToUtf8(path));
+    int result = InstallFile(r_, run_.InventoryFile, run_.LogFileHandle, updateOnly, existed);
     if (result == 1 && !existed)
         Shared().CreatedFiles.insert(ToUtf8(path));
     if (written)

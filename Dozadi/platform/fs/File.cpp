@@ -63,15 +63,87 @@ std::uint64_t fileTimeOf(const timespec& t) {
 
 File::~File() { close(); }
 
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+File::File(File&& other) noexcept
+    : fd_(other.fd_), replacing_(std::move(other.replacing_)), temporary_(std::move(other.temporary_)) {
+    other.fd_ = -1;
+    other.replacing_.clear();
+    other.temporary_.clear();
+}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = other.fd_;
+        replacing_ = std::move(other.replacing_);
+        temporary_ = std::move(other.temporary_);
         other.fd_ = -1;
+        other.replacing_.clear();
+        other.temporary_.clear();
     }
     return *this;
+}
+
+File File::openReplacement(std::string_view winPath, std::string_view suffix, std::error_code* ec) {
+    const std::filesystem::path host = hostPath(winPath);
+    struct stat st {};
+    if (host.empty() || ::stat(host.parent_path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        setError(ec, std::make_error_code(std::errc::no_such_file_or_directory));
+        return File();
+    }
+    if (::stat(host.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            setError(ec, std::make_error_code(std::errc::is_a_directory));
+            return File();
+        }
+        if ((st.st_mode & S_IWUSR) == 0) {
+            setError(ec, std::make_error_code(std::errc::permission_denied));
+            return File();
+        }
+    }
+    std::string temporary = host.native();
+    temporary += suffix;
+    int fd = -1;
+    for (bool cleared = false;;) {
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno == EINTR) {
+            if (fd >= 0) break;
+            continue;
+        }
+        // A leftover (or a link) under the temporary name: removed once.
+        if (errno != EEXIST || cleared) break;
+        ::unlink(temporary.c_str());
+        cleared = true;
+    }
+    if (fd < 0) {
+        setError(ec, lastErrno());
+        return File();
+    }
+    if (ec) ec->clear();
+    File f(fd);
+    f.replacing_ = host.native();
+    f.temporary_ = std::move(temporary);
+    return f;
+}
+
+bool File::commit(std::error_code* ec) {
+    if (temporary_.empty()) {
+        setError(ec, std::make_error_code(std::errc::bad_file_descriptor));
+        return false;
+    }
+    const int r = fd_ < 0 ? 0 : ::close(fd_);
+    fd_ = -1;
+    std::error_code e;
+    if (r != 0) e = lastErrno();
+    else if (::rename(temporary_.c_str(), replacing_.c_str()) != 0) e = lastErrno();
+    if (e) ::unlink(temporary_.c_str());
+    temporary_.clear();
+    replacing_.clear();
+    if (e) {
+        setError(ec, e);
+        return false;
+    }
+    if (ec) ec->clear();
+    return true;
 }
 
 File File::open(std::string_view winPath, OpenMode mode, std::error_code* ec) {
@@ -110,6 +182,11 @@ bool File::isFolder() const {
 }
 
 bool File::close(std::error_code* ec) {
+    if (!temporary_.empty()) { // a replacement never committed
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        replacing_.clear();
+    }
     if (fd_ < 0) return true;
     const int r = ::close(fd_);
     fd_ = -1;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -38,6 +39,18 @@ public:
     // Opens the file a Windows path names. A closed File (with *ec set) when
     // it cannot be opened.
     static File open(std::string_view winPath, OpenMode mode, std::error_code* ec = nullptr);
+
+    // A file written under a temporary name beside its target (the target's
+    // name on disk with `suffix` added) that takes the target's place only
+    // when commit() is called, so that a reader never sees it half written;
+    // closed or destroyed without commit() the temporary file goes. Whatever
+    // stands under the temporary name is removed first and never written
+    // through. Fails with no_such_file_or_directory when the target's folder
+    // is missing, is_a_directory when the target is a folder, and
+    // permission_denied when it is read-only.
+    static File openReplacement(std::string_view winPath, std::string_view suffix, std::error_code* ec = nullptr);
+    // Closes a replacement and renames it over its target.
+    bool commit(std::error_code* ec = nullptr);
 
     bool isOpen() const { return fd_ >= 0; }
     // True when the open entry is a folder (only Read opens one).
@@ -71,6 +84,8 @@ public:
 private:
     explicit File(int fd) : fd_(fd) {}
     int fd_ = -1;
+    std::string replacing_; // host paths of a replacement's target and
+    std::string temporary_; // temporary file, until committed
 };
 
 // The last-write time of a file or folder in file-time units: 0 for a time

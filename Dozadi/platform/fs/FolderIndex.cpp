@@ -14,6 +14,7 @@
 #include "platform/fs/Internal.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,9 @@ struct Index {
 };
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+class FolderIndexes;
+FolderIndexes& indexes();
 
 class FolderIndexes {
 public:
@@ -82,17 +86,32 @@ private:
     // The reports of a copy of this process (made by fork) would be shared
     // with the original: the copy starts afresh with its own.
     void ensureInstance() {
-        const pid_t pid = ::getpid();
-        if (pid == owner_ && instance_ >= 0) return;
-        if (pid != owner_) {
+        if (!started_) {
+            started_ = true;
+            // A fork waits until no look-up is under way, so that the copy
+            // finds the indexes whole and unlocked.
+            ::pthread_atfork([] { indexes().mutex_.lock(); }, [] { indexes().mutex_.unlock(); },
+                             [] {
+                                 forked() = true;
+                                 indexes().mutex_.unlock();
+                             });
+        } else if (forked()) {
+            forked() = false;
             if (instance_ >= 0) ::close(instance_);
             instance_ = -1;
             indexes_.clear();
             byWatch_.clear();
             uses_.clear();
-            owner_ = pid;
+        } else {
+            return;
         }
         instance_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    }
+
+    // Set in a copy of the process, which must not read the original's reports.
+    static bool& forked() {
+        static bool f = false;
+        return f;
     }
 
     bool current(Index& index, const struct stat& st) {
@@ -205,8 +224,11 @@ private:
         index.reported = true;
     }
 
+public:
     std::mutex mutex_;
-    pid_t owner_ = 0;
+
+private:
+    bool started_ = false;
     int instance_ = -1;
     std::unordered_map<std::string, Index> indexes_;
     std::unordered_map<int, std::string> byWatch_;

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -334,17 +335,19 @@ sfs::path driveRoot(char letter) {
     const char l = lower(letter);
     const sfs::path dev = dosdevices();
     const sfs::path link = dev / std::string{l, ':'};
-    std::error_code ec;
-    auto st = sfs::symlink_status(link, ec);
-    if (sfs::is_symlink(st)) {
-        sfs::path target = sfs::read_symlink(link, ec);
-        if (ec) return {};
+    // One look at the link: its target, or what stands there instead.
+    char buffer[4096];
+    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (n >= 0) {
+        if (static_cast<size_t>(n) == sizeof buffer) return {};
+        sfs::path target(std::string(buffer, static_cast<size_t>(n)));
         if (target.is_relative()) target = dev / target;
         target = target.lexically_normal();
         if (target.has_filename() == false && target != target.root_path()) target = target.parent_path();
         return target;
     }
-    if (sfs::is_directory(st)) return link;
+    struct stat st {};
+    if (errno == EINVAL && ::stat(link.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return link; // a folder, not a link
     if (l == 'c') return prefixRoot() / "drive_c";
     return {};
 }
@@ -355,6 +358,27 @@ sfs::path hostPath(std::string_view winPath) {
     if (p.kind != Kind::DriveAbsolute) return {};
     sfs::path cur = driveRoot(p.drive);
     if (cur.empty()) return {};
+    if (p.parts.empty()) return cur;
+    // Most paths name entries whose names are on disk as given, or a new
+    // entry in such a folder: one look at the whole path, then one at its
+    // folder, settle them before the walk below.
+    std::string exact = cur.native();
+    for (const std::string& part : p.parts) {
+        if (exact.back() != '/') exact += '/';
+        exact += part;
+    }
+    struct stat st {};
+    if (::lstat(exact.c_str(), &st) == 0) return sfs::path(std::move(exact));
+    const std::string& last = p.parts.back();
+    std::string folder = exact.substr(0, exact.size() - last.size());
+    if (folder.size() > 1) folder.pop_back(); // the separator, unless the folder is the host's root
+    if (p.parts.size() == 1 || ::lstat(folder.c_str(), &st) == 0) {
+        if (std::optional<std::string> found = findNameInFolder(folder, last)) {
+            if (folder.back() != '/') folder += '/';
+            return sfs::path(folder + *found);
+        }
+        return sfs::path(std::move(exact));
+    }
     bool missing = false;
     std::error_code ec;
     for (const std::string& part : p.parts) {

@@ -96,6 +96,58 @@ TEST_F(FileTest, ALinkUnderTheNameIsNeverWrittenThrough) {
     EXPECT_EQ(fs::readFile("C:\\link.txt"), "own");
 }
 
+TEST_F(FileTest, AReplacementTakesItsTargetsPlaceOnlyWhenCommitted) {
+    ASSERT_TRUE(fs::writeFile("C:\\Data.txt", "old"));
+    const sfs::path temp = prefix.driveC() / "Data.txt.part";
+    {
+        fs::File f = fs::File::openReplacement("C:\\DATA.TXT", ".part");
+        ASSERT_TRUE(f.isOpen());
+        ASSERT_TRUE(f.write("half"));
+        EXPECT_TRUE(sfs::exists(temp)); // beside the name on disk
+        EXPECT_EQ(fs::readFile("C:\\Data.txt"), "old");
+    } // never committed
+    EXPECT_FALSE(sfs::exists(temp));
+    EXPECT_EQ(fs::readFile("C:\\Data.txt"), "old");
+    // Whatever stands under the temporary name goes, a link included.
+    ASSERT_TRUE(fs::writeFile("C:\\Elsewhere.txt", "keep"));
+    sfs::create_symlink(prefix.driveC() / "Elsewhere.txt", temp);
+    fs::File f = fs::File::openReplacement("C:\\data.txt", ".part");
+    ASSERT_TRUE(f.isOpen());
+    ASSERT_TRUE(f.write("new"));
+    ASSERT_TRUE(f.commit());
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_EQ(fs::readFile("C:\\Data.txt"), "new");
+    EXPECT_EQ(fs::readFile("C:\\Elsewhere.txt"), "keep");
+    EXPECT_FALSE(sfs::exists(temp));
+    EXPECT_EQ(fs::listNames("C:\\data.*").size(), 1u);
+    // A new target is made the same way.
+    fs::File n = fs::File::openReplacement("C:\\Fresh.txt", ".part");
+    ASSERT_TRUE(n.write("fresh"));
+    ASSERT_TRUE(n.commit());
+    EXPECT_EQ(fs::readFile("C:\\fresh.TXT"), "fresh");
+}
+
+TEST_F(FileTest, AReplacementIsRefusedWhereWindowsRefusesTheCreate) {
+    ASSERT_TRUE(fs::makeFolder("C:\\Folder"));
+    ASSERT_TRUE(fs::writeFile("C:\\Locked.txt", "l"));
+    ASSERT_TRUE(fs::setAttributes("C:\\Locked.txt", fs::FILE_ATTRIBUTE_READONLY));
+    const struct {
+        const char* path;
+        std::errc error;
+    } cases[] = {
+        {"C:\\No Folder\\x.txt", std::errc::no_such_file_or_directory},
+        {"C:\\folder", std::errc::is_a_directory},
+        {"C:\\locked.txt", std::errc::permission_denied},
+        {"\\\\server\\share\\x.txt", std::errc::no_such_file_or_directory},
+    };
+    for (const auto& c : cases) {
+        std::error_code ec;
+        EXPECT_FALSE(fs::File::openReplacement(c.path, ".part", &ec).isOpen()) << c.path;
+        EXPECT_EQ(ec, c.error) << c.path;
+    }
+    EXPECT_FALSE(fs::File().commit());
+}
+
 TEST_F(FileTest, FileTimesRoundTripOnEitherSideOf1970) {
     ASSERT_TRUE(fs::writeFile("C:\\t.txt", "t"));
     const std::uint64_t cases[] = {
