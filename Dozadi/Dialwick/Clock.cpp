@@ -683,7 +683,11 @@ const dz::com::ClassMembers<Clock>& Clock::members() {
         int16Prop("HoursToShow", 8, &C::hoursToShow_, [](std::int16_t v) { return v >= 0 && v <= 2; });
         int16Prop("AmPmBoxThickness", 9, &C::amPmBoxThickness_, any);
         int16Prop("NumberIndent", 10, &C::numberIndent_, nonNegative);
-        for (auto [name, id, field] : {std::tuple{"AmString", 11, &C::amString_}, std::tuple{"PmString", 12, &C::pmString_}}) {
+        for (auto [text, textId, textField] :
+             {std::tuple{"AmString", 11, &C::amString_}, std::tuple{"PmString", 12, &C::pmString_}}) {
+            const char* name = text;
+            const dz::com::DispId id = textId;
+            std::string C::*field = textField;
             t.rawGet(name, id, [field](C& s, Args& a) {
                 checkCount(a, 0);
                 return Variant(s.*field);

@@ -579,8 +579,8 @@ bool DateSelector::ParseTypedDate(std::string& s) {
         return s == t;
     }
 
-    // One month.
-    const int typedDay = d;
+    // One month: a day past the month's length (February counted as 29)
+    // becomes its last day; the text keeps the day as typed.
     if (d > 28) {
         Variant mv(static_cast<std::int16_t>(m)), yv(static_cast<std::int16_t>(-1));
         d = std::min<int>(d, DaysInMonth(mv, yv));
@@ -595,7 +595,6 @@ bool DateSelector::ParseTypedDate(std::string& s) {
         r.erase(0, 1);
         ++n;
     }
-    (void)typedDay;
     const rt::DateParts stored = rt::splitDate(value_);
     if (m < stored.month && n == 0) SetYear(stored.year + 1); // a day typed without a year lies ahead
     if (n == 4) SetYear(y);

@@ -7,6 +7,7 @@
 #include "platform/com/Apartment.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/Text.h"
 #include "shared/BridgeShares.h"
 #include "shared/Registry.h"
 #include "shared/ShellInterfaces.h"
@@ -88,6 +89,7 @@ void MembershipDatabase::checkLayer() {
     if (holding && heldGeneration_ != layer.generation) {
         walk_ = Walk::None;
         rs_.reset();
+        fields_.reset();
         scoringLevels_ = 0;
         dz::com::raise(QelMembership::kLibraryName,
                        "The membership database was reopened by a newer MembershipDatabase object; "
@@ -148,19 +150,68 @@ std::string MembershipDatabase::ClubID() {
 // ---------------------------------------------------------------------------
 // Member records
 
+namespace {
+
+// The typed readers' rules on a value already read: Null, or a value that
+// does not convert, gives the default; stored text has its escapes undone.
+std::string textOf(const dz::ado::Recordset& rs, int i) {
+    if (i < 0) return {};
+    try {
+        Variant v = rs.value(i);
+        return v.isNull() ? std::string() : cDatabase::DecodeText(v.toString());
+    } catch (...) {
+        return {};
+    }
+}
+template <class T, class F>
+T valueOf(const dz::ado::Recordset& rs, int i, T def, F convert) {
+    if (i < 0) return def;
+    try {
+        Variant v = rs.value(i);
+        return v.isNull() ? def : convert(v);
+    } catch (...) {
+        return def;
+    }
+}
+
+} // namespace
+
+MembershipDatabase::MemberFields::MemberFields(const dz::ado::Recordset& rs) {
+    for (int i = 0; i < rs.fieldCount(); ++i) {
+        const std::string name = rs.fieldName(i);
+        auto is = [&](const char* wanted) { return dz::rt::textEqual(name, wanted); };
+        if (is("MembershipNumber")) number = i;
+        else if (is("FirstName")) first = i;
+        else if (is("MiddleInitials")) initials = i;
+        else if (is("LastName")) last = i;
+        else if (is("KnownAs")) knownAs = i;
+        else if (is("Handicap")) handicap = i;
+        else if (is("EBUNumber")) ebu = i;
+        else if (is("Active")) active = i;
+    }
+}
+
 std::shared_ptr<cPlayerDetails> MembershipDatabase::PlayerFromMemberRecord(dz::ado::Recordset& rs) {
+    return PlayerFromMemberRecord(rs, MemberFields(rs));
+}
+
+std::shared_ptr<cPlayerDetails> MembershipDatabase::PlayerFromMemberRecord(dz::ado::Recordset& rs,
+                                                                           const MemberFields& f) {
     auto p = std::make_shared<cPlayerDetails>();
-    p->MembershipNumber = cDatabase::GetNumericField(rs, "MembershipNumber", -1);
-    p->SetNameComponents(cDatabase::GetTextField(rs, "FirstName", false, ""),
-                         cDatabase::GetTextField(rs, "MiddleInitials", false, ""),
-                         cDatabase::GetTextField(rs, "LastName", false, ""));
-    p->Alias = cDatabase::GetTextField(rs, "KnownAs", false, "");
-    p->ParScore = cDatabase::GetNonIntegerField(rs, "Handicap", 50.0);
-    p->EBUNumber = cDatabase::GetTextField(rs, "EBUNumber", false, "");
+    fillFromMemberRecord(*p, rs, f);
+    return p;
+}
+
+void MembershipDatabase::fillFromMemberRecord(cPlayerDetails& p, dz::ado::Recordset& rs, const MemberFields& f) {
+    if (rs.Eof() || rs.Bof()) dz::com::raise(QelMembership::kLibraryName, "End of Record Set");
+    p.MembershipNumber = valueOf(rs, f.number, std::int32_t{-1}, [](const Variant& v) { return v.toInt32(); });
+    p.SetNameComponents(textOf(rs, f.first), textOf(rs, f.initials), textOf(rs, f.last));
+    p.Alias = textOf(rs, f.knownAs);
+    p.ParScore = valueOf(rs, f.handicap, 50.0, [](const Variant& v) { return v.toDouble(); });
+    p.EBUNumber = textOf(rs, f.ebu);
     // The server names every member as one whose first name and surname
     // initial are shared (flag 2), whatever the stored flag says.
-    p->UniquenessFlag = 2;
-    return p;
+    p.UniquenessFlag = 2;
 }
 
 std::shared_ptr<cPlayerDetails> MembershipDatabase::PlayerFromEBURecord(dz::ado::Recordset& rs) {
@@ -206,6 +257,7 @@ void MembershipDatabase::EndGet() {
     d.CloseDB(true);
     scoringLevels_ = 0;
     rs_.reset();
+    fields_.reset();
     walk_ = Walk::None;
     // Pairs whose players are no longer members are retired once, when the
     // partnership enumeration that met them ends.
@@ -232,6 +284,7 @@ bool MembershipDatabase::GetFirstMember(std::int32_t& number, std::string& name,
         throw;
     }
     walk_ = Walk::Members;
+    fields_.emplace(*rs_);
     holdLayer();
     return GetNextMember(number, name, parScore, nameFormat);
 }
@@ -244,12 +297,15 @@ bool MembershipDatabase::GetNextMember(std::int32_t& number, std::string& name, 
         EndGet();
         return false;
     }
-    auto p = PlayerFromMemberRecord(*rs_);
-    std::string text = p->Name(nameFormat);
-    retired_ = IncludeInactiveMembers && !cDatabase::GetBooleanField(rs_, "Active", true);
-    number = p->MembershipNumber;
+    if (!fields_) fields_.emplace(*rs_);
+    cPlayerDetails& p = walkRecord_;
+    fillFromMemberRecord(p, *rs_, *fields_);
+    std::string text = p.Name(nameFormat);
+    retired_ = IncludeInactiveMembers &&
+               !valueOf(*rs_, fields_->active, true, [](const Variant& v) { return v.toBool(); });
+    number = p.MembershipNumber;
     name = std::move(text);
-    parScore = p->ParScore;
+    parScore = p.ParScore;
     rs_->MoveNext();
     return true;
 }

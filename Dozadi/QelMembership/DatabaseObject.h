@@ -153,7 +153,15 @@ private:
     // A member's record: active members by number, then by EBU number, then
     // the EBU list, else a player named by defaultName.
     std::shared_ptr<cPlayerDetails> FindMemberRecord(std::int32_t number, const std::string& defaultName);
+    // Where a record set keeps the member columns (found once per record set,
+    // so that a walk reads each row's fields by position).
+    struct MemberFields {
+        int number = -1, first = -1, initials = -1, last = -1, knownAs = -1, handicap = -1, ebu = -1, active = -1;
+        explicit MemberFields(const dz::ado::Recordset& rs);
+    };
     std::shared_ptr<cPlayerDetails> PlayerFromMemberRecord(dz::ado::Recordset& rs);
+    std::shared_ptr<cPlayerDetails> PlayerFromMemberRecord(dz::ado::Recordset& rs, const MemberFields& f);
+    void fillFromMemberRecord(cPlayerDetails& p, dz::ado::Recordset& rs, const MemberFields& f);
     std::shared_ptr<cPlayerDetails> PlayerFromEBURecord(dz::ado::Recordset& rs);
     // Forgets an enumeration or scoring left on a replaced layer, and says so.
     void checkLayer();
@@ -165,6 +173,8 @@ private:
 
     Walk walk_ = Walk::None;
     RecordsetPtr rs_;
+    std::optional<MemberFields> fields_; // of the member walk
+    cPlayerDetails walkRecord_;          // the member walk's current record, filled row by row
     bool retired_ = false;
     int scoringLevels_ = 0;              // levels SetCompetitionEx holds open
     std::uint64_t heldGeneration_ = 0;   // the layer the walk or scoring belongs to

@@ -32,8 +32,14 @@ public:
     void setInitials(std::string_view NewInits) { initials_ = std::string(NewInits); }
     const std::string& Surname() const { return surname_; }
     void setSurname(std::string_view NewName);
-    const std::string& FuzzedFirstName() const { return fuzzedFirst_; }
-    const std::string& FuzzedSurname() const { return fuzzedSurname_; }
+    const std::string& FuzzedFirstName() const {
+        fuzz();
+        return fuzzedFirst_;
+    }
+    const std::string& FuzzedSurname() const {
+        fuzz();
+        return fuzzedSurname_;
+    }
 
     // Splits a full name (first word, last word, the middle words as initials).
     void SetName(std::string_view PlayerName);
@@ -50,7 +56,11 @@ public:
     std::int16_t MatchWeight(const cPlayerDetails& Another) const;
 
 private:
-    void refuzz();
+    // The sound-alike forms are made when first asked for after the names
+    // changed: a list of thousands of players named for display needs none.
+    void refuzz() { fuzzDue_ = true; }
+    void fuzz() const;
     std::string firstName_, initials_, surname_;
-    std::string fuzzedFirst_, fuzzedSurname_;
+    mutable std::string fuzzedFirst_, fuzzedSurname_;
+    mutable bool fuzzDue_ = true;
 };

@@ -194,25 +194,36 @@ std::string cHandSet::RestoreFromPBN(std::string_view fileBytes, int boxNo, int 
     State state = State::None;
     int boardNo = 0;
     std::vector<std::string> errors;
-    const std::string text = dz::rt::fromWin1252(fileBytes);
+    // Most files are plain ASCII, which the code page maps to itself: only
+    // a file with other bytes is converted.
+    std::string converted;
+    std::string_view text = fileBytes;
+    unsigned char high = 0;
+    for (char c : fileBytes) high |= static_cast<unsigned char>(c);
+    if (high & 0x80) {
+        converted = dz::rt::fromWin1252(fileBytes);
+        text = converted;
+    }
     int lineNo = 0;
     detail::forEachLine(text, [&](std::string_view raw) {
         ++lineNo;
-        const std::string line = detail::trim(raw);
+        const std::string_view line = detail::trimView(raw);
         if (line.empty() || line[0] != '[') return;
-        std::string inside = line.substr(1);
-        if (!inside.empty() && inside.back() == ']') inside.pop_back();
-        inside = detail::trim(inside);
+        std::string_view inside = line.substr(1);
+        if (!inside.empty() && inside.back() == ']') inside.remove_suffix(1);
+        inside = detail::trimView(inside);
         const std::size_t blank = inside.find(' ');
-        if (blank == std::string::npos) return;
-        const std::string tag = detail::lower(inside.substr(0, blank));
-        std::string value = detail::trim(inside.substr(blank + 1));
+        if (blank == std::string_view::npos) return;
+        const std::string_view tag = inside.substr(0, blank);
+        std::string_view value = detail::trimView(inside.substr(blank + 1));
         if (!value.empty() && value.front() == '"') {
-            value.erase(0, 1);
-            if (!value.empty() && value.back() == '"') value.pop_back();
+            value.remove_prefix(1);
+            if (!value.empty() && value.back() == '"') value.remove_suffix(1);
         }
+        const bool isBoard = detail::iequalsAscii(tag, "board");
+        if (!isBoard && !detail::iequalsAscii(tag, "deal")) return;
         const std::string at = std::to_string(lineNo);
-        if (tag == "board") {
+        if (isBoard) {
             if (state == State::Awaiting)
                 errors.push_back("Line " + at + ": no hands for board " + std::to_string(boardNo));
             const auto number = detail::toInt16(value);
@@ -226,7 +237,7 @@ std::string cHandSet::RestoreFromPBN(std::string_view fileBytes, int boxNo, int 
                 boardNo = *number;
                 state = State::Awaiting;
             }
-        } else if (tag == "deal") {
+        } else {
             if (state == State::None) {
                 errors.push_back("Deal at line " + at + ": no preceding board number.");
             } else if (state == State::Bad) {
@@ -244,8 +255,11 @@ std::string cHandSet::RestoreFromPBN(std::string_view fileBytes, int boxNo, int 
                     errors.push_back("Line " + at + ": " + e.description());
                 }
                 cHand* existing = GetHand(boardNo, boxNo, sessionNo);
-                if (!(existing && board->IsEmpty())) InsertBoard(std::move(board), overwriteBoard);
-                if (cHand* filed = GetHand(boardNo, boxNo, sessionNo)) current_ = filed;
+                cHand* read = board.get();
+                // A replacement is copied into the filed board, which keeps its address.
+                if (!(existing && board->IsEmpty()) && InsertBoard(std::move(board), overwriteBoard) && !existing)
+                    existing = read;
+                if (existing) current_ = existing;
             }
         }
     });

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,19 +18,43 @@ std::string upper(std::string_view s);
 std::string lower(std::string_view s);
 std::string trim(std::string_view s);           // blanks and tabs at both ends
 bool iequals(std::string_view a, std::string_view b);
+// trim without a copy; ASCII case-insensitive comparison without one.
+std::string_view trimView(std::string_view s);
+bool iequalsAscii(std::string_view a, std::string_view b);
 std::vector<std::string> split(std::string_view s, char sep);  // "" gives no parts
-// Calls f for each line of the text (CR LF, LF or CR), without copying.
+// Calls f for each line of the text (CR LF, LF or CR), without copying; a
+// last line without its line end counts, an empty one after the last line
+// end does not. Line ends are found with memchr: large files pass through.
 template <class F>
 void forEachLine(std::string_view text, F&& f) {
+    const char* const base = text.data();
+    const std::size_t n = text.size();
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            f(text.substr(start, i - start));
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            start = i + 1;
+    while (start < n) {
+        const void* lf = std::memchr(base + start, '\n', n - start);
+        const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : n;
+        // Carriage returns inside the line: a lone one ends a line, one
+        // right before the line feed belongs to it.
+        bool crlf = false;
+        while (start < end) {
+            const void* cr = std::memchr(base + start, '\r', end - start);
+            if (!cr) break;
+            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - base);
+            f(text.substr(start, at - start));
+            start = at + 1;
+            if (at + 1 == end && end < n) {
+                crlf = true;
+                break;
+            }
+        }
+        if (end < n) {
+            if (!crlf) f(text.substr(start, end - start));
+            start = end + 1;
+        } else {
+            if (start < n) f(text.substr(start));
+            start = n;
         }
     }
-    if (start < text.size()) f(text.substr(start));
 }
 
 // A decimal number converted to a 16-bit integer as the runtime converts a

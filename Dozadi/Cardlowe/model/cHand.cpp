@@ -4,6 +4,7 @@
 #include "Cardlowe/model/Internal.h"
 #include "platform/base/Error.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -52,25 +53,21 @@ std::string tenAsTen(std::string_view suit) {
 
 namespace {
 
-// Rank index (0 the ace .. 12 the two) of a character of a suit as typed, or -1.
-int rankIndex(char c) {
-    switch (c) {
-    case 'A': case 'a': return 0;
-    case 'K': case 'k': return 1;
-    case 'Q': case 'q': return 2;
-    case 'J': case 'j': return 3;
-    case 'T': case 't': case '1': return 4; // "10" reads as the ten
-    case '9': return 5;
-    case '8': return 6;
-    case '7': return 7;
-    case '6': return 8;
-    case '5': return 9;
-    case '4': return 10;
-    case '3': return 11;
-    case '2': return 12;
-    default: return -1;
-    }
-}
+// Rank index (0 the ace .. 12 the two) of a character of a suit as typed, or
+// -1; "1" reads as the ten (of "10"). A table: every card of every file read
+// passes through here.
+constexpr std::array<signed char, 256> kRankIndex = [] {
+    std::array<signed char, 256> t{};
+    for (auto& v : t) v = -1;
+    const char* upperRanks = "AKQJT98765432";
+    const char* lowerRanks = "akqjt";
+    for (int r = 0; r < 13; ++r) t[static_cast<unsigned char>(upperRanks[r])] = static_cast<signed char>(r);
+    for (int r = 0; r < 5; ++r) t[static_cast<unsigned char>(lowerRanks[r])] = static_cast<signed char>(r);
+    t[static_cast<unsigned char>('1')] = 4;
+    return t;
+}();
+
+int rankIndex(char c) { return kRankIndex[static_cast<unsigned char>(c)]; }
 
 unsigned rankMask(std::string_view text) {
     unsigned mask = 0;
@@ -81,21 +78,25 @@ unsigned rankMask(std::string_view text) {
     return mask;
 }
 
-int bitCount(unsigned mask) {
-    int n = 0;
-    for (; mask; mask &= mask - 1) ++n;
-    return n;
-}
+int bitCount(unsigned mask) { return std::popcount(mask); }
 
 } // namespace
 
-std::string cHand::NormaliseSuit(std::string_view text) {
-    const unsigned mask = rankMask(text);
-    std::string out;
-    for (int r = 0; r < 13; ++r)
-        if (mask & (1u << r)) out += kRankOrder[r];
-    return out;
+namespace {
+// The ranks of a mask in rank order; returns how many.
+std::size_t maskRanks(unsigned mask, char* ranks) {
+    std::size_t n = 0;
+    for (; mask; mask &= mask - 1) ranks[n++] = kRankOrder[std::countr_zero(mask)];
+    return n;
 }
+} // namespace
+
+std::string cHand::NormaliseSuit(std::string_view text) {
+    char ranks[13];
+    return std::string(ranks, maskRanks(rankMask(text), ranks));
+}
+
+unsigned cHand::SuitMask(std::string_view suitText) { return rankMask(suitText); }
 
 std::string cHand::NormaliseHolding(std::string_view holding) {
     auto suits = rawSuits(holding);
@@ -181,13 +182,24 @@ bool cHand::SetHand(std::string_view playerSeat, std::string_view spades, std::s
                     std::string_view diamonds, std::string_view clubs, bool& handUpdated) {
     const int seat = SeatIndex(playerSeat);
     if (seat == 3) dz::com::raise(kSource, "Attempting to set calculated hand.");
-    const std::string holding = joinSuits({NormaliseSuit(spades), NormaliseSuit(hearts), NormaliseSuit(diamonds),
-                                           NormaliseSuit(clubs)});
-    if (holding != holdings_[seat]) {
-        holdings_[seat] = holding;
+    // The normalised holding, built in place: every card of a file read
+    // passes through here.
+    char holding[4 * 13 + 3];
+    std::size_t n = 0;
+    int cards = 0;
+    const std::string_view suits[4] = {spades, hearts, diamonds, clubs};
+    for (int s = 0; s < 4; ++s) {
+        if (s) holding[n++] = ';';
+        const std::size_t k = maskRanks(rankMask(suits[s]), holding + n);
+        n += k;
+        cards += static_cast<int>(k);
+    }
+    const std::string_view built(holding, n);
+    if (built != holdings_[seat]) {
+        holdings_[seat].assign(built);
         handUpdated = true;
     }
-    return CardCount(holdings_[seat]) == 13;
+    return cards == 13;
 }
 
 std::string cHand::GetHand(std::string_view playerSeat, bool blankForVoids) const {
@@ -209,7 +221,20 @@ std::string cHand::GetHand(std::string_view playerSeat, bool blankForVoids) cons
 }
 
 std::string cHand::RemainingCards() const {
-    unsigned pack[4] = {0x1FFF, 0x1FFF, 0x1FFF, 0x1FFF}; // bit r: rank r of the suit is still in the pack
+    std::array<unsigned, 4> pack;
+    RemainingMasks(pack);
+    std::string out;
+    for (int s = 0; s < 4; ++s) {
+        if (s) out += ';';
+        if (!pack[s]) out += '-';
+        for (int r = 0; r < 13; ++r)
+            if (pack[s] & (1u << r)) out += r == 4 ? std::string("10") : std::string(1, kRankOrder[r]);
+    }
+    return out;
+}
+
+void cHand::RemainingMasks(std::array<unsigned, 4>& pack) const {
+    pack = {0x1FFF, 0x1FFF, 0x1FFF, 0x1FFF}; // bit r: rank r of the suit is still in the pack
     for (const auto& holding : holdings_) {
         int suit = 0;
         for (std::size_t i = 0; i < holding.size() && suit < 4; ++i) {
@@ -224,8 +249,8 @@ std::string cHand::RemainingCards() const {
                 ++i;
             }
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            const char* at = std::strchr(kRankOrder, c);
-            const int r = (c && at) ? static_cast<int>(at - kRankOrder) : -1;
+            // A "1" not followed by its "0" is no card here.
+            const int r = c == '1' ? -1 : rankIndex(c);
             if (r < 0 || !(pack[suit] & (1u << r))) {
                 std::string card = c == 'T' ? std::string("10") : std::string(1, c);
                 dz::com::raise(kSource, std::string("Duplicate card: ") + kSuitLetters[suit] + card);
@@ -233,19 +258,15 @@ std::string cHand::RemainingCards() const {
             pack[suit] &= ~(1u << r);
         }
     }
-    std::string out;
-    for (int s = 0; s < 4; ++s) {
-        if (s) out += ';';
-        if (!pack[s]) out += '-';
-        for (int r = 0; r < 13; ++r)
-            if (pack[s] & (1u << r)) out += r == 4 ? std::string("10") : std::string(1, kRankOrder[r]);
-    }
-    return out;
+}
+
+void cHand::CheckEnteredSeats() const {
+    for (int i = 0; i < 3; ++i)
+        if (CardCount(holdings_[i]) != 13) dz::com::raise(kSource, GetHandName(i) + " hand doesn't contain 13 cards");
 }
 
 std::string cHand::CalculatedHand() const {
-    for (int i = 0; i < 3; ++i)
-        if (CardCount(holdings_[i]) != 13) dz::com::raise(kSource, GetHandName(i) + " hand doesn't contain 13 cards");
+    CheckEnteredSeats();
     return RemainingCards();
 }
 

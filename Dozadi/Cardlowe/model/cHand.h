@@ -132,6 +132,13 @@ private:
     bool CheckSeatCount(int index, std::string& error) const;
     // The computed seat in display form; raises on a duplicate card.
     std::string RemainingCards() const;
+    // The same as rank masks per suit (bit 0 the ace .. bit 12 the two).
+    void RemainingMasks(std::array<unsigned, 4>& pack) const;
+    // Raises "North hand doesn't contain 13 cards" for the first entered
+    // seat that does not hold 13 cards.
+    void CheckEnteredSeats() const;
+    // The ranks of a suit as typed, as a mask ("1" and "T" the ten).
+    static unsigned SuitMask(std::string_view suitText);
     // The computed seat in normalised form (CalculatedHand's checks included).
     std::string CalculatedHolding() const;
     // Validity without touching LastError.

@@ -141,38 +141,84 @@ void cHand::SetAsXML(std::string_view text) {
 
 // ---- PBN ----
 
+namespace {
+// Splits at sep into at most max views as detail::split does (an empty text
+// has no parts); returns how many parts there are in all.
+std::size_t splitViews(std::string_view text, char sep, std::string_view* out, std::size_t max) {
+    if (text.empty()) return 0;
+    std::size_t n = 0, start = 0;
+    for (;;) {
+        const std::size_t at = text.find(sep, start);
+        const std::string_view part =
+            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+        if (n < max) out[n] = part;
+        ++n;
+        if (at == std::string_view::npos) return n;
+        start = at + 1;
+    }
+}
+} // namespace
+
 void cHand::ProcessPBNBoard(std::string_view inputText) {
-    const auto parts = detail::split(inputText, ':');
-    if (parts.size() != 2)
+    std::string_view parts[2];
+    if (splitViews(inputText, ':', parts, 2) != 2)
         dz::com::raise(kSource, std::string("Illegal deal format.  ") + "Deal must contain exactly one : character.");
-    const std::string first = detail::upper(detail::trim(parts[0]));
+    const std::string_view first = detail::trimView(parts[0]);
     int firstSeat = -1;
     for (int i = 0; i < 4; ++i)
-        if (first == kCompass[i]) firstSeat = i;
-    if (firstSeat < 0) dz::com::raise(kSource, "Unrecognised compass point " + parts[0]);
+        if (detail::iequalsAscii(first, kCompass[i])) firstSeat = i;
+    if (firstSeat < 0) dz::com::raise(kSource, "Unrecognised compass point " + std::string(parts[0]));
 
-    std::string rest;
-    for (char c : parts[1]) {
-        if (c == '\t') c = ' ';
-        if (c == ' ' && !rest.empty() && rest.back() == ' ') continue;
-        rest += c;
+    // Tabs count as blanks and a run of blanks as one; a deal written
+    // without either is read where it lies.
+    std::string collapsed;
+    std::string_view rest = parts[1];
+    if (rest.find('\t') != std::string_view::npos || rest.find("  ") != std::string_view::npos) {
+        for (char c : parts[1]) {
+            if (c == '\t') c = ' ';
+            if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
+            collapsed += c;
+        }
+        rest = collapsed;
     }
-    const auto hands = detail::split(rest, ' ');
-    if (hands.size() != 4)
-        dz::com::raise(kSource, "Deal contains " + std::to_string(hands.size()) + (hands.size() == 1 ? " hand." : " hands."));
+    std::string_view hands[4];
+    const std::size_t handCount = splitViews(rest, ' ', hands, 4);
+    if (handCount != 4)
+        dz::com::raise(kSource, "Deal contains " + std::to_string(handCount) + (handCount == 1 ? " hand." : " hands."));
 
-    cHand scratch;
+    std::array<unsigned, 4> computedSeat{};
+    std::array<unsigned, 4> entered{}; // the entered seats' cards together
+    bool overlap = false;
     bool updated = false;
+    bool allThirteen = true;
     for (int k = 0; k < 4; ++k) {
         const char* seat = kCompass[(firstSeat + k) % 4];
-        const auto suits = detail::split(hands[k], '.');
-        if (suits.size() != 4)
-            dz::com::raise(kSource, std::string(seat) + " hand has " + std::to_string(suits.size()) +
-                                        (suits.size() == 1 ? " suit." : " suits."));
-        if (SeatIndex(seat) == 3) scratch.SetHand("N", suits[0], suits[1], suits[2], suits[3], updated);
-        else SetHand(seat, suits[0], suits[1], suits[2], suits[3], updated);
+        std::string_view suits[4];
+        const std::size_t suitCount = splitViews(hands[k], '.', suits, 4);
+        if (suitCount != 4)
+            dz::com::raise(kSource, std::string(seat) + " hand has " + std::to_string(suitCount) +
+                                        (suitCount == 1 ? " suit." : " suits."));
+        if (SeatIndex(seat) == 3) {
+            for (int s = 0; s < 4; ++s) computedSeat[static_cast<std::size_t>(s)] = SuitMask(suits[s]);
+        } else {
+            allThirteen = SetHand(seat, suits[0], suits[1], suits[2], suits[3], updated) && allThirteen;
+            for (int s = 0; s < 4; ++s) {
+                const unsigned m = SuitMask(suits[s]);
+                overlap = overlap || (entered[static_cast<std::size_t>(s)] & m) != 0;
+                entered[static_cast<std::size_t>(s)] |= m;
+            }
+        }
     }
-    if (CalculatedHand() != scratch.GetHand("N", false))
+    if (!allThirteen) CheckEnteredSeats();
+    // The cards no entered seat holds; a card held twice is reported as the
+    // computed hand reports it.
+    std::array<unsigned, 4> remaining;
+    if (overlap) {
+        RemainingMasks(remaining);
+    } else {
+        for (std::size_t s = 0; s < 4; ++s) remaining[s] = ~entered[s] & 0x1FFFu;
+    }
+    if (remaining != computedSeat)
         dz::com::raise(kSource, std::string("Inconsistent card holdings - some cards missing or ") + "duplicated.");
 }
 

@@ -1,5 +1,7 @@
 #include "TestDeals.h"
 
+#include "Cardlowe/model/Internal.h"
+
 #include "platform/fs/Files.h"
 #include "platform/testing/TempPrefix.h"
 
@@ -296,4 +298,25 @@ TEST(Pbn, SessionFilesOfANameWithoutExtensionTakeDotPbn) {
     EXPECT_EQ(dz::fs::readFile("C:\\Club.data\\Deals_Session1.pbn").value_or("?"), set.SessionPBNBytes(1));
     EXPECT_EQ(dz::fs::readFile("C:\\Club.data\\Deals_Session2.pbn").value_or("?"), "");
     EXPECT_EQ(dz::fs::readFile("C:\\Club.data\\Deals_Session3.pbn").value_or("?"), set.SessionPBNBytes(3));
+}
+
+TEST(PbnLines, EveryKindOfLineEnd) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    for (const Case& c : std::vector<Case>{{"", {}},
+                                           {"a", {"a"}},
+                                           {"a\r\nb", {"a", "b"}},
+                                           {"a\nb\n", {"a", "b"}},
+                                           {"a\rb\r", {"a", "b"}},
+                                           {"\n\n", {"", ""}},
+                                           {"a\r\r\nb", {"a", "", "b"}},
+                                           {"a\n\rb", {"a", "", "b"}},
+                                           {"\r\n", {""}},
+                                           {"x\r\n\r\ny\rz\n", {"x", "", "y", "z"}}}) {
+        std::vector<std::string> seen;
+        cardlowe::detail::forEachLine(c.text, [&](std::string_view line) { seen.emplace_back(line); });
+        EXPECT_EQ(seen, c.lines) << ::testing::PrintToString(c.text);
+    }
 }

@@ -675,13 +675,14 @@ void frmMain::ShowBoard(cHand* board, bool commit) {
         boxNo = board->BoxNo;
         sessionNo = board->SessionNo;
     }
-    if (Navigating) {
-        boxScroll->setValue(boxNo);
-        sessionScroll->setValue(sessionNo);
-        BoxScroll_Change();
-        SessionScroll_Change();
-        Navigating = false;
-    }
+    // The scroll bars follow the board shown (a board of another box or
+    // session, as "<<" may find); their handlers then only refresh labels.
+    Navigating = true;
+    if (boxNo >= 0 && boxNo <= 26) boxScroll->setValue(boxNo);
+    if (sessionNo >= 1 && sessionNo <= 99) sessionScroll->setValue(sessionNo);
+    BoxScroll_Change();
+    SessionScroll_Change();
+    Navigating = false;
     cHand& shown = TheHands.SelectBoard(boardNo, boxNo, sessionNo);
     control<Label>("lSession")->setCaption(SessionOrdinalText(sessionNo, false));
     control<Label>("lbBoardNo")->setCaption("Board " + BoardLabel(boardNo, boxNo));

@@ -1,6 +1,7 @@
 #include "ConsoleFixture.h"
 
 #include "Padwick/core/DirectorPassword.h"
+#include "Padwick/core/Setup.h"
 #include "shared/QelEncryption.h"
 
 #include <regex>
@@ -215,4 +216,41 @@ TEST_F(DirectorTest, ArbitralScoreAndTheDirectorMenu) {
     c->mnuArbitral();
     EXPECT_EQ(c->Mode(), BoardContractEntry) << "on the board line nothing is marked; OK finds no board";
     script.verify();
+}
+
+TEST_F(DirectorTest, SetUpWarnsBeforeChangingTheConnection) {
+    SetLinkType(2);
+    SetCommsFolderSetting("C:\\Comms");
+    SetShowResultsSetting(false);
+    SetupState s = SetupInitialise(true);
+    EXPECT_EQ(s.Option, 2);
+    EXPECT_FALSE(s.ShowAll);
+    EXPECT_TRUE(s.DirectOptionsEnabled);
+    EXPECT_EQ(SetupInitialise(false).Option, 3) << "without a direct link only option 3";
+    EXPECT_FALSE(SetupOKEnabled(3, ""));
+    EXPECT_TRUE(SetupOKEnabled(1, ""));
+
+    EXPECT_EQ(SetupOK(2, "c:\\COMMS", true, true), std::optional<bool>(false)) << "nothing that matters changed";
+    EXPECT_TRUE(ShowResultsSetting());
+    const std::string question =
+        "You have changed the connection mechanism between Padwick and the scoring computer.  For this change to be "
+        "effective, Padwick must be shut down and restarted.  Do you wish to shut down Padwick?";
+    script.expectBox("Connection method changed", question, vbNo);
+    EXPECT_EQ(SetupOK(3, "C:\\Comms", true, true), std::nullopt) << "No leaves the form open";
+    EXPECT_EQ(LinkType(), 2);
+    script.expectBox("Connection method changed", question, vbYes);
+    EXPECT_EQ(SetupOK(3, "C:\\Comms", false, true), std::optional<bool>(true));
+    EXPECT_EQ(LinkType(), 3);
+    EXPECT_EQ(LegacySettingsStore::GetRegNumber(LegacySettingsStore::HKEY_CURRENT_USER, kSettingsKey, "Show Results", 7),
+              0);
+    script.verify();
+
+    auto c = atTable();
+    host.setup = [](bool direct, bool warn) {
+        EXPECT_TRUE(direct);
+        EXPECT_TRUE(warn);
+        return SetupOutcome{false, true};
+    };
+    c->mnuSetup();
+    EXPECT_TRUE(host.ended) << "a changed connection ends the program";
 }

@@ -11,6 +11,10 @@
 #include "platform/forms/Menu.h"
 #include "platform/fs/Paths.h"
 #include "platform/forms/testing/Screenshot.h"
+#include "platform/com/Com.h"
+#include "platform/outside/bridgemate/SessionStore.h"
+
+#include <filesystem>
 
 #include <QTest>
 
@@ -237,5 +241,44 @@ TEST_F(WindowTest, EveryDialog) {
     EXPECT_EQ(script.helpRequests()[0].command, cdlHelpContents);
     EXPECT_NE(script.helpRequests()[0].page.find("padwick.help\\index.html"), std::string::npos)
         << script.helpRequests()[0].page;
+    w->Unload();
+}
+
+TEST_F(WindowTest, LiveOnTheStandInComponent) {
+    auto reg = dz::com::registerLibrary(
+        (std::filesystem::path(std::getenv("DOZADI_BUILD_DIR")) / "lib" / "QelBridgeMateInterface.so").string(), false);
+    ASSERT_EQ(reg.exitCode, 0) << reg.message;
+    dz::fs::makeFolders("C:\\Bridgemate");
+    dz::outside::bridgemate::SessionStore::Create(
+        "C:\\Bridgemate\\Dec 17, 2026b.bws", {{{{1, 2, "1-2"}, {1, 3, "3-4"}}, {{4, 5, "1-2"}, {4, 6, "3-4"}}}});
+    {
+        dz::outside::bridgemate::SessionStore s("C:\\Bridgemate\\Dec 17, 2026b.bws");
+        s.StoreResult({1, 1, 2, 1, 4, 5, 4, "N", "3 NT", "=", ""});
+    }
+    auto w = StartPadwick();
+    w->Show();
+    EXPECT_EQ(LinkType(), 1) << "a component found with no link type set makes this the scoring computer";
+    ASSERT_TRUE(w->console().Live());
+    keys(*w, "1 OK OK OK OK OK 1 OK 4 Hearts NS OK Equals OK");
+    w->timer()->fire();
+    keys(*w, "OK");
+    EXPECT_EQ(display(*w), std::make_pair(std::string("Show all "), std::string("Results? ")));
+    saveScreenshot(*w, "Padwick/frmBridgemate_ShowAllPrompt");
+    script.onShowModal("frmShowAll", [](Form& f) {
+        EXPECT_EQ(f.control<TextBox>("tbResult")->Text(), "4H N =");
+        EXPECT_EQ(f.control<TextBox>("tbScore")->Text(), "420");
+        EXPECT_EQ(f.control<TextBox>("tbPercent")->Text(), "100%");
+        EXPECT_TRUE(f.control<Label>("tbTop")->isVisibleTo(&f));
+        EXPECT_EQ(f.control<Label>("tbTop")->Caption(), "Top for NS!");
+        EXPECT_EQ(f.control<FlexGrid>("OtherResults")->TextMatrix(1, 2), "3NT N =");
+        saveScreenshot(f, "Padwick/frmShowAll_Top");
+        f.control<CommandButton>("OK")->click();
+    });
+    keys(*w, "OK");
+    script.verify();
+    EXPECT_EQ(w->console().Mode(), BoardContractEntry);
+    dz::outside::bridgemate::SessionStore s("C:\\Bridgemate\\Dec 17, 2026b.bws");
+    ASSERT_TRUE(s.Result(1, 1, 1, 1, 2));
+    EXPECT_EQ(s.Result(1, 1, 1, 1, 2)->ContractText(), "4 H N =");
     w->Unload();
 }

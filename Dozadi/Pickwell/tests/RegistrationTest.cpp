@@ -17,6 +17,7 @@ TEST(PickwellRegistration, ControlsAreRegisteredWithTheirKeys) {
     } classes[] = {
         {"Pickwell.TextSelector", "{C5E63D80-7869-4D83-8A65-9A7230CEF148}", ", 30000"},
         {"Pickwell.DateSelector", "{16AC4EDB-A4A2-48E4-8745-FECF945DC85E}", ", 30001"},
+        {"Pickwell.TimeSelector", "{FD3BC3C6-E97A-458D-AE31-1CACFE8D9089}", ", 30002"},
     };
     for (const auto& c : classes) {
         const std::string key = std::string("CLSID\\") + c.clsid;

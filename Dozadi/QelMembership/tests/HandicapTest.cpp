@@ -373,3 +373,12 @@ TEST_F(Handicap, RecalculateAll) {
               "50.0;60.0;40.0;56.0;56.0;45.0;50.0;50.0;50.0;33.0");
     EXPECT_FALSE(s->db().isOpen());
 }
+
+TEST_F(Handicap, APlayersResultsAreFoundThroughBothIndexes) {
+    std::string plan = rows(
+        "Explain Query Plan Select R.ActualPercentage, R.Player, R.Partner, C.ID, C.CompetitionDate From Results R "
+        "Inner Join Competitions C On R.Competition = C.ID Where (R.Player = 5 Or R.Partner = 5) And "
+        "C.IncludeInHandicapCalculations <> 0 And C.ScoringMethod = 0 Order By C.CompetitionDate Desc");
+    EXPECT_NE(plan.find("ResultsByPlayer"), std::string::npos) << plan;
+    EXPECT_NE(plan.find("ResultsByPartner"), std::string::npos) << plan;
+}

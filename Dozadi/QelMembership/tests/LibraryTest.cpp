@@ -10,6 +10,8 @@
 #include "platform/fs/Paths.h"
 #include "platform/process/Process.h"
 
+#include <cctype>
+
 using namespace qmtest;
 using dz::reg::HKEY_CLASSES_ROOT;
 
@@ -240,4 +242,50 @@ TEST_F(Library, ASecondProgramScoresWhileTheFirstEnumerates) {
     m.UpdateResult(id, false, 3, "", 4, "", 55, 55, 1);
     m.EndResultUpdate(id);
     EXPECT_EQ(q("Select count(*) From Competitions"), "3");
+}
+
+TEST_F(Library, EveryMemberByItsNameInAnyCase) {
+    namespace id = QelMembership::dispid;
+    const std::pair<const char*, std::int32_t> all[] = {
+        {"IncludeInactiveMembers", id::IncludeInactiveMembers}, {"DatabaseExists", id::DatabaseExists},
+        {"DatabaseFolder", id::DatabaseFolder}, {"DatabaseFileName", id::DatabaseFileName},
+        {"FindMember", id::FindMember}, {"FindNearestMatches", id::FindNearestMatches},
+        {"AddNewMember", id::AddNewMember}, {"AddRegularPair", id::AddRegularPair},
+        {"IsRegularPair", id::IsRegularPair}, {"GetMemberName", id::GetMemberName},
+        {"GetNameAndEBUNumber", id::GetNameAndEBUNumber}, {"GetEBUNoAndNames", id::GetEBUNoAndNames},
+        {"SetEBUNumber", id::SetEBUNumber}, {"GetPairName", id::GetPairName}, {"ClubName", id::ClubName},
+        {"ClubID", id::ClubID}, {"DeleteMember", id::DeleteMember}, {"DeletePair", id::DeletePair},
+        {"WasClubEverCalled", id::WasClubEverCalled}, {"GetHandicap", id::GetHandicap},
+        {"SetHandicap", id::SetHandicap}, {"SetPairHandicap", id::SetPairHandicap}, {"Retired", id::Retired},
+        {"GetFirstMember", id::GetFirstMember}, {"GetNextMember", id::GetNextMember}, {"EndGet", id::EndGet},
+        {"GetFirstPartnership", id::GetFirstPartnership}, {"GetNextPartnership", id::GetNextPartnership},
+        {"SetCompetition", id::SetCompetition}, {"SetCompetitionEx", id::SetCompetitionEx},
+        {"UpdateResult", id::UpdateResult}, {"AddMasterPoints", id::AddMasterPoints},
+        {"NoteCompetitorResult", id::NoteCompetitorResult}, {"EndResultUpdate", id::EndResultUpdate},
+        {"RecalculateAllHandicaps", id::RecalculateAllHandicaps}, {"CalculateHandicaps", id::CalculateHandicaps},
+        {"ParwellOptions", id::ParwellOptions}, {"CheckMembershipID", id::CheckMembershipID},
+        {"OpenDatabase", id::OpenDatabase}, {"CloseDatabase", id::CloseDatabase},
+        {"IsValidMemberID", id::IsValidMemberID}, {"ParwellDisabled", id::ParwellDisabled},
+        {"MembersEmailAddress", id::MembersEmailAddress}, {"AllEmailAddresses", id::AllEmailAddresses},
+        {"PlayersStratum", id::PlayersStratum}, {"EnteredNumberToClubNumber", id::EnteredNumberToClubNumber},
+        {"SearchEBUList", id::SearchEBUList}, {"GetFirstEBURecord", id::GetFirstEBURecord},
+        {"GetNextEBURecord", id::GetNextEBURecord}, {"findMemberByNumber", id::findMemberByNumber}};
+    Object o = dz::com::CreateObject("QelMembership.MembershipDatabase");
+    for (const auto& [name, expected] : all) {
+        std::string upper(name), lower(name);
+        for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(o.idOf(name), expected) << name;
+        EXPECT_EQ(o.idOf(upper), expected) << upper;
+        EXPECT_EQ(o.idOf(lower), expected) << lower;
+    }
+    // The other classes by ProgID, late-bound.
+    Object settings = dz::com::CreateObject("QelMembership.ParwellSettings");
+    EXPECT_EQ(settings.idOf("samepartnerweighting"), 0x68030001);
+    EXPECT_EQ(settings.get("UnknownPlayerHandicap").toDouble(), 50);
+    Object handicaps = dz::com::CreateObject("QelMembership.Handicaps");
+    EXPECT_EQ(handicaps.get("PartnershipHandicap").toDouble(), 0);
+    Object details = dz::com::CreateObject("QelMembership.EBUMembershipDetails");
+    details.let("countycode", Variant("KEN"));
+    EXPECT_EQ(details.get("CountyCode").toString(), "KEN");
 }

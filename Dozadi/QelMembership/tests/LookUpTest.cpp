@@ -3,7 +3,10 @@
 #include "ServerTestSupport.h"
 
 #include "platform/com/Collection.h"
+#include "platform/ado/Ado.h"
 #include "platform/runtime/DateTime.h"
+
+#include <sqlite3.h>
 
 #include <functional>
 #include <limits>
@@ -320,4 +323,28 @@ TEST_F(LookUp, StratumClubAndRetiring) {
     EXPECT_FALSE(o.call("WasClubEverCalled", {Variant("Other")}).toBool());
     o.call("DeleteMember", {i32(3)});
     EXPECT_EQ(q("Select Active From Members"), "0");
+}
+
+TEST_F(LookUp, ALockedFileFailsTheWriteAndChangesNothing) {
+    member(3, "Anne", "", "Smith", 48);
+    member(4, "Bob", "", "Jones", 52);
+    // A short wait for the other writer, so that the test is quick.
+    const int before = dz::ado::defaultBusyTimeout();
+    dz::ado::setDefaultBusyTimeout(50);
+    auto m = newServer();
+    EXPECT_EQ(m->GetMemberName(3, 7, ""), "Anne Smith"); // the file is checked on its first open
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(clubHost().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "Begin Exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Another program is writing: reads go on, a write fails with the
+    // provider's error once its wait is over.
+    EXPECT_EQ(m->GetMemberName(4, 7, ""), "Bob Jones");
+    Error e(0, "", "");
+    EXPECT_NE(errorOf([&] { m->AddNewMember("Carol", "", "Brown", -1); }, &e), 0);
+    EXPECT_EQ(e.source(), "SQLite");
+    sqlite3_exec(other, "Rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(q("Select count(*) From Members"), "2");
+    EXPECT_EQ(m->AddNewMember("Carol", "", "Brown", -1), 5);
+    dz::ado::setDefaultBusyTimeout(before);
 }

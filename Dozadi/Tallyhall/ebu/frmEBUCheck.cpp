@@ -1,5 +1,6 @@
 #include "Tallyhall/ebu/frmEBUCheck.h"
 
+#include "Tallyhall/globals/Globals.h"
 #include "data/cDatabase.h"
 #include "platform/base/Error.h"
 #include "platform/forms/App.h"
@@ -11,6 +12,7 @@
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/Units.h"
+#include "platform/runtime/Conversion.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Text.h"
 #include "shared/BridgeShares.h"
@@ -27,16 +29,6 @@ namespace {
 constexpr const char* kNotSet =
     "The address of the EBU's web folder is not set.  Set the value \"EBU URL\" under "
     "HKEY_LOCAL_MACHINE\\Software\\Hobbleton\\Dozadi\\Tallyhall and try again.";
-
-// The row under the pointer when the pointer is inside it; -1 below the last.
-int gridMouseRow(const FlexGrid& grid, float y) {
-    int row = grid.MouseRow();
-    if (row < 0 || row >= grid.Rows())
-        return -1;
-    if (y > grid.RowPos(row) + grid.RowHeight(row))
-        return -1;
-    return row;
-}
 
 } // namespace
 
@@ -209,7 +201,7 @@ void frmEBUCheck::build() {
     suggestions->setVisible(false);
     menuBar()->hide();
 
-    setClientSize(9000, 5200);
+    setClientSize(10800, 5200);
     setFixedSize(sizeHint().expandedTo(size()));
 }
 
@@ -664,7 +656,7 @@ void frmEBUCheck::MisMatches_MouseUp(int button, int, float x, float y) {
     if (button != vbRightButton)
         return;
     auto* grid = control<FlexGrid>("MisMatches");
-    menuRow_ = gridMouseRow(*grid, y);
+    menuRow_ = GridMouseRow(*grid, static_cast<std::int16_t>(dz::rt::roundHalfEven(y)));
     if (menuRow_ <= 0)
         return;
     menuX_ = x;

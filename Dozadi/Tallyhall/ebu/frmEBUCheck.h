@@ -50,6 +50,8 @@ public:
     void mnuSeeOthers_Click();
     void mnuSuggestion_Click(int index);
 
+    // The club database the wizard works on.
+    cDatabase& database() const { return db_; }
     // The mismatch rows' candidates, for tests.
     const std::vector<cEBUSuggestions>& RowSuggestions() const { return rowSuggestions_; }
 

@@ -2,11 +2,13 @@
 
 #include "QelMembership/MembershipDatabase.h"
 #include "Tallyhall/ebu/EBUNumbers.h"
+#include "Tallyhall/ebu/frmEBUCheck.h"
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/members/MembersLogic.h"
 #include "Tallyhall/members/frmChangeDatabase.h"
 #include "Tallyhall/members/frmClubName.h"
 #include "Tallyhall/members/frmOptions.h"
+#include "Tallyhall/members/frmPolicies.h"
 #include "Tallyhall/reports/BBOList.h"
 #include "Tallyhall/reports/frmReportFooter.h"
 #include "platform/forms/App.h"
@@ -201,6 +203,8 @@ void frmMemberList::wireCommands() {
         {"mnuRepBBO", [this] { mnuRepBBO_Click(); }},
         {"mnuStandardFooter", [this] { mnuStandardFooter_Click(); }},
         {"mnuTrimZerosOffEBU", [this] { mnuTrimZerosOffEBU_Click(); }},
+        {"mnuDownloadEBU", [this] { mnuDownloadEBU_Click(); }},
+        {"mnuCheckEBUMembership", [this] { mnuCheckEBUMembership_Click(); }},
         {"mnuToolsOptions", [this] { mnuToolsOptions_Click(); }},
         {"mnuSendEmail", [this] { mnuSendEmail_Click(); }},
         {"mnuHelpContents", [this] { mnuHelpContents_Click(); }},
@@ -478,6 +482,11 @@ frmOptions& frmMemberList::options() {
     return *options_;
 }
 
+frmPolicies& frmMemberList::policies() {
+    if (!policies_) policies_ = std::make_unique<frmPolicies>();
+    return *policies_;
+}
+
 frmReportFooter& frmMemberList::reportFooter() {
     if (!reportFooter_) reportFooter_ = std::make_unique<frmReportFooter>();
     return *reportFooter_;
@@ -509,13 +518,14 @@ void frmMemberList::mnuViewClubname_Click() {
     frmClubName& dialog = clubName();
     dialog.Load();
     dialog.Initialise();
-    // The policies dialog comes with the picker controls; until then the
-    // club dialog offers no way there.
-    dialog.control<CommandButton>("Policies")->setEnabled(false);
     for (;;) {
         dialog.ShowPolicies = false;
         dialog.Show(vbModal, this);
         if (!dialog.ShowPolicies) break;
+        frmPolicies& payment = policies();
+        payment.Load();
+        payment.Initialise();
+        payment.Show(vbModal, this);
     }
     UpdateCaption();
 }
@@ -527,6 +537,29 @@ void frmMemberList::mnuStandardFooter_Click() {
     dialog.Load();
     dialog.Initialise();
     dialog.Show(vbModal, this);
+}
+
+frmEBUCheck& frmMemberList::ebuCheck() {
+    // Made again should the program's database object have been replaced.
+    if (!ebuCheck_ || &ebuCheck_->database() != g_cDatabase.get())
+        ebuCheck_ = std::make_unique<frmEBUCheck>(*g_cDatabase);
+    return *ebuCheck_;
+}
+
+void frmMemberList::mnuDownloadEBU_Click() {
+    frmEBUCheck& wizard = ebuCheck();
+    wizard.Load();
+    wizard.Initialise(true);
+    wizard.Show(vbModal, this);
+}
+
+void frmMemberList::mnuCheckEBUMembership_Click() {
+    TrimEBUNumberZeros(*g_cDatabase);
+    frmEBUCheck& wizard = ebuCheck();
+    wizard.Load();
+    wizard.Initialise(false);
+    wizard.Show(vbModal, this);
+    RefreshMemberList();
 }
 
 void frmMemberList::mnuTrimZerosOffEBU_Click() {

@@ -24,9 +24,11 @@ class NamePicker;
 class frmChangeDatabase;
 class frmClubName;
 class frmOptions;
+class frmPolicies;
 class frmReportFooter;
 class frmProgramFilesWarning;
 class frmAbout;
+class frmEBUCheck;
 
 class frmMemberList : public dz::forms::Form {
     Q_OBJECT
@@ -56,7 +58,9 @@ public:
     frmChangeDatabase& changeDatabase();
     frmClubName& clubName();
     frmOptions& options();
+    frmPolicies& policies();
     frmReportFooter& reportFooter();
+    frmEBUCheck& ebuCheck();
 
 protected:
     void Form_Load() override;
@@ -77,6 +81,8 @@ private:
     void mnuRepBBO_Click();
     void mnuStandardFooter_Click();
     void mnuTrimZerosOffEBU_Click();
+    void mnuDownloadEBU_Click();
+    void mnuCheckEBUMembership_Click();
     void mnuToolsOptions_Click();
     void mnuSendEmail_Click();
     void mnuHelpContents_Click();
@@ -98,7 +104,9 @@ private:
     std::unique_ptr<frmChangeDatabase> changeDatabase_;
     std::unique_ptr<frmClubName> clubName_;
     std::unique_ptr<frmOptions> options_;
+    std::unique_ptr<frmPolicies> policies_;
     std::unique_ptr<frmReportFooter> reportFooter_;
+    std::unique_ptr<frmEBUCheck> ebuCheck_;
     std::unique_ptr<frmProgramFilesWarning> relocation_;
     std::unique_ptr<frmAbout> about_;
 };

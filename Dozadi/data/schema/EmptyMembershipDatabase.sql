@@ -84,8 +84,10 @@ CREATE TABLE Results (
   ActualPercentage Double,
   NetPercentage Double
 );
+-- A player's results are found by either of his two columns.
 CREATE INDEX ResultsByCompetition ON Results (Competition);
 CREATE INDEX ResultsByPlayer ON Results (Player);
+CREATE INDEX ResultsByPartner ON Results (Partner);
 
 CREATE TABLE MasterPoints (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -273,11 +273,19 @@ void cDatabase::UpgradeSchema() {
         // The name-uniqueness pass and the look-up by name search members by
         // their names: a file of an older release gets the index the
         // pro-forma has, so that adding a member stays quick in a big club.
-        try {
-            conn.Execute("Create Index If Not Exists MembersByName On Members (FirstName Collate NoCase, "
-                         "LastName Collate NoCase, MiddleInitials Collate NoCase)");
-        } catch (const dz::com::Error&) {
-            // Only speed depends on it.
+        // The handicap calculation finds a player's results by either of his
+        // two columns, and a rescoring a competition's: files of an older
+        // release get the pro-forma's indexes too.
+        for (const char* index :
+             {"MembersByName On Members (FirstName Collate NoCase, LastName Collate NoCase, "
+              "MiddleInitials Collate NoCase)",
+              "ResultsByCompetition On Results (Competition)", "ResultsByPlayer On Results (Player)",
+              "ResultsByPartner On Results (Partner)"}) {
+            try {
+                conn.Execute(std::string("Create Index If Not Exists ") + index);
+            } catch (const dz::com::Error&) {
+                // Only speed depends on it.
+            }
         }
         // The EBU check looks members up in the membership list by surname.
         try {

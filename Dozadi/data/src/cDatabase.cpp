@@ -181,6 +181,7 @@ std::string cDatabase::EncodeText(std::string_view text) {
 }
 
 std::string cDatabase::DecodeText(std::string_view stored) {
+    if (stored.find('%') == std::string_view::npos) return std::string(stored);
     std::string r;
     r.reserve(stored.size());
     // One left-to-right pass gives what "%l", then "%c", then "%p" replaced in

@@ -9,9 +9,11 @@ using dataimpl::iequals;
 
 cPlayerDetails::cPlayerDetails() { refuzz(); }
 
-void cPlayerDetails::refuzz() {
+void cPlayerDetails::fuzz() const {
+    if (!fuzzDue_) return;
     BridgeShares::NameParts parts{firstName_, initials_, surname_};
     VezivoZEDadizaDezore::GetFuzzedNames(fuzzedFirst_, fuzzedSurname_, parts);
+    fuzzDue_ = false;
 }
 
 void cPlayerDetails::Clear() {
@@ -106,8 +108,8 @@ std::string cPlayerDetails::Name(std::int16_t NameFormat) const {
 
 std::int16_t cPlayerDetails::MatchWeight(const cPlayerDetails& Another) const {
     using namespace VezivoZEDadizaDezore;
-    std::int16_t s = NameMatchCode(surname_, fuzzedSurname_, Another.surname_, Another.fuzzedSurname_);
-    std::int16_t f = NameMatchCode(firstName_, fuzzedFirst_, Another.firstName_, Another.fuzzedFirst_);
+    std::int16_t s = NameMatchCode(surname_, FuzzedSurname(), Another.surname_, Another.FuzzedSurname());
+    std::int16_t f = NameMatchCode(firstName_, FuzzedFirstName(), Another.firstName_, Another.FuzzedFirstName());
     std::int16_t i = InitialsMatchCode(initials_, Another.initials_);
     if (s == 0 || f == 0 || i == 0 || (f == 1 && s == 1)) return 0;
     return BridgeShares::CombineMatchCodes(f, i, s);

@@ -62,6 +62,11 @@ TEST_F(UpgradeTest, AnOldFileIsUpgradedOnceAndItsConversionsRunExactlyOnce) {
     // Members are searched by name through an index, as in a new file.
     EXPECT_EQ(q("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'MembersByName'"), "1");
     EXPECT_EQ(q("SELECT group_concat(name) FROM pragma_index_info('MembersByName')"), "FirstName,LastName,MiddleInitials");
+    // So are results, by competition and by either player.
+    EXPECT_EQ(q("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                "tbl_name = 'Results' ORDER BY name)"),
+              "ResultsByCompetition,ResultsByPartner,ResultsByPlayer");
+    EXPECT_EQ(q("SELECT group_concat(name) FROM pragma_index_info('ResultsByPartner')"), "Partner");
     // The EBU check's look-ups by surname, likewise.
     EXPECT_EQ(q("SELECT group_concat(name) FROM pragma_index_info('EBUMembersByLastName')"), "LastName");
 

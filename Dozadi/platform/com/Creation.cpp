@@ -121,7 +121,11 @@ Object createObjectByClsid(const Guid& clsid) {
     if (FAILED(r) || !out) cannotCreate("the library does not serve class " + clsid.toString());
     Ref<IClassFactory> factory = Ref<IClassFactory>::adopt(static_cast<IClassFactory*>(out));
     out = nullptr;
+    detail::setCreationError(std::nullopt);
     r = factory->CreateInstance(nullptr, IID_IDispatch, &out);
+    if (r == DISP_E_EXCEPTION) {
+        if (auto e = detail::takeCreationError()) throw Error(e->number, e->source, e->description);
+    }
     if (FAILED(r) || !out) cannotCreate("the class factory refused to create the object");
     return Object(DispatchRef::adopt(static_cast<IDispatch*>(out)));
 }

@@ -1,5 +1,7 @@
 #include "platform/com/Server.h"
 
+#include "platform/com/LoadedLibraries.h"
+
 #include "platform/fs/Paths.h"
 #include "platform/registry/Registry.h"
 #include "platform/runtime/Win1252.h"
@@ -40,6 +42,14 @@ public:
             obj = create_();
         } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;
+        } catch (const Error& e) {
+            // A creation that fails with an error of its own: the creator
+            // raises it as it stands.
+            try {
+                detail::setCreationError(detail::CreationError{e.number(), e.source(), e.description()});
+            } catch (...) {
+            }
+            return DISP_E_EXCEPTION;
         } catch (...) {
             return E_FAIL;
         }

@@ -439,10 +439,18 @@ std::optional<std::string> readFile(std::string_view winPath, std::error_code* e
         fail(ec, lastErrno());
         return std::nullopt;
     }
+    // Read straight into the result, sized from the file's length (a file
+    // that grows meanwhile is read to its end all the same).
     std::string out;
-    char buf[65536];
+    struct stat st {};
+    std::size_t capacity = 65536;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        capacity = static_cast<std::size_t>(st.st_size) + 1;
+    std::size_t used = 0;
+    out.resize(capacity);
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (used == out.size()) out.resize(out.size() * 2);
+        ssize_t n = ::read(fd, out.data() + used, out.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             std::error_code e = lastErrno();
@@ -451,8 +459,9 @@ std::optional<std::string> readFile(std::string_view winPath, std::error_code* e
             return std::nullopt;
         }
         if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
+        used += static_cast<std::size_t>(n);
     }
+    out.resize(used);
     ::close(fd);
     ok(ec);
     return out;

@@ -78,7 +78,26 @@ int textCompare(std::string_view a, std::string_view b) {
     return x.size() < y.size() ? -1 : 1;
 }
 
-bool textEqual(std::string_view a, std::string_view b) { return textCompare(a, b) == 0; }
+bool textEqual(std::string_view a, std::string_view b) {
+    // Two ASCII texts compare byte by byte (member and column names are
+    // matched through here on every late-bound call).
+    auto ascii = [](std::string_view s) {
+        for (char c : s)
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        return true;
+    };
+    if (ascii(a) && ascii(b)) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            char x = a[i], y = b[i];
+            if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+            if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+            if (x != y) return false;
+        }
+        return true;
+    }
+    return textCompare(a, b) == 0;
+}
 
 int binaryCompare(std::string_view a, std::string_view b) {
     const int c = a.compare(b);

@@ -52,6 +52,24 @@ bool StartsWithDigit(std::string_view text) {
 }
 
 std::string CollapseWhitespace(std::string_view text, bool trimIt) {
+    // Plain ASCII, as most names are, is collapsed byte by byte: lists of
+    // thousands of names are built through here.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out;
+        out.reserve(text.size());
+        for (char c : text) {
+            if (c == '\t') c = ' ';
+            if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+            out.push_back(c);
+        }
+        if (trimIt) {
+            std::size_t b = out.find_first_not_of(' ');
+            if (b == std::string::npos) return {};
+            std::size_t e = out.find_last_not_of(' ');
+            out = out.substr(b, e - b + 1);
+        }
+        return out;
+    }
     return fromCodePoints(collapse(toCodePoints(text), trimIt));
 }
 

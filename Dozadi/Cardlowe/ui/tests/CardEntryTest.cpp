@@ -131,6 +131,7 @@ TEST_F(CardEntry, CardButtonsNeedABoxFirst) {
 TEST_F(CardEntry, FullDealComputesEastAndEnablesNext) {
     typeDeal(kBoard1);
     EXPECT_EQ(fourthHand(), "2;Q7642;A8;AK763");
+    dz::forms::testing::saveScreenshot(*form, "Cardlowe/frmMain-board");
     EXPECT_EQ(label("WhyNot"), "");
     EXPECT_TRUE(form->control<CommandButton>("NextBoard")->isEnabled());
     EXPECT_FALSE(form->control<CommandButton>("PreviousBoard")->isEnabled()); // board 1
@@ -150,6 +151,7 @@ TEST_F(CardEntry, AnIncompleteBoardStopsTheArrows) {
     typeBox(1, "A");
     EXPECT_NE(label("WhyNot"), "");
     EXPECT_EQ(label("WhyNot"), form->hands().CurrentBoard().LastError());
+    dz::forms::testing::saveScreenshot(*form, "Cardlowe/frmMain-incomplete");
     EXPECT_FALSE(form->control<CommandButton>("NextBoard")->isEnabled());
     EXPECT_FALSE(form->control<CommandButton>("PreviousBoard")->isEnabled());
     EXPECT_TRUE(form->control<CommandButton>("lastBoard")->isEnabled());
@@ -201,4 +203,21 @@ TEST_F(CardEntry, ClosingWithYesSaves) {
     dz::fs::makeFolders("C:\\Hands");
     EXPECT_TRUE(form->Unload());
     EXPECT_TRUE(dz::fs::fileExists("C:\\Hands\\closing.hands"));
+}
+
+TEST_F(CardEntry, ScrollBarsFollowTheBoardShown) {
+    typeDeal(kBoard1);
+    form->control<ScrollBar>("BoxScroll")->setValue(1);
+    EXPECT_EQ(label("lBoxNo"), "A:");
+    EXPECT_EQ(label("lbBoardNo"), "Board A:1");
+    form->control<ScrollBar>("SessionScroll")->setValue(2);
+    EXPECT_EQ(label("lSessionNo"), "2");
+    EXPECT_EQ(label("lSession"), "2nd Session");
+    form->control<ScrollBar>("SessionScroll")->setValue(1);
+    // "<<" finds board 1 of box 0 first: the box scroll bar follows.
+    form->firstBoard_Click();
+    EXPECT_EQ(label("lbBoardNo"), "Board 1");
+    EXPECT_EQ(form->control<ScrollBar>("BoxScroll")->Value(), 0);
+    EXPECT_EQ(label("lBoxNo"), "");
+    EXPECT_EQ(box(0)->Text(), "Q953");
 }

@@ -9,6 +9,7 @@
 #include "platform/fs/Paths.h"
 #include "shared/BridgeShares.h"
 #include "shared/Registry.h"
+#include "shared/ShellInterfaces.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -476,4 +477,52 @@ TEST_F(WrongSettingTypes, GiveTheDefaults) {
     EXPECT_TRUE(menu("mnuOrderNSW")->Checked());
     EXPECT_FALSE(menu("mnuAutoSave")->Checked());
     EXPECT_EQ(BridgeShares::FileNameOfPath(form->fileFolder()), "Hands");
+}
+
+class ProgramFilesFolders : public Files {
+    void beforeLoad() override {
+        programFiles = ShellInterfaces::GetSpecialFolder(ShellInterfaces::CSIDL_PROGRAM_FILES, true);
+        const std::string old = programFiles + "\\Dozadi\\Hands";
+        put(old + "\\Monday.hands", "one");
+        put(old + "\\Friday.hands", "two");
+        Registry::SetRegString(HKEY_CURRENT_USER, kProgramKey, "File Folder", old);
+        script.onShowModal("frmProgramFilesWarning",
+                           [](Form& f) { f.control<CommandButton>("CopyToShared")->click(); });
+        script.expectBox("Default Folders Reset", "Files copied: 2\r\n", vbOK);
+    }
+
+protected:
+    std::string programFiles;
+};
+
+TEST_F(ProgramFilesFolders, MovedFoldersAreStoredAndReported) {
+    script.verify();
+    const dz::forms::testing::ShownBox& shown = script.boxes().back();
+    EXPECT_EQ(shown.title, "Default Folders Reset");
+    EXPECT_NE(shown.text.find("Files not copied because already in output folder: 0\r\nCopy failures: 0\r\n\r\n"
+                            "Your default save locations have been reset to folders within "),
+              std::string::npos)
+        << shown.text;
+    EXPECT_NE(shown.text.find("Note that no files have been deleted from their original location under "),
+              std::string::npos);
+    EXPECT_EQ(shown.text.find("You should check the original location"), std::string::npos);
+    EXPECT_EQ(BridgeShares::FileNameOfPath(form->fileFolder()), "Hands");
+    EXPECT_EQ(form->fileFolder().find(programFiles), std::string::npos);
+    EXPECT_EQ(setting("File Folder"), form->fileFolder());
+    EXPECT_TRUE(dz::fs::fileExists(form->fileFolder() + "\\Friday.hands"));
+}
+
+TEST_F(Files, CancellingSeveralPbnFilesSavesNothing) {
+    typeDeal(kBoard1);
+    form->control<ScrollBar>("SessionScroll")->setValue(2);
+    typeDeal(kBoard2);
+    form->NextBoard_Click();
+    script.expectSave("C:\\Hands\\Club.pbn", "Select hands file")
+        .expectTitle("Multiple PBN Files.", vbCancel)
+        .expectBox("Save failed", "Cancelled by user", vbOK);
+    menu("mnuFileSaveAs")->click();
+    script.verify();
+    EXPECT_FALSE(dz::fs::exists("C:\\Hands\\Club_Session1.pbn"));
+    EXPECT_TRUE(form->dataChanged());
+    EXPECT_EQ(RecentFileList::RecentFile(1), "");
 }

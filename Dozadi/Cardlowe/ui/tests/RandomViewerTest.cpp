@@ -250,3 +250,16 @@ TEST_F(DashSViewer, AloneOpensTheViewerOnAnEmptySet) {
     EXPECT_TRUE(form->isLoaded());
     EXPECT_TRUE(box(0)->isVisibleTo(form.get()));
 }
+
+TEST_F(Random, TheViewersCloseBoxCountsAsCloseApp) {
+    boards(2);
+    script.onShowModal("frmShowOneHand", [](Form& f) {
+        auto& v = static_cast<frmShowOneHand&>(f);
+        v.KillApp = true;
+        EXPECT_FALSE(v.Unload(vbFormControlMenu)); // the viewer stays loaded, hidden
+        EXPECT_TRUE(v.isHidden());
+    });
+    menu("mnuToolsSingle")->click();
+    script.verify();
+    EXPECT_FALSE(form->isLoaded()); // the program ends: players never see all four hands
+}

@@ -101,6 +101,8 @@ TEST_F(EBUDownloadTest, FaultyRepliesKeepTheEarlierList) {
                           Case{"truncated", zip.substr(0, zip.size() / 2), notLocated + "File not found"},
                           Case{"empty", "", notLocated + "File not found"},
                           Case{"other name", dz::zip::testing::makeZip({Item("list.csv", kCsv)}),
+                               notLocated + "File not found"},
+                          Case{"encrypted", dz::zip::testing::makeZip({Item("qz_m4trwk7ne.csv", kCsv, "secret")}),
                                notLocated + "File not found"}}) {
         SCOPED_TRACE(c.name);
         ScriptedHttpServer fresh;

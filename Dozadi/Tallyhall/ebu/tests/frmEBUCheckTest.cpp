@@ -1,7 +1,7 @@
 #include "Tallyhall/ebu/frmEBUCheck.h"
 
 #include "EBUCheckFixture.h"
-#include "Screenshots.h"
+#include "platform/forms/testing/Screenshot.h"
 #include "platform/forms/CommonControls.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Grid.h"
@@ -127,7 +127,7 @@ TEST_F(frmEBUCheckTest, FirstUseOffersTheLanWithNothingRemembered) {
     EXPECT_EQ(ok()->Caption(), "Next");
     EXPECT_EQ(cancel()->Caption(), "Cancel");
     EXPECT_EQ(form.Caption(), "Check EBU Database");
-    EXPECT_TRUE(shot(&form, "EBU check 0 connection"));
+    EXPECT_FALSE(dz::forms::testing::saveScreenshot(&form, "Tallyhall/EBU check 0 connection").empty());
 }
 
 TEST_F(frmEBUCheckTest, WithoutTheEBUsAddressOKWarnsAndStays) {
@@ -168,7 +168,7 @@ TEST_F(frmEBUCheckTest, TheCheckRunsFromCountiesToAcceptedSuggestions) {
     c<CommandButton>("Include")->click();
     c<CommandButton>("Include")->click();   // already chosen: not twice
     EXPECT_EQ(selected->ListCount(), 2);
-    EXPECT_TRUE(shot(&form, "EBU check 1 counties"));
+    EXPECT_FALSE(dz::forms::testing::saveScreenshot(&form, "Tallyhall/EBU check 1 counties").empty());
 
     ok()->click();
     ASSERT_EQ(form.CurrentStep(), 2);
@@ -184,7 +184,7 @@ TEST_F(frmEBUCheckTest, TheCheckRunsFromCountiesToAcceptedSuggestions) {
     EXPECT_EQ(grid->TextMatrix(2, 3), "Sheen");
     EXPECT_EQ(grid->TextMatrix(2, 4), "");
     EXPECT_EQ(ok()->Caption(), "Next");
-    EXPECT_TRUE(shot(&form, "EBU check 2 mismatches"));
+    EXPECT_FALSE(dz::forms::testing::saveScreenshot(&form, "Tallyhall/EBU check 2 mismatches").empty());
 
     // The action menu of a member without a number: no "Keep as is".
     script.expectPopup("mnuActions", "mnuKeepAsIs");
@@ -239,7 +239,7 @@ TEST_F(frmEBUCheckTest, DownloadModeGoesStraightToTheDownload) {
     EXPECT_EQ(ok()->Caption(), "OK");
     EXPECT_EQ(q("SELECT count(*) FROM EBUMembershipList"), "4");
     EXPECT_EQ(server.requests().size(), 1u);   // no county list
-    EXPECT_TRUE(shot(&form, "EBU download 3 done"));
+    EXPECT_FALSE(dz::forms::testing::saveScreenshot(&form, "Tallyhall/EBU download 3 done").empty());
     ok()->click();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(db.LastGotEBUNumbers(), dz::rt::DateSerial(2026, 12, 17));
@@ -262,7 +262,7 @@ TEST_F(frmEBUCheckTest, CancelDuringTheDownloadStopsItAndRecordsNothing) {
     EXPECT_TRUE(ok()->isEnabled());
     EXPECT_FALSE(cancel()->isEnabled());
     EXPECT_FALSE(form.findChild<ProgressBar*>("TransferProgress")->isVisible());
-    EXPECT_TRUE(shot(&form, "EBU download 3 failed"));
+    EXPECT_FALSE(dz::forms::testing::saveScreenshot(&form, "Tallyhall/EBU download 3 failed").empty());
     ok()->click();
     EXPECT_FALSE(form.isVisible());
     EXPECT_NE(db.LastGotEBUNumbers(), dz::rt::DateSerial(2026, 12, 17));
@@ -384,7 +384,7 @@ TEST_F(frmEBUCheckTest, DialUpEntriesDialFromTheirLocation) {
     EXPECT_EQ(locations->ListCount(), 3);
     EXPECT_EQ(locations->Text(), "Don't Dial");   // the dialer's location 0 is none of them
     locations->setListIndex(1);
-    EXPECT_TRUE(shot(&dialForm, "EBU check 0 dial-up"));
+    EXPECT_FALSE(dz::forms::testing::saveScreenshot(&dialForm, "Tallyhall/EBU check 0 dial-up").empty());
 
     ScriptedDialer::failing = true;
     script.expectBox("Dial failed", "The line is busy.", vbRetry);
@@ -421,4 +421,48 @@ TEST_F(frmEBUCheckTest, DialUpEntriesDialFromTheirLocation) {
     script.verify();
     EXPECT_FALSE(dialForm.isVisible());
     EXPECT_EQ(ScriptedDialer::hangUps, 2);
+}
+
+TEST_F(frmEBUCheckTest, AnUnknownNumberOffersOnlyNonMemberAndKeepAsIs) {
+    db.setCountyList("AB");
+    std::int32_t flo = member("Flo", "Fox", "600");
+    form.Initialise(false);
+    form.Show();
+    ok()->click();
+    ok()->click();
+    ASSERT_EQ(form.CurrentStep(), 2);
+    auto* grid = c<FlexGrid>("MisMatches");
+    ASSERT_EQ(grid->Rows(), 2);
+    EXPECT_EQ(grid->TextMatrix(1, 1), "600");
+    EXPECT_EQ(grid->TextMatrix(1, 2), "Non member");
+    EXPECT_EQ(grid->TextMatrix(1, 3), "");
+    EXPECT_EQ(grid->TextMatrix(1, 4), "");
+    // No suggestion menu for fewer than two candidates.
+    rightClick(1, 2);
+    EXPECT_EQ(script.pending(), 0u);
+    script.expectPopup("mnuActions", "mnuNonMember");
+    rightClick(1, 4);
+    script.verify();
+    EXPECT_TRUE(menuItem(form, "mnuNonMember")->Visible());
+    EXPECT_TRUE(menuItem(form, "mnuKeepAsIs")->Visible());
+    EXPECT_FALSE(menuItem(form, "mnuAccept")->Visible());
+    EXPECT_FALSE(menuItem(form, "mnuSeeOthers")->Visible());
+    EXPECT_EQ(grid->TextMatrix(1, 4), "Non member");
+    ok()->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(memberField(flo, "EBUNumber"), "");
+}
+
+TEST_F(frmEBUCheckTest, CancelOnTheFirstStepClosesWithoutDialling) {
+    dz::outside::setDialerFactory([] { return std::make_unique<ScriptedDialer>(); });
+    frmEBUCheck dialForm(db);
+    Registry::SetRegString(Registry::HKEY_CURRENT_USER, ebucheck::kUserKey, "Last Connection", "Office");
+    dialForm.Initialise(true);
+    dialForm.Show();
+    dialForm.control<ComboBox>("Locations")->setListIndex(1);
+    dialForm.control<CommandButton>("Cancel")->click();
+    EXPECT_FALSE(dialForm.isVisible());
+    EXPECT_EQ(ScriptedDialer::dials, 0);
+    EXPECT_EQ(ScriptedDialer::hangUps, 0);
+    EXPECT_TRUE(server.requests().empty());
 }

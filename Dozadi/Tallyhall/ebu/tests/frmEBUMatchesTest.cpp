@@ -1,8 +1,10 @@
 #include "Tallyhall/ebu/frmEBUMatches.h"
 
-#include "Screenshots.h"
+#include "platform/forms/testing/Screenshot.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/testing/ScriptedResponder.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,7 @@ TEST(frmEBUMatches, ListsEveryCandidateAndAnswersTheOneDoubleClicked) {
     EXPECT_EQ(list->List(1), "Ann Lee Ashby, AB: 123");
     EXPECT_EQ(list->List(2), "Cy Lee , CD: 9");
     form.Show();
-    EXPECT_TRUE(shot(&form, "frmEBUMatches"));
+    EXPECT_FALSE(dz::forms::testing::saveScreenshot(&form, "Tallyhall/frmEBUMatches").empty());
 
     // Nothing chosen: a double click does nothing.
     list->setListIndex(-1);

@@ -65,6 +65,18 @@ TEST_F(StartUp, FirstStartOffersOnlyTheDatabaseChoiceAndCreatesTheClub) {
     EXPECT_EQ(again.Caption(), "Oak & Ash 50% Club Membership");
 }
 
+TEST_F(StartUp, WithoutTheMembershipServerTheProgramSaysSoAndEnds) {
+    const auto library = tallyhalltest::buildDir() / "lib" / "QelMembership.so";
+    const std::string program = dz::fs::windowsPath(tallyhalltest::buildDir() / "bin" / "regsvr32");
+    auto p = dz::process::Process::start("\"" + program + "\" /s /u \"" + library.string() + "\"", "");
+    ASSERT_TRUE(p && p->wait(60000));
+    script.expectBox("Tallyhall", "Tallyhall cannot start: ", vbOK);
+    start();
+    EXPECT_FALSE(running());
+    EXPECT_EQ(script.boxes().at(0).buttons, vbCritical);
+    EXPECT_TRUE(dz::forms::forms().empty());
+}
+
 TEST_F(StartUp, CancelInTheFirstDialogEndsTheProgram) {
     script.onShowModal("frmChangeDatabase", [](Form& f) { f.control<CommandButton>("Cancel")->click(); });
     start();
@@ -181,6 +193,35 @@ TEST_F(StartUp, ADatabaseInTheProgramFilesFolderIsOfferedForCopying) {
     ASSERT_TRUE(running());
     EXPECT_EQ(main.Caption(), "Ash Club Membership");
     EXPECT_EQ(g_cDatabase->DatabaseFolder(), programFiles);
+}
+
+TEST_F(StartUp, ADatabaseCopiedOutOfTheProgramFilesFolderIsUsedFromItsNewPlace) {
+    const std::string programFiles = "C:\\Program Files\\Dozadi\\Database";
+    useClub("Ash Club", programFiles);
+    script.onShowModal("frmProgramFilesWarning", [](Form& f) { f.control<CommandButton>("CopyToShared")->click(); });
+    frmMemberList& main = start();
+    ASSERT_TRUE(running());
+    const std::string moved = defaultDataFolder();
+    EXPECT_EQ(g_Membership->DatabaseFolder(), moved);
+    EXPECT_EQ(g_cDatabase->DatabaseFolder(), moved);
+    EXPECT_EQ(dbFolder(Registry::HKEY_CURRENT_USER), moved);
+    EXPECT_EQ(dbFolder(Registry::HKEY_LOCAL_MACHINE), moved);
+    EXPECT_TRUE(dz::fs::fileExists(moved + "\\ClubMembers.mdb"));
+    EXPECT_TRUE(dz::fs::fileExists(programFiles + "\\ClubMembers.mdb")) << "the original stays";
+    EXPECT_EQ(main.Caption(), "Ash Club Membership");
+}
+
+TEST_F(StartUp, ARecoveryFileInTheProgramFilesFolderIsCopiedAndThenOffered) {
+    const std::string programFiles = "C:\\Program Files\\Dozadi\\Database";
+    useClub("Ash Club", programFiles);
+    ASSERT_TRUE(dz::fs::moveFile(programFiles + "\\ClubMembers.mdb", programFiles + "\\SaveClubMembers.mdb"));
+    script.onShowModal("frmProgramFilesWarning", [](Form& f) { f.control<CommandButton>("CopyToShared")->click(); });
+    script.expectBox("Database Recovery Option", "has been detected in " + defaultDataFolder() + "\r\n", vbNo);
+    script.onShowModal("frmChangeDatabase", [](Form& f) { f.control<CommandButton>("Cancel")->click(); });
+    start();
+    EXPECT_FALSE(running());
+    EXPECT_TRUE(dz::fs::fileExists(defaultDataFolder() + "\\SaveClubMembers.mdb"));
+    EXPECT_EQ(dbFolder(Registry::HKEY_CURRENT_USER), defaultDataFolder());
 }
 
 TEST_F(StartUp, TheRealProgramLogsItsStartAndWaitsInTheDatabaseChoice) {

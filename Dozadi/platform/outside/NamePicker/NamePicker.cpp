@@ -20,17 +20,29 @@ QColor fromWindowsColour(std::int32_t c) {
 
 constexpr int kMargin = 3; // pixels left of each text
 
-// One collator for every list: English order, case ignored, punctuation
-// and blanks counted (so "O Brien" and "O'Neill" keep their places).
-const QCollator& collator() {
-    static const QCollator c = [] {
-        QCollator k{QLocale(QLocale::English, QLocale::UnitedKingdom)};
-        k.setCaseSensitivity(Qt::CaseInsensitive);
-        k.setIgnorePunctuation(false);
-        k.setNumericMode(false);
-        return k;
-    }();
-    return c;
+// The sort key of a text: letters without their case and their accents
+// ("É" sorts as "e"), everything else by its code, so that blanks and
+// apostrophes come before letters ("O Brien", "O'Neill", "Oak"). Texts whose
+// keys are equal are ordered by the text folded with its accents kept.
+QChar baseLetter(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80) return QChar(u >= 'A' && u <= 'Z' ? u + 32 : u);
+    // Latin-1 letters with accents, upper and lower case alike.
+    static const char16_t latin1[64] = {
+        u'a', u'a', u'a', u'a', u'a', u'a', u'\u00e6', u'c', u'e', u'e', u'e', u'e', u'i', u'i', u'i', u'i',
+        u'\u00f0', u'n', u'o', u'o', u'o', u'o', u'o', u'\u00d7', u'o', u'u', u'u', u'u', u'u', u'y', u'\u00fe', u'\u00df',
+        u'a', u'a', u'a', u'a', u'a', u'a', u'\u00e6', u'c', u'e', u'e', u'e', u'e', u'i', u'i', u'i', u'i',
+        u'\u00f0', u'n', u'o', u'o', u'o', u'o', u'o', u'\u00f7', u'o', u'u', u'u', u'u', u'u', u'y', u'\u00fe', u'y'};
+    if (u >= 0xC0 && u <= 0xFF) return QChar(latin1[u - 0xC0]);
+    const QString folded = QString(c).normalized(QString::NormalizationForm_D);
+    return folded.isEmpty() ? c : folded.at(0).toCaseFolded();
+}
+
+QString sortKeyOf(const QString& text) {
+    QString key(text.size(), Qt::Uninitialized);
+    QChar* out = key.data();
+    for (QChar c : text) *out++ = baseLetter(c);
+    return key;
 }
 
 } // namespace
@@ -48,12 +60,14 @@ NamePicker::NamePicker(QWidget* parent) : QAbstractScrollArea(parent) {
 // ---- entries -----------------------------------------------------------------
 
 bool NamePicker::less(int a, int b) const {
-    const int c = keys_[static_cast<size_t>(a)].compare(keys_[static_cast<size_t>(b)]);
-    return c != 0 ? c < 0 : a < b;
+    const size_t x = static_cast<size_t>(a), y = static_cast<size_t>(b);
+    if (int c = keys_[x].compare(keys_[y]); c != 0) return c < 0;
+    if (int c = entries_[x].text.compare(entries_[y].text, Qt::CaseInsensitive); c != 0) return c < 0;
+    return a < b;
 }
 
 void NamePicker::insert(Entry entry) {
-    keys_.push_back(collator().sortKey(entry.text));
+    keys_.push_back(sortKeyOf(entry.text));
     const int id = static_cast<int>(entries_.size());
     if (!entry.pair) firstIdOfNumber_.emplace(entry.number, id);
     entries_.push_back(std::move(entry));
@@ -64,9 +78,20 @@ void NamePicker::insert(Entry entry) {
         auto at = std::upper_bound(order_.begin(), order_.end(), id, [this](int a, int b) { return less(a, b); });
         order_.insert(at, id);
     }
-    updateScrollRange();
+    // The scroll range waits until the window next handles its events (or a
+    // caller needs it): ten thousand additions change it once.
+    if (!rangeDirty_) {
+        rangeDirty_ = true;
+        QMetaObject::invokeMethod(this, &NamePicker::flushRange, Qt::QueuedConnection);
+    }
     updateLetters();
     viewport()->update();
+}
+
+void NamePicker::flushRange() {
+    if (!rangeDirty_) return;
+    rangeDirty_ = false;
+    updateScrollRange();
 }
 
 void NamePicker::AddName(std::string_view name, std::int32_t number, double handicap) {
@@ -98,6 +123,7 @@ void NamePicker::Clear() {
     selectedId_ = -1;
     contextId_ = -1;
     verticalScrollBar()->setValue(0);
+    rangeDirty_ = false;
     updateScrollRange();
     updateLetters();
     viewport()->update();
@@ -190,6 +216,7 @@ void NamePicker::updateLetters() {
 }
 
 void NamePicker::ensureVisible(int index) {
+    flushRange();
     const int top = TopIndex();
     const int rows = visibleRows();
     if (index < top) verticalScrollBar()->setValue(index);
@@ -210,8 +237,9 @@ int NamePicker::indexAt(const QPoint& point) const {
 
 void NamePicker::GoToLetter(std::string_view letter) {
     if (letter.empty() || order_.empty()) return;
-    const QCollatorSortKey key = collator().sortKey(qs(letter));
-    auto it = std::lower_bound(order_.begin(), order_.end(), key, [this](int id, const QCollatorSortKey& k) {
+    flushRange();
+    const QString key = sortKeyOf(qs(letter));
+    auto it = std::lower_bound(order_.begin(), order_.end(), key, [this](int id, const QString& k) {
         return keys_[static_cast<size_t>(id)].compare(k) < 0;
     });
     const int index = std::min(static_cast<int>(it - order_.begin()), ListCount() - 1);
@@ -219,6 +247,7 @@ void NamePicker::GoToLetter(std::string_view letter) {
 }
 
 void NamePicker::paintEvent(QPaintEvent* event) {
+    flushRange();
     QPainter p(viewport());
     const int h = rowHeight();
     const int top = TopIndex();

@@ -26,7 +26,6 @@
 #pragma once
 
 #include <QAbstractScrollArea>
-#include <QCollator>
 #include <QColor>
 #include <QString>
 
@@ -121,16 +120,19 @@ private:
     int rowHeight() const;
     int visibleRows() const;
     void updateScrollRange();
+    // Brings the scroll range up to date after additions.
+    void flushRange();
     void updateLetters();
     void ensureVisible(int index);
     void raiseDoubleClick(int index);
 
     std::vector<Entry> entries_;   // in the order added; an entry's id is its place here
-    std::vector<QCollatorSortKey> keys_; // the sort key of each entry's text, by id
+    std::vector<QString> keys_;    // the sort key of each entry's text, by id
     std::vector<int> order_;       // ids in display order
     std::unordered_map<std::int32_t, int> firstIdOfNumber_; // member entries only
     int selectedId_ = -1;
     int contextId_ = -1;
     std::int32_t retiredColour_ = 0xFF0000;
     bool lettersWanted_ = false;
+    bool rangeDirty_ = false;
 };

@@ -1,0 +1,81 @@
+#include "Tallyhall/members/frmCalendar.h"
+
+#include "platform/base/Error.h"
+#include "platform/forms/Hosting.h"
+#include "platform/forms/Units.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Format.h"
+#include "platform/runtime/Text.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+
+using namespace dz::forms;
+using dz::com::Variant;
+
+frmCalendar::frmCalendar(QWidget* parent) : Form("frmCalendar", parent) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    auto* grid = new QGridLayout(client());
+    auto* area = addControl<QWidget>("DateSelectorArea");
+    area->setFixedSize(twipsToPixels(3600), twipsToPixels(3300));
+    selector_ = HostedControl::create(*this, "DateSelector", "Pickwell.DateSelector", area);
+    selector_->let("LONGMONTHS", Variant(false));
+    selector_->let("MonthFontSize", Variant(std::int16_t{12}));
+    if (QWidget* w = selector_->widget()) w->setGeometry(0, 0, area->width(), area->height());
+    grid->addWidget(area, 0, 0, 1, 3);
+    auto* ok = addControl<CommandButton>("OK");
+    ok->setCaption("OK");
+    ok->setDefault(true);
+    auto* cancel = addControl<CommandButton>("Cancel");
+    cancel->setCaption("Cancel");
+    cancel->setCancel(true);
+    grid->addWidget(ok, 1, 1);
+    grid->addWidget(cancel, 1, 2);
+    grid->setColumnStretch(0, 1);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    connect(ok, &CommandButton::Click, this, [this] { OK_Click(); });
+    connect(cancel, &CommandButton::Click, this, [this] { Cancel_Click(); });
+}
+
+void frmCalendar::Initialise(Label* Target, std::string_view strCaption, bool NoParticularYear,
+                             double InitialDefault) {
+    Load();
+    noParticularYear_ = NoParticularYear;
+    setCaption(strCaption);
+    target_ = Target;
+    std::string text = Target ? dz::rt::Trim(Target->Caption()) : std::string();
+    if (NoParticularYear) text += " 2005"; // a day and month read as that day of 2005
+    bool set = false;
+    if (!dz::rt::Trim(text).empty() && dz::rt::IsDate(text)) {
+        try {
+            selector_->let("Value", Variant(dz::com::Date{dz::rt::CDate(text)}));
+            set = true;
+        } catch (const dz::com::Error&) {
+            set = false;
+        }
+    }
+    if (set) return;
+    if (InitialDefault != kNoDate) selector_->let("Value", Variant(dz::com::Date{InitialDefault}));
+    else if (NoParticularYear) selector_->call("SetToString", {Variant("1/1/2005")});
+    else selector_->call("Today");
+}
+
+void frmCalendar::OK_Click() {
+    if (target_) {
+        if (noParticularYear_)
+            target_->setCaption(dz::rt::FormatDate(selector_->get("Value").toDouble(), "d mmm"));
+        else
+            target_->setCaption(selector_->get("DateAsString").toString());
+    }
+    Hide();
+}
+
+void frmCalendar::Cancel_Click() { Hide(); }
+
+void frmCalendar::Form_QueryUnload(int& cancel, int unloadMode) {
+    if (unloadMode == vbFormControlMenu) {
+        cancel = 1;
+        Cancel_Click();
+    }
+}
