@@ -5,6 +5,7 @@
 #include "data/cDatabase.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Format.h"
 #include "platform/runtime/Text.h"
 #include "shared/BridgeShares.h"
 
@@ -56,6 +57,14 @@ void refuseRenumbering() {
 }
 
 } // namespace
+
+std::string DateLabelText(double day) { return dz::rt::FormatDate(day, "d mmm yyyy"); }
+
+std::optional<double> DateOfLabelText(const std::string& caption) {
+    const std::string text = dz::rt::Trim(caption);
+    if (text.empty()) return std::nullopt;
+    return dz::rt::parseDate(text);
+}
 
 SaveOutcome SaveMember(cDatabase& db, const MemberEntry& e, std::int32_t membershipId) {
     SaveOutcome outcome;

@@ -16,6 +16,11 @@ class cDatabase;
 inline constexpr double kNoDateOfBirth = -36522;
 inline constexpr double kNoSeedDate = 36526;
 
+// A date as the member and partnership dialogs show it in a label
+// ("d mmm yyyy"), and the date such a label holds (nullopt when none).
+std::string DateLabelText(double day);
+std::optional<double> DateOfLabelText(const std::string& caption);
+
 struct MemberEntry {
     std::int32_t typedNumber = 0; // 0 for a blank box
     std::string title;

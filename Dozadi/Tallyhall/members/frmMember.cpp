@@ -25,16 +25,10 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 using Captions = std::initializer_list<std::pair<const char*, const char*>>;
-constexpr double kNoSeed = 36526; // 1 January 2000
+constexpr double kNoSeed = kNoSeedDate;
 
-std::string dateText(double day) { return dz::rt::FormatDate(day, "d mmm yyyy"); }
-
-// The date a label shows, nullopt when it holds none.
-std::optional<double> labelDate(const Label* label) {
-    const std::string text = dz::rt::Trim(label->Caption());
-    if (text.empty()) return std::nullopt;
-    return dz::rt::parseDate(text);
-}
+std::string dateText(double day) { return DateLabelText(day); }
+std::optional<double> labelDate(const Label* label) { return DateOfLabelText(label->Caption()); }
 
 constexpr std::int16_t kDigits = 0;
 constexpr std::int16_t kDecimal = BridgeShares::nfAllowDecimal;

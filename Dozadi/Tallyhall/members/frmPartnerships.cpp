@@ -21,10 +21,10 @@
 using namespace dz::forms;
 
 namespace {
-constexpr double kNoSeed = 36526; // 1 January 2000
+constexpr double kNoSeed = kNoSeedDate;
 constexpr std::int16_t kPercentage =
     BridgeShares::nfAllowDecimal | BridgeShares::nfAllowPercent | BridgeShares::nfAppendPercent;
-std::string dateText(double day) { return dz::rt::FormatDate(day, "d mmm yyyy"); }
+std::string dateText(double day) { return DateLabelText(day); }
 } // namespace
 
 // ---- member chooser ----------------------------------------------------------------------
@@ -261,8 +261,8 @@ void frmPartnerDetails::OK_Click() {
     const double handicap = dz::rt::Val(control<TextBox>("hcap")->Text());
     const double seed = dz::rt::Val(control<TextBox>("JoiningHandicap")->Text());
     std::optional<double> seedDate;
-    const std::string seedText = dz::rt::Trim(control<Label>("SeedDate")->Caption());
-    if (!seedText.empty()) seedDate = dz::rt::parseDate(seedText).value_or(0);
+    if (!dz::rt::Trim(control<Label>("SeedDate")->Caption()).empty())
+        seedDate = DateOfLabelText(control<Label>("SeedDate")->Caption()).value_or(0);
     if (!StorePartnership(*g_cDatabase, first_, second_, isNew_, control<TextBox>("Alias")->Text(), handicap, seed,
                           seedDate))
         return;

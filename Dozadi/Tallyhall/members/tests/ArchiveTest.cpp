@@ -220,6 +220,19 @@ TEST_F(Synchronise, AFailureHalfwayLeavesTheClubFileAsItWas) {
     EXPECT_EQ(script.pending(), 0u);
 }
 
+TEST(SynchOptions, TheCloseBoxIsCancelAndTheChoicesStay) {
+    dz::forms::testing::ScriptedResponder script(true);
+    frmSynchOptions options;
+    options.Load();
+    options.control<CheckBox>("oUpdate")->setValue(vbChecked);
+    options.Cancelled = false;
+    EXPECT_FALSE(options.Unload(vbFormControlMenu));
+    EXPECT_TRUE(options.Cancelled);
+    EXPECT_TRUE(options.isLoaded());
+    EXPECT_TRUE(options.UpdateExisting());
+    EXPECT_FALSE(options.RetireMissing());
+}
+
 // ---- through the running program ------------------------------------------------------
 
 class ArchiveProgram : public tallyhalltest::ProgramFixture {};
