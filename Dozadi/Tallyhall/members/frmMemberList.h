@@ -29,6 +29,9 @@ class frmReportFooter;
 class frmProgramFilesWarning;
 class frmAbout;
 class frmEBUCheck;
+class frmSynchOptions;
+class frmMember;
+class frmPartnerships;
 
 class frmMemberList : public dz::forms::Form {
     Q_OBJECT
@@ -61,6 +64,12 @@ public:
     frmPolicies& policies();
     frmReportFooter& reportFooter();
     frmEBUCheck& ebuCheck();
+    frmSynchOptions& synchOptions();
+    frmMember& member();
+    frmPartnerships& partnerships();
+    // Shows the member dialog for a member (-1: a new one) and refills the
+    // list unless it was cancelled.
+    void ShowMember(std::int32_t number);
 
 protected:
     void Form_Load() override;
@@ -85,6 +94,17 @@ private:
     void mnuCheckEBUMembership_Click();
     void mnuToolsOptions_Click();
     void mnuSendEmail_Click();
+    void mnuFileArchive_Click();
+    void mnuFileRestore_Click();
+    void mnuFileSynchronise_Click();
+    void mnuViewMember_Click();
+    void mnuViewPartners_Click();
+    void mnuRetireMember_Click();
+    void mnuRecover_Click();
+    void mnuFloatPermanentDelete_Click();
+    void mnuMakePairing_Click();
+    void mnuCopyAttributes_Click();
+    void mnuRecalcHandicaps_Click();
     void mnuHelpContents_Click();
     void mnuHelpIndex_Click();
     void mnuHelpAbout_Click();
@@ -107,6 +127,9 @@ private:
     std::unique_ptr<frmPolicies> policies_;
     std::unique_ptr<frmReportFooter> reportFooter_;
     std::unique_ptr<frmEBUCheck> ebuCheck_;
+    std::unique_ptr<frmSynchOptions> synchOptions_;
+    std::unique_ptr<frmMember> member_;
+    std::unique_ptr<frmPartnerships> partnerships_;
     std::unique_ptr<frmProgramFilesWarning> relocation_;
     std::unique_ptr<frmAbout> about_;
 };

@@ -143,10 +143,10 @@ TEST_F(MainWindow, EmailOpensAMailToTheRightClickedMember) {
 }
 
 TEST_F(MainWindow, ItemsWithoutACommandAreDisabledAndTheOthersWork) {
-    for (const char* name : {"mnuFileArchive", "mnuImportCsv", "mnuViewCompetitions", "mnuReportMembers",
-                             "mnuIssueMPs", "mnuToolsSplit", "mnuExportDistList", "mnuRetireMember"})
+    for (const char* name : {"mnuImportCsv", "mnuViewCompetitions", "mnuReportMembers",
+                             "mnuIssueMPs", "mnuToolsSplit", "mnuExportDistList", "mnuImportPairNames"})
         EXPECT_FALSE(item(name)->Enabled()) << name;
-    EXPECT_FALSE(main().control<CommandButton>("AddNew")->isEnabled());
+    EXPECT_TRUE(main().control<CommandButton>("AddNew")->isEnabled());
     for (const char* name : {"mnuChooseDatabase", "mnuFileExit", "mnuViewDBFile", "mnuViewClubname", "mnuRepBBO",
                              "mnuStandardFooter", "mnuTrimZerosOffEBU", "mnuToolsOptions", "mnuHelpContents",
                              "mnuHelpIndex", "mnuHelpAbout"})
