@@ -142,12 +142,13 @@ TEST_F(MainWindow, EmailOpensAMailToTheRightClickedMember) {
 }
 
 TEST_F(MainWindow, ItemsWithoutACommandAreDisabledAndTheOthersWork) {
-    for (const char* name : {"mnuFileArchive", "mnuImportCsv", "mnuViewCompetitions", "mnuReportMembers",
+    for (const char* name : {"mnuFileArchive", "mnuImportCsv", "mnuViewCompetitions", "mnuReportEBU",
                              "mnuIssueMPs", "mnuToolsSplit", "mnuExportDistList", "mnuRetireMember"})
         EXPECT_FALSE(item(name)->Enabled()) << name;
     EXPECT_FALSE(main().control<CommandButton>("AddNew")->isEnabled());
     for (const char* name : {"mnuChooseDatabase", "mnuFileExit", "mnuViewDBFile", "mnuViewClubname", "mnuRepBBO",
-                             "mnuStandardFooter", "mnuTrimZerosOffEBU", "mnuToolsOptions", "mnuHelpContents",
+                             "mnuReportMembers", "mnuReportPartnerships", "mnuReportSubs", "mnuReportPoints",
+                             "mnuReportUncredited", "mnuStandardFooter", "mnuTrimZerosOffEBU", "mnuToolsOptions", "mnuHelpContents",
                              "mnuHelpIndex", "mnuHelpAbout"})
         EXPECT_TRUE(item(name)->Enabled()) << name;
 
