@@ -276,9 +276,12 @@ bool MembershipDatabase::GetFirstMember(std::int32_t& number, std::string& name,
     cDatabase& d = db();
     d.OpenDB();
     try {
+        // Read only: the walk changes no row.
+        auto& conn = d.connection();
         rs_ = IncludeInactiveMembers
-                  ? d.OpenRecordset("Members", dz::ado::adOpenForwardOnly, true)
-                  : d.OpenRecordset(std::string("Select ") + kMemberColumns + " From Members Where Active <> 0");
+                  ? conn.OpenRecordset("Members", dz::ado::adOpenForwardOnly, dz::ado::adLockReadOnly,
+                                       dz::ado::adCmdTableDirect)
+                  : conn.OpenRecordset(std::string("Select ") + kMemberColumns + " From Members Where Active <> 0");
     } catch (...) {
         d.CloseDB(false);
         throw;

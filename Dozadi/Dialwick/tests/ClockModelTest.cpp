@@ -4,6 +4,7 @@
 #include "Dialwick/AppearancePage.h"
 
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -184,4 +185,19 @@ TEST_F(ClockMembers, TimeLimitsAndTheirClamp) {
         EXPECT_EQ(e.number(), 13);
     }
     ref->SetSite(nullptr);
+}
+
+TEST_F(ClockMembers, EveryMemberByItsDispatchId) {
+    const char* own[] = {"RomanNumerals", "TickMarkLength", "ActiveBackColour", "AmPmBackColour", "TickMarkWidth",
+                         "AmPmStyle", "AmPmFont", "HoursToShow", "AmPmBoxThickness", "NumberIndent", "AmString",
+                         "PmString", "HourHandLength", "HourHandWidth", "MinuteHandLength", "MinuteHandWidth", "Hour",
+                         "Minute", "Time", "MinimumTime", "MaximumTime", "MaximumHour", "MinimumHour",
+                         "MaximumMinute", "MinimumMinute", "SetCurrentTime", "AdjustTime", "Transparent",
+                         "FillColour", "DragHandsEnabled"};
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(clock.idOf(dz::rt::UCase(own[i])), i + 1) << own[i];
+    const struct {
+        const char* name;
+        dz::com::DispId id;
+    } stock[] = {{"BackColor", -501}, {"BorderColor", -503}, {"BorderWidth", -505}, {"Font", -512}, {"ForeColor", -513}};
+    for (const auto& s : stock) EXPECT_EQ(clock.idOf(s.name), s.id) << s.name;
 }

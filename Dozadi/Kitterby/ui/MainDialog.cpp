@@ -105,31 +105,72 @@ MainDialog::~MainDialog() {
 
 bool MainDialog::onGuiThread() const { return QThread::currentThread() == thread(); }
 
-QString MainDialog::LogText() const { return txtLog_->toPlainText(); }
+QString MainDialog::LogText() const {
+    std::lock_guard<std::mutex> lock(linesMutex_);
+    QString text = clearPending_ ? QString() : txtLog_->toPlainText();
+    for (const QString& line : pendingLines_) {
+        if (!text.isEmpty())
+            text += '\n';
+        text += line;
+    }
+    return text;
+}
+
+void MainDialog::flushLines() {
+    QStringList lines;
+    bool clear = false;
+    {
+        std::lock_guard<std::mutex> lock(linesMutex_);
+        lines.swap(pendingLines_);
+        clear = clearPending_;
+        clearPending_ = false;
+        flushQueued_ = false;
+    }
+    if (clear)
+        txtLog_->clear();
+    if (lines.isEmpty())
+        return;
+    txtLog_->appendPlainText(lines.join('\n'));
+    txtLog_->moveCursor(QTextCursor::End);
+    txtLog_->ensureCursorVisible();
+}
 
 void MainDialog::LogLine(const QelString& text) {
     if (closing_)
         return;
     QString line = q(text);
+    {
+        std::lock_guard<std::mutex> lock(linesMutex_);
+        pendingLines_.push_back(line);
+        if (flushQueued_ && !onGuiThread())
+            return;
+        flushQueued_ = true;
+    }
     if (onGuiThread()) {
-        txtLog_->appendPlainText(line);
-        txtLog_->moveCursor(QTextCursor::End);
-        txtLog_->ensureCursorVisible();
+        flushLines();
         return;
     }
-    // The worker waits while the dialog's thread updates the box.
-    QMetaObject::invokeMethod(this, [this, line] { LogLine(FromUtf8(line.toStdString())); },
-                              Qt::BlockingQueuedConnection);
+    // Queued behind anything the worker asked of the dialog before, and ahead
+    // of what it asks next (a box, the end of the run).
+    QMetaObject::invokeMethod(this, [this] { flushLines(); }, Qt::QueuedConnection);
 }
 
 void MainDialog::ClearLog() {
     if (closing_)
         return;
+    {
+        std::lock_guard<std::mutex> lock(linesMutex_);
+        pendingLines_.clear();
+        clearPending_ = true;
+        if (flushQueued_ && !onGuiThread())
+            return;
+        flushQueued_ = true;
+    }
     if (onGuiThread()) {
-        txtLog_->clear();
+        flushLines();
         return;
     }
-    QMetaObject::invokeMethod(this, [this] { txtLog_->clear(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { flushLines(); }, Qt::QueuedConnection);
 }
 
 int MainDialog::MessageBox(const QelString& text, const QelString& caption, int type) {

@@ -66,6 +66,7 @@ private:
     void postCancel();
     void showDrive();
     bool onGuiThread() const;
+    void flushLines();
 
     std::unique_ptr<AppendixReader> reader_;
     std::thread worker_;
@@ -80,6 +81,13 @@ private:
         int type;
     };
     std::vector<PendingBox> pendingBoxes_;
+    // The worker's lines wait here for the dialog's thread, which adds all
+    // that have come in one go: a round trip per line would hold the worker
+    // up at every file of a large install.
+    mutable std::mutex linesMutex_;
+    QStringList pendingLines_;
+    bool clearPending_ = false;
+    bool flushQueued_ = false;
     bool immediate_ = false, invisible_ = false, hiddenOnce_ = false;
     bool ended_ = false, doneArrived_ = false, initialised_ = false;
     QPlainTextEdit* txtLog_ = nullptr;

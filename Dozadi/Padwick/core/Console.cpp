@@ -1,17 +1,12 @@
 #include "Padwick/core/Console.h"
 
 #include "Cardlowe/model/CountedStrings.h"
-#include "Padwick/core/DirectorPassword.h"
 #include "Padwick/core/Settings.h"
 #include "platform/base/Error.h"
-#include "platform/forms/App.h"
-#include "platform/forms/Help.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/fs/Files.h"
-#include "platform/runtime/Conversion.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Text.h"
-#include "platform/version/VersionInfo.h"
 #include "shared/BridgeShares.h"
 
 #include <algorithm>

@@ -5,10 +5,8 @@
 #include "Padwick/core/Settings.h"
 #include "platform/base/Error.h"
 #include "platform/forms/App.h"
-#include "platform/forms/Help.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/fs/Files.h"
-#include "platform/runtime/Text.h"
 #include "shared/BridgeShares.h"
 
 #include <cctype>

@@ -369,3 +369,23 @@ TEST_F(DateSelectorTest, PropertyBagKeepsOnlyWhatDiffersFromTheDefaults) {
     // A loaded control fills its grid for today's month.
     EXPECT_EQ(part<dz::forms::Label>(loaded, "MonthAndYear")->Caption(), "December 2026");
 }
+
+TEST_F(DateSelectorTest, LeavingTheBoxShowsTheStoredDateAndArrivingSelectsAll) {
+    auto* after = form.addControl<TextBox>("txtAfter");
+    after->move(0, 250);
+    showActive();
+    dte->let("AutoSelectAll", Variant(true));
+    after->setFocus();
+    text->setFocus();
+    ASSERT_TRUE(text->hasFocus());
+    EXPECT_EQ(text->selectedText().toStdString(), "16 Dec 2026");
+    text->setText("12 J");
+    after->setFocus();
+    EXPECT_EQ(shown(), "12 Dec 2026");
+    // The no-date text stays when the box is left.
+    dte->let("NoDateString", Variant("None"));
+    text->setFocus();
+    text->setText("None");
+    after->setFocus();
+    EXPECT_EQ(shown(), "None");
+}

@@ -246,3 +246,31 @@ TEST_F(TextSelectorTest, PropertyBag) {
     EXPECT_FALSE(loaded->get("InsertKeyEnabled").toBool());
     EXPECT_TRUE(loaded->get("Enabled").toBool());
 }
+
+TEST_F(TextSelectorTest, ArrivingInAnEmptyBoxAndPastingAnyLength) {
+    auto* before = form.addControl<TextBox>("txtBefore");
+    before->move(0, 200);
+    showActive();
+    add({"Standard"});
+    before->setFocus();
+    take();
+    text->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(take(), std::vector<std::string>{"EmptyOnArrival()"});
+    before->setFocus();
+    take();
+    // A click in the list brings the focus back without EmptyOnArrival.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, list->viewport()->height() - 3));
+    auto events = take();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "EmptyOnArrival()"), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Click()"), 1);
+
+    // A box holds 32767 characters at most; a longer paste is cut there.
+    const std::string huge(200000, 'S');
+    text->setText(huge);
+    EXPECT_EQ(sel->get("Text").toString().size(), 32767u);
+    take();
+    sel->call("Validate");
+    events = take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(events[0].starts_with("Unrecognised(SSS") && events[0].ends_with(",-1)"));
+}

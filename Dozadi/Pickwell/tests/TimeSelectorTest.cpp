@@ -159,3 +159,26 @@ TEST_F(TimeSelectorTest, PropertyBag) {
     EXPECT_EQ(loaded->get("Interval").toInt32(), -3); // read as stored
     EXPECT_FALSE(loaded->get("AutoSelectAll").toBool());
 }
+
+TEST_F(TimeSelectorTest, PastedTextOfAnyLength) {
+    setTime(7, 15);
+    for (std::string s : {std::string(100000, '9'), "1:" + std::string(100000, '5'), std::string(100000, ':'),
+                          "12" + std::string(20000, ' ') + ":30"}) {
+        EXPECT_NO_THROW(tim->let("Text", Variant(s)));
+    }
+    EXPECT_EQ(time(), "12:30");
+}
+
+TEST_F(TimeSelectorTest, EveryMemberByItsDispatchId) {
+    const struct {
+        const char* name;
+        dz::com::DispId id;
+    } members[] = {
+        {"TwelveHourClock", 0x68030019}, {"Validate", 0x60030024}, {"Interval", 0x68030018}, {"Value", 0x68030017},
+        {"Text", 0x68030016},            {"SelectAll", 0x60030029}, {"AutoSelectAll", 0x68030015},
+    };
+    for (const auto& m : members) {
+        EXPECT_EQ(tim->idOf(m.name), m.id) << m.name;
+        EXPECT_EQ(tim->idOf(dz::rt::LCase(m.name)), m.id) << m.name;
+    }
+}

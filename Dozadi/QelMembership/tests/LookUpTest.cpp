@@ -256,6 +256,7 @@ TEST_F(LookUp, PairNames) {
     EXPECT_EQ(pairName(3, "", 9, "", 10, true, false), "Smith, Anne & Brown, Carol");
     // Non-members by the names passed.
     EXPECT_EQ(pairName(-1, "John A Doe", 3, "", 7, true, false), "John A Doe & Anne Smith");
+    EXPECT_EQ(pairName(-1, "", 3, "", 7, true, false), "Anne Smith");
     EXPECT_EQ(o.call("GetPairName", {i32(3), Variant(""), i32(7), Variant(""), i16(5)}).toString(),
               "Anne & Bob Smith");
 }

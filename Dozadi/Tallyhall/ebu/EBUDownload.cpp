@@ -65,7 +65,11 @@ std::optional<CountyList> FetchCountyList(const Connection& connection, const Tr
     std::string reply;
     try {
         dz::net::Request request = MakeRequest(connection, url);
-        request.progress = hooks.progress;
+        request.progress = [&hooks](std::uint64_t received, std::uint64_t total) {
+            if (hooks.progress && !hooks.progress(received, total))
+                return false;
+            return !(hooks.cancelRequested && hooks.cancelRequested());
+        };
         reply = dz::net::getText(request);
     } catch (const dz::com::Error& e) {
         BridgeShares::LogDiagnostic("EBU county list not read from " + shown(url) + ": " + withoutPassword(e.description(), connection));

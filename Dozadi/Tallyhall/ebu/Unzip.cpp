@@ -76,9 +76,9 @@ bool cUnzip::Unzip() {
             all = false;
             continue;
         }
-        std::string spec = e.folder.empty() ? e.name : e.folder + "/" + e.name;
-        std::replace(spec.begin(), spec.end(), '\\', '/');
-        include.push_back(spec);
+        std::string entrySpec = e.folder.empty() ? e.name : e.folder + "/" + e.name;
+        std::replace(entrySpec.begin(), entrySpec.end(), '\\', '/');
+        include.push_back(entrySpec);
     }
     if (all)
         include.clear();

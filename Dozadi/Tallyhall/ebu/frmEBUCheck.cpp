@@ -26,6 +26,13 @@ using namespace dz::forms;
 
 namespace {
 
+struct Busy {
+    explicit Busy(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~Busy() { flag_ = was_; }
+    bool& flag_;
+    bool was_;
+};
+
 constexpr const char* kNotSet =
     "The address of the EBU's web folder is not set.  Set the value \"EBU URL\" under "
     "HKEY_LOCAL_MACHINE\\Software\\Hobbleton\\Dozadi\\Tallyhall and try again.";
@@ -230,7 +237,7 @@ void frmEBUCheck::Form_QueryUnload(int& cancel, int unloadMode) {
     // window stays loaded for the next opening.
     if (unloadMode == vbFormControlMenu) {
         cancel = 1;
-        if (currentStep_ == 3 && !control<CommandButton>("OK")->isEnabled()) {
+        if (busy_) {
             cancelRequested_ = true;
             return;
         }
@@ -303,7 +310,11 @@ bool frmEBUCheck::GoToStep(std::int16_t n) {
             setStatus("Checking club members' EBU numbers");
             Screen::setMousePointer(vbHourglass);
             DoEvents();
-            ebucheck::CheckResult result = ebucheck::CheckAllMembers(db_);
+            ebucheck::CheckResult result;
+            {
+                Busy busy(busy_);
+                result = ebucheck::CheckAllMembers(db_);
+            }
             rowSuggestions_ = std::move(result.suggestions);
             for (const auto& r : result.rows) {
                 int row = grid->Rows();
@@ -353,6 +364,8 @@ bool frmEBUCheck::GoToStep(std::int16_t n) {
 }
 
 bool frmEBUCheck::runDownload() {
+    Busy busy(busy_);
+    cancelRequested_ = false;
     ebucheck::TransferHooks h = hooks();
     try {
         bool ok = ebucheck::DownloadMembershipList(db_, m_cUnzip, connection(), h);
@@ -365,6 +378,8 @@ bool frmEBUCheck::runDownload() {
 }
 
 void frmEBUCheck::OK_Click() {
+    if (busy_)
+        return;
     switch (currentStep_) {
     case 0: {
         if (dz::rt::Trim(ebucheck::EBUBaseURL()).empty()) {
@@ -451,7 +466,7 @@ void frmEBUCheck::OK_Click() {
 }
 
 void frmEBUCheck::Cancel_Click() {
-    if (currentStep_ == 3) {
+    if (busy_ || currentStep_ == 3) {
         cancelRequested_ = true;
         return;
     }
@@ -569,7 +584,12 @@ void frmEBUCheck::hideProgress() { findChild<ProgressBar*>("TransferProgress")->
 
 void frmEBUCheck::LoadCountyList() {
     Screen::setMousePointer(vbHourglass);
-    auto read = ebucheck::FetchCountyList(connection(), hooks());
+    std::optional<ebucheck::CountyList> read;
+    {
+        Busy busy(busy_);
+        cancelRequested_ = false;
+        read = ebucheck::FetchCountyList(connection(), hooks());
+    }
     hideProgress();
     Screen::setMousePointer(vbDefault);
     if (!read) {

@@ -78,6 +78,10 @@ private:
     bool cancelRequested_ = false;
     bool lanChosen_ = true;
     bool downloaded_ = false;
+    // A transfer or the check is running: the window repaints and takes
+    // clicks meanwhile, but Cancel (or Back, or the close box) only asks the
+    // work to stop, and OK waits.
+    bool busy_ = false;
     std::unique_ptr<dz::outside::Dialer> m_Dialer;
     cUnzip m_cUnzip;
     ebucheck::CountyList countyList_;

@@ -52,12 +52,14 @@ FolderIndexes& indexes();
 
 class FolderIndexes {
 public:
-    std::optional<std::string> find(const std::string& folder, std::string_view name) {
+    std::optional<std::string> find(const std::string& folder, std::string_view name, const struct stat* given) {
         std::lock_guard lock(mutex_);
         ensureInstance();
         applyReports();
         struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (given) st = *given;
+        else if (::stat(folder.c_str(), &st) != 0) st.st_mode = 0;
+        if (!S_ISDIR(st.st_mode)) {
             drop(folder);
             return std::nullopt;
         }
@@ -242,8 +244,9 @@ FolderIndexes& indexes() {
 
 } // namespace
 
-std::optional<std::string> findNameInFolder(const std::string& hostFolder, std::string_view name) {
-    return indexes().find(hostFolder, name);
+std::optional<std::string> findNameInFolder(const std::string& hostFolder, std::string_view name,
+                                            const void* folderStatus) {
+    return indexes().find(hostFolder, name, static_cast<const struct stat*>(folderStatus));
 }
 
 void forgetFolderIndexes() { indexes().forgetAll(); }

@@ -23,7 +23,9 @@ std::string nameKey(std::string_view name);
 // (the first in name order when several do); nothing when none does or the
 // folder cannot be read. Kept per folder, so that a look-up costs the same
 // whatever the folder holds.
-std::optional<std::string> findNameInFolder(const std::string& hostFolder, std::string_view name);
+// folderStatus, when given, is the folder's status as just read (struct stat).
+std::optional<std::string> findNameInFolder(const std::string& hostFolder, std::string_view name,
+                                            const void* folderStatus = nullptr);
 // Forgets every folder's names.
 void forgetFolderIndexes();
 

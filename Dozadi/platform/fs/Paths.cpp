@@ -372,8 +372,10 @@ sfs::path hostPath(std::string_view winPath) {
     const std::string& last = p.parts.back();
     std::string folder = exact.substr(0, exact.size() - last.size());
     if (folder.size() > 1) folder.pop_back(); // the separator, unless the folder is the host's root
-    if (p.parts.size() == 1 || ::lstat(folder.c_str(), &st) == 0) {
-        if (std::optional<std::string> found = findNameInFolder(folder, last)) {
+    // The folder's status, read once here, also tells its index whether it
+    // changed.
+    if (::stat(folder.c_str(), &st) == 0) {
+        if (std::optional<std::string> found = findNameInFolder(folder, last, &st)) {
             if (folder.back() != '/') folder += '/';
             return sfs::path(folder + *found);
         }

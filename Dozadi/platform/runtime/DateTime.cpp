@@ -16,7 +16,7 @@ using detail::lowerAscii;
 namespace {
 
 // Days from 1 January 1970 to a civil date (proleptic Gregorian).
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+constexpr std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -37,8 +37,9 @@ void civilFromDays(std::int64_t z, int& y, int& m, int& d) {
     y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
-// 30 December 1899 counted from 1 January 1970.
-const std::int64_t kOleEpoch = daysFromCivil(1899, 12, 30);
+// 30 December 1899 counted from 1 January 1970. Computed at compile time, so
+// that dates made while other files' constants are initialised are right.
+constexpr std::int64_t kOleEpoch = daysFromCivil(1899, 12, 30);
 
 bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -498,7 +499,7 @@ namespace {
 
 constexpr std::uint64_t kFileTicksPerSecond = 10000000;
 // 1 January 1601 in seconds on the OLE line.
-const std::int64_t kFileTimeStart = (daysFromCivil(1601, 1, 1) - kOleEpoch) * 86400;
+constexpr std::int64_t kFileTimeStart = (daysFromCivil(1601, 1, 1) - kOleEpoch) * 86400;
 
 } // namespace
 

@@ -526,3 +526,31 @@ TEST_F(Files, CancellingSeveralPbnFilesSavesNothing) {
     EXPECT_TRUE(form->dataChanged());
     EXPECT_EQ(RecentFileList::RecentFile(1), "");
 }
+
+TEST_F(Files, EveryFormatMergedThroughTheMenu) {
+    twoBoards();
+    const std::string typed = boardsText();
+    for (const char* name : {"C:\\Hands\\m.pbn", "C:\\Hands\\m.dlm", "C:\\Hands\\m.xml", "C:\\Hands\\m.hands"})
+        saveAs(name);
+    for (const char* name : {"C:\\Hands\\m.pbn", "C:\\Hands\\m.dlm", "C:\\Hands\\m.xml", "C:\\Hands\\m.hands"}) {
+        // Into an empty set: every board read, no question.
+        form->mnuFileNew_Click();
+        script.expectOpen(name, "Select hands file");
+        menu("mnuFileMerge")->click();
+        script.verify();
+        EXPECT_EQ(boardsText(), typed) << name;
+        // Over the same boards: the first goes to the prompt, whose "all such
+        // boards" answer holds for the rest of the file.
+        int prompts = 0;
+        script.expectOpen(name, "Select hands file");
+        script.onEveryShowModal("frmOverwriteBoardPrompt", [&prompts](Form& f) {
+            ++prompts;
+            f.control<OptionButton>("oApplyToAll")->setValue(true);
+            f.control<CommandButton>("OverwriteIt")->click();
+        });
+        menu("mnuFileMerge")->click();
+        script.verify();
+        EXPECT_EQ(prompts, 1) << name;
+        EXPECT_EQ(boardsText(), typed) << name;
+    }
+}

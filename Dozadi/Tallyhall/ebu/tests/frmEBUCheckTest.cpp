@@ -252,8 +252,19 @@ TEST_F(frmEBUCheckTest, CancelDuringTheDownloadStopsItAndRecordsNothing) {
     server.reply("/mpsysfiles/qz_m4trwk7ne.exe", slow);
     form.Initialise(true);
     form.Show();
-    // Cancel is pressed as soon as the window handles events during the transfer.
-    QTimer::singleShot(0, &form, [this] { cancel()->click(); });
+    // Cancel is pressed once the progress bar shows the transfer under way.
+    QTimer watch;
+    bool pictured = false;
+    QObject::connect(&watch, &QTimer::timeout, &form, [&] {
+        auto* bar = form.findChild<ProgressBar*>("TransferProgress");
+        if (!bar->isVisible() || bar->Value() == 0) return;
+        watch.stop();
+        EXPECT_EQ(bar->Value(), 5);   // 1,000 of 200,000 bytes, in thousandths
+        EXPECT_EQ(status(), "Downloading EBU Membership List");
+        pictured = !dz::forms::testing::saveScreenshot(&form, "Tallyhall/EBU download 3 in progress").empty();
+        cancel()->click();
+    });
+    watch.start(0);
     script.expectBox("Cannot read EBU membership information", "Cancelled by user", vbOK);
     ok()->click();
     script.verify();
@@ -261,6 +272,7 @@ TEST_F(frmEBUCheckTest, CancelDuringTheDownloadStopsItAndRecordsNothing) {
     EXPECT_EQ(c<Label>("DownloadCaption")->Caption(), "EBU database download failed");
     EXPECT_TRUE(ok()->isEnabled());
     EXPECT_FALSE(cancel()->isEnabled());
+    EXPECT_TRUE(pictured);
     EXPECT_FALSE(form.findChild<ProgressBar*>("TransferProgress")->isVisible());
     EXPECT_FALSE(dz::forms::testing::saveScreenshot(&form, "Tallyhall/EBU download 3 failed").empty());
     ok()->click();
@@ -465,4 +477,58 @@ TEST_F(frmEBUCheckTest, CancelOnTheFirstStepClosesWithoutDialling) {
     EXPECT_EQ(ScriptedDialer::dials, 0);
     EXPECT_EQ(ScriptedDialer::hangUps, 0);
     EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(frmEBUCheckTest, AFailedUpdateIsShownAndTheGridStays) {
+    db.setCountyList("AB");
+    member("Ann", "Lee");
+    form.Initialise(false);
+    form.Show();
+    ok()->click();
+    ok()->click();
+    ASSERT_EQ(form.CurrentStep(), 2);
+    datatest::sqlExec(clubHost(), "CREATE TRIGGER refuse BEFORE UPDATE ON Members BEGIN SELECT RAISE(ABORT, "
+                                  "'the file is read-only'); END");
+    script.expectBox("Failed to update members", "the file is read-only", vbOK);
+    ok()->click();
+    script.verify();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.CurrentStep(), 2);
+    EXPECT_EQ(c<FlexGrid>("MisMatches")->Rows(), 2);
+    EXPECT_NE(db.LastGotEBUNumbers(), dz::rt::DateSerial(2026, 12, 17));
+}
+
+TEST_F(frmEBUCheckTest, BackDuringTheChecksDownloadStopsItAndReturnsToTheCounties) {
+    listed(77, "Earlier", "List");
+    Reply slow = bytes(std::string(200000, 'x'));
+    slow.trickleAfter = 1000;
+    server.reply("/mpsysfiles/qz_m4trwk7ne.exe", slow);
+    form.Initialise(false);
+    form.Show();
+    ok()->click();
+    ASSERT_EQ(form.CurrentStep(), 1);
+    QTimer watch;
+    int okClicksIgnored = 0;
+    QObject::connect(&watch, &QTimer::timeout, &form, [&] {
+        if (!form.findChild<ProgressBar*>("TransferProgress")->isVisible()) return;
+        watch.stop();
+        ok()->click();   // waits: nothing happens
+        okClicksIgnored = form.CurrentStep() == 2 ? 1 : 0;
+        cancel()->click();
+    });
+    watch.start(0);
+    script.expectBox("Cannot read EBU membership information", "Cancelled by user", vbOK);
+    ok()->click();
+    script.verify();
+    EXPECT_EQ(okClicksIgnored, 1);
+    EXPECT_EQ(form.CurrentStep(), 1);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(q("SELECT group_concat(EBUNumber) FROM EBUMembershipList"), "77");
+    // A second try is not cancelled by the first one's request.
+    serveArchive();
+    script.expectTitle("No mismatches", vbOK);
+    ok()->click();
+    script.verify();
+    EXPECT_EQ(q("SELECT count(*) FROM EBUMembershipList"), "4");
+    EXPECT_FALSE(form.isVisible());
 }

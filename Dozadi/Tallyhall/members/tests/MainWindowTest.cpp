@@ -12,6 +12,7 @@
 #include "platform/outside/NamePicker/NamePicker.h"
 #include "shared/Registry.h"
 
+#include <QApplication>
 #include <QTest>
 
 namespace {
@@ -232,6 +233,37 @@ TEST_F(MainWindow, ADamagedDatabaseChosenAnywayLeavesTheListEmptyAndSaysSo) {
     item("mnuChooseDatabase")->click();
     EXPECT_EQ(list()->ListCount(), 0);
     EXPECT_EQ(dz::fs::readFile("C:\\Bad\\ClubMembers.mdb").value_or(""), "not a database");
+}
+
+TEST_F(MainWindow, TheListTakesWhatTheWindowGainsAndTheWindowKeepsItsFirstSize) {
+    QApplication::processEvents();
+    auto* done = main().control<CommandButton>("Done");
+    const QSize listBefore = list()->size();
+    const int rightGap = main().client()->width() - (done->x() + done->width());
+    const int bottomGap = main().client()->height() - (done->y() + done->height());
+    main().resize(main().width() + 150, main().height() + 90);
+    QApplication::processEvents();
+    EXPECT_EQ(list()->width(), listBefore.width() + 150);
+    EXPECT_EQ(list()->height(), listBefore.height() + 90);
+    EXPECT_EQ(main().client()->width() - (done->x() + done->width()), rightGap);
+    EXPECT_EQ(main().client()->height() - (done->y() + done->height()), bottomGap);
+    main().resize(100, 100);
+    QApplication::processEvents();
+    EXPECT_GE(main().width(), main().minimumWidth()) << "never smaller than at the end of the load";
+    EXPECT_GE(main().height(), main().minimumHeight());
+    EXPECT_GE(list()->width(), twipsToPixels(7575)) << "the list keeps its designed size";
+    EXPECT_GE(list()->height(), twipsToPixels(3135));
+}
+
+TEST_F(MainWindow, LetterTabsComeWithALongListAndBringTheLetterIntoView) {
+    for (int i = 0; i < 60; ++i)
+        member(100 + i, std::string(1, static_cast<char>('A' + i % 26)) + "name" + std::to_string(i), "Zed", 1, "");
+    main().RefreshMemberList();
+    QApplication::processEvents();
+    auto* letters = main().control<TabStrip>("Letter");
+    ASSERT_FALSE(letters->isHidden());
+    letters->setSelectedIndex(13); // "M"
+    EXPECT_EQ(list()->ItemText(list()->TopIndex()).substr(0, 1), "M");
 }
 
 TEST_F(MainWindow, DoneUnloadsEveryWindowAndEndsTheProgram) {

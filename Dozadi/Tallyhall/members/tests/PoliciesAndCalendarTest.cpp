@@ -173,4 +173,28 @@ TEST_F(Policies, AFixedDateForAnAnniversaryTypeOpensTheCalendarAndItsCancelStore
     EXPECT_TRUE(g_cPolicies->FixedDate(1));
 }
 
+TEST_F(Policies, SwitchingTypesShowsEachTypesOwnPolicyAndEnterCreatesNothing) {
+    g_cPolicies->Add("Country", 10, true, dz::rt::DateSerial(2005, 9, 30));
+    g_cPolicies->Add("Social", 5, false, 0);
+    dialog.Initialise();
+    typeName("Social");
+    EXPECT_TRUE(dialog.control<OptionButton>("oVariable")->Value());
+    EXPECT_FALSE(dialog.control<CommandButton>("Calendar")->isEnabled());
+    typeName("Country");
+    EXPECT_TRUE(dialog.control<OptionButton>("oSameDate")->Value());
+    EXPECT_EQ(dateBox(), "30 Sep");
+    EXPECT_EQ(amount(), "10.00");
+    EXPECT_TRUE(script.modalForms().empty()) << "showing a policy opens no calendar";
+
+    typeName("Veteran");
+    EXPECT_FALSE(okEnabled());
+    auto* box = dialog.findChild<TextBox*>("TextBox");
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(dialog.workingCopy()->Find("Veteran"), -1);
+    EXPECT_FALSE(okEnabled());
+    typeName("Social");
+    EXPECT_TRUE(okEnabled());
+}
+
 } // namespace

@@ -19,6 +19,15 @@ struct ClockGuard {
 
 } // namespace
 
+// A date made while this file's constants are set up, before main: the
+// runtime's own constants must already hold then.
+const double kDateMadeBeforeMain = DateSerial(2026, 12, 25);
+
+TEST(DateSerialTest, DatesMadeBeforeMainAreRight) {
+    EXPECT_DOUBLE_EQ(kDateMadeBeforeMain, 46381.0);
+    EXPECT_DOUBLE_EQ(kDateMadeBeforeMain, DateSerial(2026, 12, 25));
+}
+
 TEST(DateSerialTest, KnownDaysAndRollOver) {
     struct Case { int y, m, d; double expected; } cases[] = {
         {1899, 12, 30, 0},
