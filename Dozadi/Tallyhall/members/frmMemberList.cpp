@@ -7,6 +7,7 @@
 #include "Tallyhall/members/ArchiveLogic.h"
 #include "Tallyhall/members/MemberCommands.h"
 #include "Tallyhall/members/MembersLogic.h"
+#include "Tallyhall/members/frmCalendar.h"
 #include "Tallyhall/members/frmChangeDatabase.h"
 #include "Tallyhall/members/frmClubName.h"
 #include "Tallyhall/members/frmOptions.h"
@@ -16,6 +17,7 @@
 #include "Tallyhall/members/frmSynchOptions.h"
 #include "platform/forms/CommonDialog.h"
 #include "Tallyhall/reports/BBOList.h"
+#include "Tallyhall/reports/frmReport.h"
 #include "Tallyhall/reports/frmReportFooter.h"
 #include "platform/forms/App.h"
 #include "platform/forms/Help.h"
@@ -206,6 +208,11 @@ void frmMemberList::wireCommands() {
         {"mnuViewDBFile", [this] { mnuViewDBFile_Click(); }},
         {"mnuViewClubname", [this] { mnuViewClubname_Click(); }},
         {"mnuRepBBO", [this] { mnuRepBBO_Click(); }},
+        {"mnuReportMembers", [this] { openReport("Membership.htm", "Members", false); }},
+        {"mnuReportPartnerships", [this] { openReport("Partnerships.htm", "Partnerships", false); }},
+        {"mnuReportSubs", [this] { openReport("Subscriptions.htm", "subsdue", false); }},
+        {"mnuReportPoints", [this] { openReport("MasterPoints.htm", "MasterPoints", true); }},
+        {"mnuReportUncredited", [this] { openReport("MasterPoints.htm", "UncreditedMasterPoints", true); }},
         {"mnuStandardFooter", [this] { mnuStandardFooter_Click(); }},
         {"mnuTrimZerosOffEBU", [this] { mnuTrimZerosOffEBU_Click(); }},
         {"mnuDownloadEBU", [this] { mnuDownloadEBU_Click(); }},
@@ -509,6 +516,26 @@ frmPolicies& frmMemberList::policies() {
 frmReportFooter& frmMemberList::reportFooter() {
     if (!reportFooter_) reportFooter_ = std::make_unique<frmReportFooter>();
     return *reportFooter_;
+}
+
+frmReport& frmMemberList::report() {
+    if (!report_) {
+        report_ = std::make_unique<frmReport>();
+        report_->ShowCalendar = [this](Label* target, std::string_view caption) {
+            if (!reportCalendar_) reportCalendar_ = std::make_unique<frmCalendar>();
+            reportCalendar_->Initialise(target, caption, false, kNoDate);
+            reportCalendar_->Show(vbModal, report_.get());
+        };
+    }
+    return *report_;
+}
+
+void frmMemberList::openReport(const char* fileName, const char* reportType, bool withDateRange) {
+    frmReport& dialog = report();
+    dialog.Load();
+    cDateRange range;
+    dialog.Initialise(fileName, reportType, "", withDateRange ? &range : nullptr, -1);
+    dialog.Show(vbModal, this);
 }
 
 void frmMemberList::mnuChooseDatabase_Click() {

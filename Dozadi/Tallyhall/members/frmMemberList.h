@@ -26,6 +26,8 @@ class frmClubName;
 class frmOptions;
 class frmPolicies;
 class frmReportFooter;
+class frmReport;
+class frmCalendar;
 class frmProgramFilesWarning;
 class frmAbout;
 class frmEBUCheck;
@@ -63,6 +65,7 @@ public:
     frmOptions& options();
     frmPolicies& policies();
     frmReportFooter& reportFooter();
+    frmReport& report();
     frmEBUCheck& ebuCheck();
     frmSynchOptions& synchOptions();
     frmMember& member();
@@ -88,6 +91,8 @@ private:
     void mnuViewDBFile_Click();
     void mnuViewClubname_Click();
     void mnuRepBBO_Click();
+    // Opens the report builder for a kind of report.
+    void openReport(const char* fileName, const char* reportType, bool withDateRange);
     void mnuStandardFooter_Click();
     void mnuTrimZerosOffEBU_Click();
     void mnuDownloadEBU_Click();
@@ -126,6 +131,8 @@ private:
     std::unique_ptr<frmOptions> options_;
     std::unique_ptr<frmPolicies> policies_;
     std::unique_ptr<frmReportFooter> reportFooter_;
+    std::unique_ptr<frmReport> report_;
+    std::unique_ptr<frmCalendar> reportCalendar_;
     std::unique_ptr<frmEBUCheck> ebuCheck_;
     std::unique_ptr<frmSynchOptions> synchOptions_;
     std::unique_ptr<frmMember> member_;

@@ -143,12 +143,13 @@ TEST_F(MainWindow, EmailOpensAMailToTheRightClickedMember) {
 }
 
 TEST_F(MainWindow, ItemsWithoutACommandAreDisabledAndTheOthersWork) {
-    for (const char* name : {"mnuImportCsv", "mnuViewCompetitions", "mnuReportMembers",
-                             "mnuIssueMPs", "mnuToolsSplit", "mnuExportDistList", "mnuImportPairNames"})
+    for (const char* name : {"mnuImportCsv", "mnuViewCompetitions", "mnuReportEBU", "mnuIssueMPs",
+                             "mnuToolsSplit", "mnuExportDistList", "mnuImportPairNames"})
         EXPECT_FALSE(item(name)->Enabled()) << name;
     EXPECT_TRUE(main().control<CommandButton>("AddNew")->isEnabled());
     for (const char* name : {"mnuChooseDatabase", "mnuFileExit", "mnuViewDBFile", "mnuViewClubname", "mnuRepBBO",
-                             "mnuStandardFooter", "mnuTrimZerosOffEBU", "mnuToolsOptions", "mnuHelpContents",
+                             "mnuReportMembers", "mnuReportPartnerships", "mnuReportSubs", "mnuReportPoints",
+                             "mnuReportUncredited", "mnuStandardFooter", "mnuTrimZerosOffEBU", "mnuToolsOptions", "mnuHelpContents",
                              "mnuHelpIndex", "mnuHelpAbout"})
         EXPECT_TRUE(item(name)->Enabled()) << name;
 
