@@ -4,6 +4,7 @@
 #include "Tallyhall/ebu/EBUNumbers.h"
 #include "Tallyhall/ebu/frmEBUCheck.h"
 #include "Tallyhall/globals/Globals.h"
+#include "Tallyhall/masterpoints/frmSerials.h"
 #include "Tallyhall/members/MembersLogic.h"
 #include "Tallyhall/members/frmChangeDatabase.h"
 #include "Tallyhall/members/frmClubName.h"
@@ -206,6 +207,7 @@ void frmMemberList::wireCommands() {
         {"mnuDownloadEBU", [this] { mnuDownloadEBU_Click(); }},
         {"mnuCheckEBUMembership", [this] { mnuCheckEBUMembership_Click(); }},
         {"mnuToolsOptions", [this] { mnuToolsOptions_Click(); }},
+        {"mnu_ToolsResetSn", [this] { mnu_ToolsResetSn_Click(); }},
         {"mnuSendEmail", [this] { mnuSendEmail_Click(); }},
         {"mnuHelpContents", [this] { mnuHelpContents_Click(); }},
         {"mnuHelpIndex", [this] { mnuHelpIndex_Click(); }},
@@ -560,6 +562,12 @@ void frmMemberList::mnuCheckEBUMembership_Click() {
     wizard.Initialise(false);
     wizard.Show(vbModal, this);
     RefreshMemberList();
+}
+
+void frmMemberList::mnu_ToolsResetSn_Click() {
+    if (!resetMpNo_) resetMpNo_ = std::make_unique<frmResetMpNo>();
+    resetMpNo_->Initialise();
+    resetMpNo_->Show(vbModal, this);
 }
 
 void frmMemberList::mnuTrimZerosOffEBU_Click() {

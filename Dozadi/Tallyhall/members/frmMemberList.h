@@ -29,6 +29,7 @@ class frmReportFooter;
 class frmProgramFilesWarning;
 class frmAbout;
 class frmEBUCheck;
+class frmResetMpNo;
 
 class frmMemberList : public dz::forms::Form {
     Q_OBJECT
@@ -84,6 +85,7 @@ private:
     void mnuDownloadEBU_Click();
     void mnuCheckEBUMembership_Click();
     void mnuToolsOptions_Click();
+    void mnu_ToolsResetSn_Click();
     void mnuSendEmail_Click();
     void mnuHelpContents_Click();
     void mnuHelpIndex_Click();
@@ -107,6 +109,7 @@ private:
     std::unique_ptr<frmPolicies> policies_;
     std::unique_ptr<frmReportFooter> reportFooter_;
     std::unique_ptr<frmEBUCheck> ebuCheck_;
+    std::unique_ptr<frmResetMpNo> resetMpNo_;
     std::unique_ptr<frmProgramFilesWarning> relocation_;
     std::unique_ptr<frmAbout> about_;
 };
