@@ -33,6 +33,16 @@ public:
         check("EmailSubmissionAddress");
         return email;
     }
+    // The certificate: the number, the player and the points on three
+    // lines, unless certificateText is set.
+    std::string certificateText;
+    std::string GetCertificate(std::string certificateNo, dz::com::Date, double points, std::int16_t,
+                               std::string, std::string playerName, std::string clubName, std::string) {
+        check("GetCertificate");
+        if (!certificateText.empty()) return certificateText;
+        return "#^#14##B" + certificateNo + "\r\n#^" + playerName + "\r\n#^" + clubName + " " +
+               std::to_string(static_cast<int>(points));
+    }
     std::string GetColoursForType(std::int16_t) {
         check("GetColoursForType");
         return colours;
@@ -44,7 +54,8 @@ public:
                                   .getter("CanPrint", 2, &IssueCalculator::CanPrint)
                                   .getter("CanExport", 3, &IssueCalculator::CanExport)
                                   .getter("EmailSubmissionAddress", 4, &IssueCalculator::EmailSubmissionAddress)
-                                  .method("GetColoursForType", 5, &IssueCalculator::GetColoursForType);
+                                  .method("GetColoursForType", 5, &IssueCalculator::GetColoursForType)
+                                  .method("GetCertificate", 6, &IssueCalculator::GetCertificate);
         return m;
     }
 
