@@ -6,6 +6,7 @@
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/members/ArchiveLogic.h"
 #include "Tallyhall/members/MemberCommands.h"
+#include "Tallyhall/masterpoints/frmSerials.h"
 #include "Tallyhall/members/MembersLogic.h"
 #include "Tallyhall/members/frmCalendar.h"
 #include "Tallyhall/members/frmChangeDatabase.h"
@@ -218,6 +219,7 @@ void frmMemberList::wireCommands() {
         {"mnuDownloadEBU", [this] { mnuDownloadEBU_Click(); }},
         {"mnuCheckEBUMembership", [this] { mnuCheckEBUMembership_Click(); }},
         {"mnuToolsOptions", [this] { mnuToolsOptions_Click(); }},
+        {"mnu_ToolsResetSn", [this] { mnu_ToolsResetSn_Click(); }},
         {"mnuSendEmail", [this] { mnuSendEmail_Click(); }},
         {"mnuFileArchive", [this] { mnuFileArchive_Click(); }},
         {"mnuFileRestore", [this] { mnuFileRestore_Click(); }},
@@ -606,6 +608,12 @@ void frmMemberList::mnuCheckEBUMembership_Click() {
     wizard.Initialise(false);
     wizard.Show(vbModal, this);
     RefreshMemberList();
+}
+
+void frmMemberList::mnu_ToolsResetSn_Click() {
+    if (!resetMpNo_) resetMpNo_ = std::make_unique<frmResetMpNo>();
+    resetMpNo_->Initialise();
+    resetMpNo_->Show(vbModal, this);
 }
 
 void frmMemberList::mnuTrimZerosOffEBU_Click() {

@@ -34,6 +34,7 @@ class frmEBUCheck;
 class frmSynchOptions;
 class frmMember;
 class frmPartnerships;
+class frmResetMpNo;
 
 class frmMemberList : public dz::forms::Form {
     Q_OBJECT
@@ -98,6 +99,7 @@ private:
     void mnuDownloadEBU_Click();
     void mnuCheckEBUMembership_Click();
     void mnuToolsOptions_Click();
+    void mnu_ToolsResetSn_Click();
     void mnuSendEmail_Click();
     void mnuFileArchive_Click();
     void mnuFileRestore_Click();
@@ -137,6 +139,7 @@ private:
     std::unique_ptr<frmSynchOptions> synchOptions_;
     std::unique_ptr<frmMember> member_;
     std::unique_ptr<frmPartnerships> partnerships_;
+    std::unique_ptr<frmResetMpNo> resetMpNo_;
     std::unique_ptr<frmProgramFilesWarning> relocation_;
     std::unique_ptr<frmAbout> about_;
 };
