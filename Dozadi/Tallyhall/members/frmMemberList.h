@@ -29,6 +29,7 @@ class frmReportFooter;
 class frmProgramFilesWarning;
 class frmAbout;
 class frmEBUCheck;
+class frmImportCsv;
 
 class frmMemberList : public dz::forms::Form {
     Q_OBJECT
@@ -61,6 +62,7 @@ public:
     frmPolicies& policies();
     frmReportFooter& reportFooter();
     frmEBUCheck& ebuCheck();
+    frmImportCsv& importCsv();
 
 protected:
     void Form_Load() override;
@@ -107,6 +109,7 @@ private:
     std::unique_ptr<frmPolicies> policies_;
     std::unique_ptr<frmReportFooter> reportFooter_;
     std::unique_ptr<frmEBUCheck> ebuCheck_;
+    std::unique_ptr<frmImportCsv> importCsv_;
     std::unique_ptr<frmProgramFilesWarning> relocation_;
     std::unique_ptr<frmAbout> about_;
 };
