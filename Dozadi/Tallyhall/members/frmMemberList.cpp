@@ -2,6 +2,8 @@
 
 #include "QelMembership/MembershipDatabase.h"
 #include "Tallyhall/ebu/EBUNumbers.h"
+#include "Tallyhall/ebu/ExchangeCommands.h"
+#include "Tallyhall/ebu/frmImportCsv.h"
 #include "Tallyhall/ebu/frmEBUCheck.h"
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/members/ArchiveLogic.h"
@@ -218,6 +220,10 @@ void frmMemberList::wireCommands() {
         {"mnuTrimZerosOffEBU", [this] { mnuTrimZerosOffEBU_Click(); }},
         {"mnuDownloadEBU", [this] { mnuDownloadEBU_Click(); }},
         {"mnuCheckEBUMembership", [this] { mnuCheckEBUMembership_Click(); }},
+        {"mnuImportCsv", [this] { ImportCsvCommand(*this, importCsv()); RefreshMemberList(); }},
+        {"mnuImportPairNames", [this] { ImportPairNamesCommand(); RefreshMemberList(); }},
+        {"mnuExportDistList", [] { ExportDistListCommand(); }},
+        {"mnuReportEBU", [] { ReportEBUCommand(); }},
         {"mnuToolsOptions", [this] { mnuToolsOptions_Click(); }},
         {"mnu_ToolsResetSn", [this] { mnu_ToolsResetSn_Click(); }},
         {"mnuSendEmail", [this] { mnuSendEmail_Click(); }},
@@ -592,6 +598,11 @@ frmEBUCheck& frmMemberList::ebuCheck() {
     if (!ebuCheck_ || &ebuCheck_->database() != g_cDatabase.get())
         ebuCheck_ = std::make_unique<frmEBUCheck>(*g_cDatabase);
     return *ebuCheck_;
+}
+
+frmImportCsv& frmMemberList::importCsv() {
+    if (!importCsv_) importCsv_ = std::make_unique<frmImportCsv>();
+    return *importCsv_;
 }
 
 void frmMemberList::mnuDownloadEBU_Click() {

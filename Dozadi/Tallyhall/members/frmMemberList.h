@@ -35,6 +35,7 @@ class frmSynchOptions;
 class frmMember;
 class frmPartnerships;
 class frmResetMpNo;
+class frmImportCsv;
 
 class frmMemberList : public dz::forms::Form {
     Q_OBJECT
@@ -74,6 +75,7 @@ public:
     // Shows the member dialog for a member (-1: a new one) and refills the
     // list unless it was cancelled.
     void ShowMember(std::int32_t number);
+    frmImportCsv& importCsv();
 
 protected:
     void Form_Load() override;
@@ -140,6 +142,7 @@ private:
     std::unique_ptr<frmMember> member_;
     std::unique_ptr<frmPartnerships> partnerships_;
     std::unique_ptr<frmResetMpNo> resetMpNo_;
+    std::unique_ptr<frmImportCsv> importCsv_;
     std::unique_ptr<frmProgramFilesWarning> relocation_;
     std::unique_ptr<frmAbout> about_;
 };
