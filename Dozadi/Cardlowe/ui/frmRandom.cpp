@@ -173,8 +173,5 @@ void frmRandom::OK_Click() {
 void frmRandom::Cancel_Click() { Hide(); }
 
 void frmRandom::Form_QueryUnload(int& cancel, int unloadMode) {
-    if (unloadMode == vbFormControlMenu) {
-        cancel = 1;
-        Hide();
-    }
+    closeBoxActsAsCancel(cancel, unloadMode, [this] { Hide(); });
 }

@@ -70,8 +70,5 @@ void frmRegister::OK_Click() {
 void frmRegister::Cancel_Click() { Hide(); }
 
 void frmRegister::Form_QueryUnload(int& cancel, int unloadMode) {
-    if (unloadMode == vbFormControlMenu) {
-        cancel = 1;
-        Hide();
-    }
+    closeBoxActsAsCancel(cancel, unloadMode, [this] { Hide(); });
 }

@@ -1,4 +1,4 @@
-// The OK/Cancel row of a dialog.
+// The OK/Cancel row of a dialog and a close box that stands for Cancel.
 #include "platform/forms/DialogButtons.h"
 
 #include "platform/forms/Controls.h"
@@ -28,6 +28,11 @@ public:
     }
     OkCancelButtons buttons;
     std::vector<std::string> clicks;
+
+protected:
+    void Form_QueryUnload(int& cancel, int unloadMode) override {
+        closeBoxActsAsCancel(cancel, unloadMode, [this] { buttons.cancel->click(); });
+    }
 };
 
 class DialogButtonsTest : public ::testing::Test {
@@ -60,6 +65,32 @@ TEST_F(DialogButtonsTest, OkIsTheDefaultAndCancelTheCancelButtonAtTheRightOfTheR
     EXPECT_TRUE(f.pressDefaultButton());
     EXPECT_TRUE(f.pressCancelButton());
     EXPECT_EQ(f.clicks, (std::vector<std::string>{"OK", "Cancel"}));
+}
+
+TEST_F(DialogButtonsTest, TheCloseBoxCancelsWithoutUnloadingButCodeStillUnloads) {
+    frmAsk f;
+    f.Show();
+    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(f.isLoaded());
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.clicks, (std::vector<std::string>{"Cancel"}));
+
+    f.Show();
+    EXPECT_TRUE(f.Unload());
+    EXPECT_FALSE(f.isLoaded());
+    EXPECT_EQ(f.clicks.size(), 1u);
+}
+
+TEST(CloseBoxActsAsCancel, OnlyTheCloseBoxRunsTheActionAndCancels) {
+    for (int mode : {vbFormControlMenu, vbFormCode, vbAppWindows, vbAppTaskManager, vbFormMDIForm}) {
+        int cancel = 0;
+        int ran = 0;
+        const bool took = closeBoxActsAsCancel(cancel, mode, [&] { ++ran; });
+        const bool closeBox = mode == vbFormControlMenu;
+        EXPECT_EQ(took, closeBox) << mode;
+        EXPECT_EQ(cancel, closeBox ? 1 : 0) << mode;
+        EXPECT_EQ(ran, closeBox ? 1 : 0) << mode;
+    }
 }
 
 } // namespace
