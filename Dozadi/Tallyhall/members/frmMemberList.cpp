@@ -2,11 +2,15 @@
 
 #include "QelMembership/MembershipDatabase.h"
 #include "Tallyhall/ebu/EBUNumbers.h"
+#include "Tallyhall/ebu/ExchangeCommands.h"
+#include "Tallyhall/ebu/frmImportCsv.h"
 #include "Tallyhall/ebu/frmEBUCheck.h"
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/members/ArchiveLogic.h"
 #include "Tallyhall/members/MemberCommands.h"
+#include "Tallyhall/masterpoints/frmSerials.h"
 #include "Tallyhall/members/MembersLogic.h"
+#include "Tallyhall/members/frmCalendar.h"
 #include "Tallyhall/members/frmChangeDatabase.h"
 #include "Tallyhall/members/frmClubName.h"
 #include "Tallyhall/members/frmOptions.h"
@@ -16,6 +20,7 @@
 #include "Tallyhall/members/frmSynchOptions.h"
 #include "platform/forms/CommonDialog.h"
 #include "Tallyhall/reports/BBOList.h"
+#include "Tallyhall/reports/frmReport.h"
 #include "Tallyhall/reports/frmReportFooter.h"
 #include "platform/forms/App.h"
 #include "platform/forms/Help.h"
@@ -206,11 +211,21 @@ void frmMemberList::wireCommands() {
         {"mnuViewDBFile", [this] { mnuViewDBFile_Click(); }},
         {"mnuViewClubname", [this] { mnuViewClubname_Click(); }},
         {"mnuRepBBO", [this] { mnuRepBBO_Click(); }},
+        {"mnuReportMembers", [this] { openReport("Membership.htm", "Members", false); }},
+        {"mnuReportPartnerships", [this] { openReport("Partnerships.htm", "Partnerships", false); }},
+        {"mnuReportSubs", [this] { openReport("Subscriptions.htm", "subsdue", false); }},
+        {"mnuReportPoints", [this] { openReport("MasterPoints.htm", "MasterPoints", true); }},
+        {"mnuReportUncredited", [this] { openReport("MasterPoints.htm", "UncreditedMasterPoints", true); }},
         {"mnuStandardFooter", [this] { mnuStandardFooter_Click(); }},
         {"mnuTrimZerosOffEBU", [this] { mnuTrimZerosOffEBU_Click(); }},
         {"mnuDownloadEBU", [this] { mnuDownloadEBU_Click(); }},
         {"mnuCheckEBUMembership", [this] { mnuCheckEBUMembership_Click(); }},
+        {"mnuImportCsv", [this] { ImportCsvCommand(*this, importCsv()); RefreshMemberList(); }},
+        {"mnuImportPairNames", [this] { ImportPairNamesCommand(); RefreshMemberList(); }},
+        {"mnuExportDistList", [] { ExportDistListCommand(); }},
+        {"mnuReportEBU", [] { ReportEBUCommand(); }},
         {"mnuToolsOptions", [this] { mnuToolsOptions_Click(); }},
+        {"mnu_ToolsResetSn", [this] { mnu_ToolsResetSn_Click(); }},
         {"mnuSendEmail", [this] { mnuSendEmail_Click(); }},
         {"mnuFileArchive", [this] { mnuFileArchive_Click(); }},
         {"mnuFileRestore", [this] { mnuFileRestore_Click(); }},
@@ -511,6 +526,26 @@ frmReportFooter& frmMemberList::reportFooter() {
     return *reportFooter_;
 }
 
+frmReport& frmMemberList::report() {
+    if (!report_) {
+        report_ = std::make_unique<frmReport>();
+        report_->ShowCalendar = [this](Label* target, std::string_view caption) {
+            if (!reportCalendar_) reportCalendar_ = std::make_unique<frmCalendar>();
+            reportCalendar_->Initialise(target, caption, false, kNoDate);
+            reportCalendar_->Show(vbModal, report_.get());
+        };
+    }
+    return *report_;
+}
+
+void frmMemberList::openReport(const char* fileName, const char* reportType, bool withDateRange) {
+    frmReport& dialog = report();
+    dialog.Load();
+    cDateRange range;
+    dialog.Initialise(fileName, reportType, "", withDateRange ? &range : nullptr, -1);
+    dialog.Show(vbModal, this);
+}
+
 void frmMemberList::mnuChooseDatabase_Click() {
     frmChangeDatabase& dialog = changeDatabase();
     dialog.Load();
@@ -565,6 +600,11 @@ frmEBUCheck& frmMemberList::ebuCheck() {
     return *ebuCheck_;
 }
 
+frmImportCsv& frmMemberList::importCsv() {
+    if (!importCsv_) importCsv_ = std::make_unique<frmImportCsv>();
+    return *importCsv_;
+}
+
 void frmMemberList::mnuDownloadEBU_Click() {
     frmEBUCheck& wizard = ebuCheck();
     wizard.Load();
@@ -579,6 +619,12 @@ void frmMemberList::mnuCheckEBUMembership_Click() {
     wizard.Initialise(false);
     wizard.Show(vbModal, this);
     RefreshMemberList();
+}
+
+void frmMemberList::mnu_ToolsResetSn_Click() {
+    if (!resetMpNo_) resetMpNo_ = std::make_unique<frmResetMpNo>();
+    resetMpNo_->Initialise();
+    resetMpNo_->Show(vbModal, this);
 }
 
 void frmMemberList::mnuTrimZerosOffEBU_Click() {
