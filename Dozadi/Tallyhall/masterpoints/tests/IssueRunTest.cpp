@@ -2,6 +2,10 @@
 // short name, reading and classifying awards, lowering the method, the
 // manual issue and the statuses it writes.
 #include "Tallyhall/masterpoints/IssueRun.h"
+#include "Tallyhall/masterpoints/PrintedCertificateRun.h"
+#include "Tallyhall/masterpoints/frmSerials.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Printer.h"
 
 #include "QelMembership/MembershipDatabase.h"
 #include "Tallyhall/masterpoints/tests/IssueFakeCalculator.h"
@@ -254,6 +258,112 @@ TEST_F(Issue, AFailureWhileReadingChangesNoStatus) {
     EXPECT_TRUE(run.Awards.empty());
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(g_cDatabase->openCount(), 0);
+}
+
+class PrintRun : public Issue {
+protected:
+    PrintRun() {
+        g_cDatabase->ResetLastMPCertificateNo(40);
+        g_cDatabase->Execute("Update Settings Set MPCertificatePrefix = 'RB'");
+        const auto comp = competition("EBU", day(2009, 5, 1));
+        for (const char* who : {"Dan Drew", "Amy Adams", "Cal Cole", "Bea Bell"}) award(comp, -1, who);
+        run.PrintCertificateRun = [this](int m) {
+            PrintedCertificateRun printing(run, getNo);
+            printing.ClubName = "Oak Club";
+            printing.ClubNo = "123";
+            printing.Run(m);
+        };
+        std::filesystem::create_directories(prefix.host("C:\\Out"));
+    }
+    ~PrintRun() override { dz::forms::Printer().failAfter(0); }
+    void issue() {
+        int method = imPrinted;
+        run.IssuePendingAwards(method, "");
+    }
+    // Statuses in name order: Adams, Bell, Cole, Drew (IDs 2, 4, 3, 1).
+    std::string byName() {
+        std::string out;
+        for (int id : {2, 4, 3, 1})
+            out += scalar("Select Status From MasterPoints Where ID = " + std::to_string(id));
+        return out;
+    }
+    frmGetCertificateNo getNo;
+    const std::string pdf = "C:\\Out\\certs.pdf";
+};
+
+TEST_F(PrintRun, PrintsAndMarksTheAwardsPrinted) {
+    script.expectPrinter(pdf);
+    issue();
+    EXPECT_EQ(byName(), "1111");
+    EXPECT_EQ(g_cDatabase->GetLastMPCertificateNo(), 44);
+    EXPECT_TRUE(std::filesystem::exists(prefix.host(pdf)));
+    EXPECT_TRUE(reports.empty()) << "no report for printed certificates";
+}
+
+TEST_F(PrintRun, ACancelledPrinterDialogChangesNothing) {
+    script.expectCancel(dz::forms::DialogKind::Printer);
+    issue();
+    EXPECT_EQ(byName(), "0000");
+    EXPECT_EQ(statuses(), "0/1 0/1 0/1 0/1");
+    EXPECT_EQ(g_cDatabase->GetLastMPCertificateNo(), 40);
+}
+
+TEST_F(PrintRun, RetryAfterPrinterNotReadyReusesTheSerials) {
+    script.expectPrinter(pdf);
+    dz::forms::Printer().failAfter(3);
+    script.expectBox("Printer not ready", "Unable to access printer", dz::forms::vbRetry);
+    issue();
+    EXPECT_EQ(g_cDatabase->GetLastMPCertificateNo(), 44);
+    EXPECT_EQ(byName(), "1111");
+}
+
+TEST_F(PrintRun, AfterAFailureTheKeptCertificatesAreIssued) {
+    script.expectPrinter(pdf);
+    dz::forms::Printer().failAfter(3);
+    script.expectBox("Printer not ready", "Unable to access printer", vbCancel);
+    script.expectBox("Print Failed", "Were any certificates successfully printed", dz::forms::vbYes);
+    script.onShowModal("frmGetCertificateNo", [](dz::forms::Form& form) {
+        form.control<dz::forms::TextBox>("LastCertNo")->setText("42");
+        form.control<dz::forms::CommandButton>("OK")->click();
+    });
+    script.expectBox("Printed Certificate Cancellation", "in the range RB00043 to RB00044 have been cancelled", vbOK);
+    issue();
+    EXPECT_EQ(g_cDatabase->GetLastMPCertificateNo(), 42);
+    EXPECT_EQ(byName(), "1100");
+    EXPECT_EQ(scalar("Select DateCredited From MasterPoints Where ID = 2"), cDatabase::SQLDate(dz::rt::Today()));
+}
+
+TEST_F(PrintRun, AfterAFailureAnsweredNoEverySerialIsGivenBack) {
+    script.expectPrinter(pdf);
+    dz::forms::Printer().failAfter(3);
+    script.expectBox("Printer not ready", "Unable to access printer", vbCancel);
+    script.expectBox("Print Failed", "Were any certificates successfully printed", dz::forms::vbNo);
+    script.expectBox("Printed Certificate Cancellation", "in the range RB00041 to RB00044 have been cancelled", vbOK);
+    issue();
+    EXPECT_EQ(g_cDatabase->GetLastMPCertificateNo(), 40);
+    EXPECT_EQ(statuses(), "0/1 0/1 0/1 0/1") << "nothing written";
+}
+
+TEST_F(PrintRun, ABadCertificateTextTakesTheRecovery) {
+    ebu->certificateText = "#12x#oops";
+    script.expectPrinter(pdf);
+    script.expectBox("Print Failed", "Were any certificates successfully printed", dz::forms::vbNo);
+    script.expectBox("Printed Certificate Cancellation", "number RB00041 has been cancelled", vbOK);
+    issue();
+    EXPECT_EQ(g_cDatabase->GetLastMPCertificateNo(), 40);
+    EXPECT_EQ(byName(), "0000");
+}
+
+TEST_F(PrintRun, DirectCreditPrintsOnlyTheAwardsNotSent) {
+    run.Awards.clear();
+    ebu->canExport = true;
+    for (auto& a : run.Awards) a.Exportable = true;
+    EXPECT_FALSE(AnyAwardsToPrint(run, imDirect));
+    run.ReadPendingAwards();
+    EXPECT_TRUE(AnyAwardsToPrint(run, imDirect)) << "non-members are never sent";
+    for (auto& a : run.Awards) a.Exportable = true;
+    EXPECT_FALSE(AnyAwardsToPrint(run, imDirect));
+    EXPECT_TRUE(AnyAwardsToPrint(run, imPrinted));
 }
 
 } // namespace
