@@ -2,6 +2,7 @@
 // short name, reading and classifying awards, lowering the method, the
 // manual issue and the statuses it writes.
 #include "Tallyhall/masterpoints/IssueRun.h"
+#include "Tallyhall/masterpoints/IssueReports.h"
 #include "Tallyhall/masterpoints/PrintedCertificateRun.h"
 #include "Tallyhall/masterpoints/frmSerials.h"
 #include "platform/forms/Controls.h"
@@ -12,6 +13,7 @@
 #include "Tallyhall/testing/ProgramFixture.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Format.h"
 
 #include <gtest/gtest.h>
 
@@ -364,6 +366,68 @@ TEST_F(PrintRun, DirectCreditPrintsOnlyTheAwardsNotSent) {
     for (auto& a : run.Awards) a.Exportable = true;
     EXPECT_FALSE(AnyAwardsToPrint(run, imDirect));
     EXPECT_TRUE(AnyAwardsToPrint(run, imPrinted));
+}
+
+class Reports : public Issue {
+protected:
+    Reports() {
+        run.ProduceIssueReports = [this](int m) { ProduceIssueReports(run, m, "C:\\MP\\Out", uploads); };
+    }
+    std::string page(const std::string& name) { return tallyhalltest::readHostFile(prefix.host("C:\\MP\\Out\\" + name)); }
+    std::vector<std::string> uploads;
+};
+
+TEST_F(Reports, ManualRunListsOnlyThisRunsAwards) {
+    award(competition("EBU", day(2009, 5, 1)), ann, "");
+    award(competition("EBU", day(2009, 5, 2)), bob, "", 1, 1);
+    int method = imManual;
+    run.IssuePendingAwards(method, "");
+    EXPECT_EQ(run.ReportPath, "C:\\MP\\Out\\MasterPointAwards.htm");
+    const std::string html = page("MasterPointAwards.htm");
+    EXPECT_NE(html.find("Master Point Certificates Required"), std::string::npos);
+    EXPECT_NE(html.find("marked as \"Certificate Issued\" on " + dz::rt::FormatDate(dz::rt::Today(), "d mmm yyyy")),
+              std::string::npos);
+    EXPECT_NE(html.find("Smith"), std::string::npos);
+    EXPECT_EQ(html.find("Jones"), std::string::npos) << "issued by an earlier run";
+}
+
+TEST_F(Reports, DirectReportStatesThePeriodAndTheUploadFiles) {
+    run.NatCode = "SBU";
+    award(competition("SBU", day(2011, 2, 3)), ann, "");
+    award(competition("SBU", day(2011, 3, 3)), bob, "");
+    run.ReadPendingAwards();
+    for (auto& a : run.Awards) a.NewStatus = asDirectlyCredited;
+    ProduceIssueReports(run, imDirect, "C:\\MP\\Out", {"C:\\MP\\Out\\a.xml", "C:\\MP\\Out\\b.xml"});
+    std::string html = page("MasterPointCredits.htm");
+    EXPECT_NE(html.find("for the period from 3<sup><small>rd</small></sup> Feb 2011 to "), std::string::npos);
+    EXPECT_NE(html.find("<p>The upload files are in folder C:\\MP\\Out and are: C:\\MP\\Out\\a.xml &amp; "
+                        "C:\\MP\\Out\\b.xml</p>"),
+              std::string::npos);
+    EXPECT_EQ(html.find(">Date<"), std::string::npos) << "no Date column";
+
+    award(competition("SBU", day(1999, 3, 3)), bob, "");
+    run.ReadPendingAwards();
+    for (auto& a : run.Awards) a.NewStatus = asDirectlyCredited;
+    ProduceIssueReports(run, imDirect, "C:\\MP\\Out", {"C:\\MP\\Out\\c.xml"});
+    html = page("MasterPointCredits.htm");
+    EXPECT_NE(html.find("for the period up to "), std::string::npos);
+    EXPECT_NE(html.find("<p>The upload file is C:\\MP\\Out\\c.xml</p>"), std::string::npos);
+}
+
+TEST_F(Reports, AFolderThatCannotBeMadeOpensNothing) {
+    award(competition("EBU", day(2009, 5, 1)), ann, "");
+    run.ReadPendingAwards();
+    script.expectBox("Report Error", "could not be made", vbOK);
+    ProduceIssueReports(run, imManual, "NoDrive\\Out");
+    EXPECT_TRUE(run.ReportPath.empty());
+}
+
+TEST(DropFirstColumn, RemovesTheFirstItem) {
+    std::string a = "Date,Club No.,MPs", b = "Alone";
+    DropFirstColumn(a);
+    DropFirstColumn(b);
+    EXPECT_EQ(a, "Club No.,MPs");
+    EXPECT_EQ(b, "Alone");
 }
 
 } // namespace
