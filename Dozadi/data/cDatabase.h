@@ -264,3 +264,33 @@ private:
     cDatabase& db_;
     bool held_ = true;
 };
+
+// Holds a level of a cDatabase and a transaction on its connection for a
+// scope: everything done through the object meanwhile is undone on the way
+// out unless Commit() ran, so that a command failing halfway changes nothing.
+// Other connections (the membership server's) wait for its end before they
+// write, so keep it short and read what the work needs before opening it.
+class DatabaseTransaction {
+public:
+    explicit DatabaseTransaction(cDatabase& db) : level_(db), db_(db) { db_.connection().BeginTrans(); }
+    ~DatabaseTransaction() {
+        if (done_) return;
+        try {
+            if (db_.isOpen()) db_.connection().RollbackTrans();
+        } catch (...) {
+            // the connection closes with the level; SQLite rolls back then
+        }
+    }
+    // Makes the work lasting; a failing commit leaves it to the rollback.
+    void Commit() {
+        db_.connection().CommitTrans();
+        done_ = true;
+    }
+    DatabaseTransaction(const DatabaseTransaction&) = delete;
+    DatabaseTransaction& operator=(const DatabaseTransaction&) = delete;
+
+private:
+    DatabaseLevel level_;
+    cDatabase& db_;
+    bool done_ = false;
+};

@@ -74,6 +74,32 @@ std::string quoteConnectionValue(std::string_view value) {
     return r;
 }
 
+namespace detail {
+
+std::filesystem::path hostOf(std::string_view source) {
+    bool windowsForm = (source.size() >= 2 && std::isalpha(static_cast<unsigned char>(source[0])) && source[1] == ':') ||
+                       source.rfind("\\\\", 0) == 0;
+    return windowsForm ? dz::fs::hostPath(source) : std::filesystem::path(source);
+}
+
+std::filesystem::path databaseFile(std::string_view source) {
+    std::filesystem::path host = hostOf(source);
+    std::error_code ec;
+    if (host.empty() || !std::filesystem::is_regular_file(host, ec))
+        fail(E_FAIL, "Could not find file '" + std::string(source) + "'.");
+    std::ifstream in(host, std::ios::binary);
+    if (!in)
+        fail(E_FAIL, "The database engine cannot open the file '" + std::string(source) +
+                         "'. It is already opened exclusively by another user, or you need permission to view its data.");
+    char header[16] = {};
+    in.read(header, 16);
+    if (in.gcount() != 16 || std::memcmp(header, "SQLite format 3", 16) != 0)
+        fail(E_FAIL, "Unrecognized database format '" + std::string(source) + "'.");
+    return host;
+}
+
+} // namespace detail
+
 Connection::Connection() : state_(std::make_shared<ConnectionState>()) {}
 Connection::~Connection() { Close(); }
 
@@ -159,27 +185,7 @@ void Connection::Open(std::string_view connectionString, std::string_view, std::
     }
     if (source.empty()) fail(E_FAIL, "The connection string names no data source.");
 
-    std::filesystem::path host;
-    bool windowsForm = (source.size() >= 2 && std::isalpha(static_cast<unsigned char>(source[0])) && source[1] == ':') ||
-                       source.rfind("\\\\", 0) == 0;
-    if (windowsForm)
-        host = dz::fs::hostPath(source);
-    else
-        host = std::filesystem::path(source);
-
-    std::error_code ec;
-    if (host.empty() || !std::filesystem::is_regular_file(host, ec))
-        fail(E_FAIL, "Could not find file '" + source + "'.");
-    {
-        std::ifstream in(host, std::ios::binary);
-        if (!in)
-            fail(E_FAIL, "The database engine cannot open the file '" + source +
-                             "'. It is already opened exclusively by another user, or you need permission to view its data.");
-        char header[16] = {};
-        in.read(header, 16);
-        if (in.gcount() != 16 || std::memcmp(header, "SQLite format 3", 16) != 0)
-            fail(E_FAIL, "Unrecognized database format '" + source + "'.");
-    }
+    std::filesystem::path host = databaseFile(source);
 
     sqlite3* db = nullptr;
     int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;

@@ -553,3 +553,60 @@ TEST(AdoOpen, OpeningWaitsForAnotherProgramSwitchingTheFile) {
     conn.Open("Data Source=C:\\fresh.mdb");
     EXPECT_EQ(conn.OpenRecordset("PRAGMA journal_mode")->value(0).toString(), "wal");
 }
+
+// ---- whole-file copies -------------------------------------------------------------
+
+TEST_F(AdoTest, ACopyTakenWhileAConnectionHoldsTheFileHasEveryCommittedRow) {
+    // The source's latest rows are still in its write-ahead log: the open
+    // connection has not checkpointed them into the file.
+    for (int i = 1; i <= 50; ++i)
+        conn.Execute("INSERT INTO Members (MembershipNumber, FirstName) VALUES (" + std::to_string(i) + ", 'M" +
+                     std::to_string(i) + "')");
+    ASSERT_TRUE(stdfs::exists(stdfs::path(file.string() + "-wal")));
+    // A stale log beside the target would otherwise be replayed onto the copy.
+    makeDb(prefix.driveC() / "arch.bak", "CREATE TABLE Old (x);");
+    { std::ofstream(prefix.driveC() / "arch.bak-wal") << "stale"; }
+    { std::ofstream(prefix.driveC() / "arch.bak-shm") << "stale"; }
+
+    copyDatabase("C:\\CLUB.MDB", "C:\\arch.bak");
+
+    EXPECT_FALSE(stdfs::exists(prefix.driveC() / "arch.bak-wal"));
+    EXPECT_FALSE(stdfs::exists(prefix.driveC() / "arch.bak-shm"));
+    EXPECT_FALSE(stdfs::exists(prefix.driveC() / "arch.bak.dzcopy"));
+    Connection copy;
+    copy.Open("Data Source=C:\\arch.bak;Mode=Read");
+    auto rs = copy.OpenRecordset("SELECT count(*) FROM Members");
+    EXPECT_EQ(rs->value(0).toInt32(), 50);
+    EXPECT_EQ(copy.columns("Old").size(), 0u);
+    // The source is still usable by its connection.
+    conn.Execute("INSERT INTO Members (MembershipNumber) VALUES (99)");
+}
+
+TEST_F(AdoTest, AFailedCopyLeavesTheTargetAsItWas) {
+    makeDb(prefix.driveC() / "target.mdb", "CREATE TABLE Keep (x); INSERT INTO Keep VALUES (7);");
+    const std::string before = readAll(prefix.driveC() / "target.mdb");
+    { std::ofstream(prefix.driveC() / "notadb.bak") << "This is a letter, not a database file at all."; }
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* description;
+    } cases[] = {
+        {"C:\\notadb.bak", "C:\\target.mdb", "Unrecognized database format 'C:\\notadb.bak'."},
+        {"C:\\missing.bak", "C:\\target.mdb", "Could not find file 'C:\\missing.bak'."},
+        {"C:\\CLUB.MDB", "C:\\no folder\\target.mdb", ""},
+        {"C:\\CLUB.MDB", "C:\\club.mdb", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from + std::string(" -> ") + c.to);
+        try {
+            copyDatabase(c.from, c.to);
+            ADD_FAILURE() << "no error raised";
+        } catch (const com::Error& e) {
+            EXPECT_EQ(e.number(), E_FAIL);
+            if (*c.description) EXPECT_EQ(e.description(), c.description);
+        }
+        EXPECT_EQ(readAll(prefix.driveC() / "target.mdb"), before);
+    }
+    for (const auto& entry : stdfs::directory_iterator(prefix.driveC()))
+        EXPECT_EQ(entry.path().string().find(".dzcopy"), std::string::npos) << entry.path();
+}
