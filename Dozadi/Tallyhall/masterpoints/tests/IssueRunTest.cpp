@@ -2,12 +2,18 @@
 // short name, reading and classifying awards, lowering the method, the
 // manual issue and the statuses it writes.
 #include "Tallyhall/masterpoints/IssueRun.h"
+#include "Tallyhall/masterpoints/IssueReports.h"
+#include "Tallyhall/masterpoints/PrintedCertificateRun.h"
+#include "Tallyhall/masterpoints/frmSerials.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Printer.h"
 
 #include "QelMembership/MembershipDatabase.h"
 #include "Tallyhall/masterpoints/tests/IssueFakeCalculator.h"
 #include "Tallyhall/testing/ProgramFixture.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Format.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +260,174 @@ TEST_F(Issue, AFailureWhileReadingChangesNoStatus) {
     EXPECT_TRUE(run.Awards.empty());
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(g_cDatabase->openCount(), 0);
+}
+
+class PrintRun : public Issue {
+protected:
+    PrintRun() {
+        g_cDatabase->ResetLastMPCertificateNo(40);
+        g_cDatabase->Execute("Update Settings Set MPCertificatePrefix = 'RB'");
+        const auto comp = competition("EBU", day(2009, 5, 1));
+        for (const char* who : {"Dan Drew", "Amy Adams", "Cal Cole", "Bea Bell"}) award(comp, -1, who);
+        run.PrintCertificateRun = [this](int m) {
+            PrintedCertificateRun printing(run, getNo);
+            printing.ClubName = "Oak Club";
+            printing.ClubNo = "123";
+            printing.Run(m);
+        };
+        std::filesystem::create_directories(prefix.host("C:\\Out"));
+    }
+    ~PrintRun() override { dz::forms::Printer().failAfter(0); }
+    void issue() {
+        int method = imPrinted;
+        run.IssuePendingAwards(method, "");
+    }
+    // Statuses in name order: Adams, Bell, Cole, Drew (IDs 2, 4, 3, 1).
+    std::string byName() {
+        std::string out;
+        for (int id : {2, 4, 3, 1})
+            out += scalar("Select Status From MasterPoints Where ID = " + std::to_string(id));
+        return out;
+    }
+    frmGetCertificateNo getNo;
+    const std::string pdf = "C:\\Out\\certs.pdf";
+};
+
+TEST_F(PrintRun, PrintsAndMarksTheAwardsPrinted) {
+    script.expectPrinter(pdf);
+    issue();
+    EXPECT_EQ(byName(), "1111");
+    EXPECT_EQ(g_cDatabase->GetLastMPCertificateNo(), 44);
+    EXPECT_TRUE(std::filesystem::exists(prefix.host(pdf)));
+    EXPECT_TRUE(reports.empty()) << "no report for printed certificates";
+}
+
+TEST_F(PrintRun, ACancelledPrinterDialogChangesNothing) {
+    script.expectCancel(dz::forms::DialogKind::Printer);
+    issue();
+    EXPECT_EQ(byName(), "0000");
+    EXPECT_EQ(statuses(), "0/1 0/1 0/1 0/1");
+    EXPECT_EQ(g_cDatabase->GetLastMPCertificateNo(), 40);
+}
+
+TEST_F(PrintRun, RetryAfterPrinterNotReadyReusesTheSerials) {
+    script.expectPrinter(pdf);
+    dz::forms::Printer().failAfter(3);
+    script.expectBox("Printer not ready", "Unable to access printer", dz::forms::vbRetry);
+    issue();
+    EXPECT_EQ(g_cDatabase->GetLastMPCertificateNo(), 44);
+    EXPECT_EQ(byName(), "1111");
+}
+
+TEST_F(PrintRun, AfterAFailureTheKeptCertificatesAreIssued) {
+    script.expectPrinter(pdf);
+    dz::forms::Printer().failAfter(3);
+    script.expectBox("Printer not ready", "Unable to access printer", vbCancel);
+    script.expectBox("Print Failed", "Were any certificates successfully printed", dz::forms::vbYes);
+    script.onShowModal("frmGetCertificateNo", [](dz::forms::Form& form) {
+        form.control<dz::forms::TextBox>("LastCertNo")->setText("42");
+        form.control<dz::forms::CommandButton>("OK")->click();
+    });
+    script.expectBox("Printed Certificate Cancellation", "in the range RB00043 to RB00044 have been cancelled", vbOK);
+    issue();
+    EXPECT_EQ(g_cDatabase->GetLastMPCertificateNo(), 42);
+    EXPECT_EQ(byName(), "1100");
+    EXPECT_EQ(scalar("Select DateCredited From MasterPoints Where ID = 2"), cDatabase::SQLDate(dz::rt::Today()));
+}
+
+TEST_F(PrintRun, AfterAFailureAnsweredNoEverySerialIsGivenBack) {
+    script.expectPrinter(pdf);
+    dz::forms::Printer().failAfter(3);
+    script.expectBox("Printer not ready", "Unable to access printer", vbCancel);
+    script.expectBox("Print Failed", "Were any certificates successfully printed", dz::forms::vbNo);
+    script.expectBox("Printed Certificate Cancellation", "in the range RB00041 to RB00044 have been cancelled", vbOK);
+    issue();
+    EXPECT_EQ(g_cDatabase->GetLastMPCertificateNo(), 40);
+    EXPECT_EQ(statuses(), "0/1 0/1 0/1 0/1") << "nothing written";
+}
+
+TEST_F(PrintRun, ABadCertificateTextTakesTheRecovery) {
+    ebu->certificateText = "#12x#oops";
+    script.expectPrinter(pdf);
+    script.expectBox("Print Failed", "Were any certificates successfully printed", dz::forms::vbNo);
+    script.expectBox("Printed Certificate Cancellation", "number RB00041 has been cancelled", vbOK);
+    issue();
+    EXPECT_EQ(g_cDatabase->GetLastMPCertificateNo(), 40);
+    EXPECT_EQ(byName(), "0000");
+}
+
+TEST_F(PrintRun, DirectCreditPrintsOnlyTheAwardsNotSent) {
+    run.Awards.clear();
+    ebu->canExport = true;
+    for (auto& a : run.Awards) a.Exportable = true;
+    EXPECT_FALSE(AnyAwardsToPrint(run, imDirect));
+    run.ReadPendingAwards();
+    EXPECT_TRUE(AnyAwardsToPrint(run, imDirect)) << "non-members are never sent";
+    for (auto& a : run.Awards) a.Exportable = true;
+    EXPECT_FALSE(AnyAwardsToPrint(run, imDirect));
+    EXPECT_TRUE(AnyAwardsToPrint(run, imPrinted));
+}
+
+class Reports : public Issue {
+protected:
+    Reports() {
+        run.ProduceIssueReports = [this](int m) { ProduceIssueReports(run, m, "C:\\MP\\Out", uploads); };
+    }
+    std::string page(const std::string& name) { return tallyhalltest::readHostFile(prefix.host("C:\\MP\\Out\\" + name)); }
+    std::vector<std::string> uploads;
+};
+
+TEST_F(Reports, ManualRunListsOnlyThisRunsAwards) {
+    award(competition("EBU", day(2009, 5, 1)), ann, "");
+    award(competition("EBU", day(2009, 5, 2)), bob, "", 1, 1);
+    int method = imManual;
+    run.IssuePendingAwards(method, "");
+    EXPECT_EQ(run.ReportPath, "C:\\MP\\Out\\MasterPointAwards.htm");
+    const std::string html = page("MasterPointAwards.htm");
+    EXPECT_NE(html.find("Master Point Certificates Required"), std::string::npos);
+    EXPECT_NE(html.find("marked as \"Certificate Issued\" on " + dz::rt::FormatDate(dz::rt::Today(), "d mmm yyyy")),
+              std::string::npos);
+    EXPECT_NE(html.find("Smith"), std::string::npos);
+    EXPECT_EQ(html.find("Jones"), std::string::npos) << "issued by an earlier run";
+}
+
+TEST_F(Reports, DirectReportStatesThePeriodAndTheUploadFiles) {
+    run.NatCode = "SBU";
+    award(competition("SBU", day(2011, 2, 3)), ann, "");
+    award(competition("SBU", day(2011, 3, 3)), bob, "");
+    run.ReadPendingAwards();
+    for (auto& a : run.Awards) a.NewStatus = asDirectlyCredited;
+    ProduceIssueReports(run, imDirect, "C:\\MP\\Out", {"C:\\MP\\Out\\a.xml", "C:\\MP\\Out\\b.xml"});
+    std::string html = page("MasterPointCredits.htm");
+    EXPECT_NE(html.find("for the period from 3<sup><small>rd</small></sup> Feb 2011 to "), std::string::npos);
+    EXPECT_NE(html.find("<p>The upload files are in folder C:\\MP\\Out and are: C:\\MP\\Out\\a.xml &amp; "
+                        "C:\\MP\\Out\\b.xml</p>"),
+              std::string::npos);
+    EXPECT_EQ(html.find(">Date<"), std::string::npos) << "no Date column";
+
+    award(competition("SBU", day(1999, 3, 3)), bob, "");
+    run.ReadPendingAwards();
+    for (auto& a : run.Awards) a.NewStatus = asDirectlyCredited;
+    ProduceIssueReports(run, imDirect, "C:\\MP\\Out", {"C:\\MP\\Out\\c.xml"});
+    html = page("MasterPointCredits.htm");
+    EXPECT_NE(html.find("for the period up to "), std::string::npos);
+    EXPECT_NE(html.find("<p>The upload file is C:\\MP\\Out\\c.xml</p>"), std::string::npos);
+}
+
+TEST_F(Reports, AFolderThatCannotBeMadeOpensNothing) {
+    award(competition("EBU", day(2009, 5, 1)), ann, "");
+    run.ReadPendingAwards();
+    script.expectBox("Report Error", "could not be made", vbOK);
+    ProduceIssueReports(run, imManual, "NoDrive\\Out");
+    EXPECT_TRUE(run.ReportPath.empty());
+}
+
+TEST(DropFirstColumn, RemovesTheFirstItem) {
+    std::string a = "Date,Club No.,MPs", b = "Alone";
+    DropFirstColumn(a);
+    DropFirstColumn(b);
+    EXPECT_EQ(a, "Club No.,MPs");
+    EXPECT_EQ(b, "Alone");
 }
 
 } // namespace
