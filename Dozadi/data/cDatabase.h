@@ -264,3 +264,32 @@ private:
     cDatabase& db_;
     bool held_ = true;
 };
+
+// Holds a level and one transaction of a cDatabase for a scope: what runs
+// inside is kept only when Commit() ran; any other way out (an error
+// included) rolls it all back, so a multi-row change is all or nothing.
+class DatabaseTransaction {
+public:
+    explicit DatabaseTransaction(cDatabase& db) : db_(db), level_(db) { db_.connection().BeginTrans(); }
+    ~DatabaseTransaction() {
+        if (open_ && db_.isOpen()) {
+            try {
+                db_.connection().RollbackTrans();
+            } catch (const dz::com::Error&) {
+                // The connection lost the transaction already: nothing was kept.
+            }
+        }
+    }
+    // Keeps what ran; the level is held until the scope ends.
+    void Commit() {
+        db_.connection().CommitTrans();
+        open_ = false;
+    }
+    DatabaseTransaction(const DatabaseTransaction&) = delete;
+    DatabaseTransaction& operator=(const DatabaseTransaction&) = delete;
+
+private:
+    cDatabase& db_;
+    DatabaseLevel level_;
+    bool open_ = true;
+};
