@@ -29,6 +29,8 @@ class frmReportFooter;
 class frmProgramFilesWarning;
 class frmAbout;
 class frmEBUCheck;
+class frmCompetitions;
+class frmCalendar;
 
 class frmMemberList : public dz::forms::Form {
     Q_OBJECT
@@ -61,6 +63,7 @@ public:
     frmPolicies& policies();
     frmReportFooter& reportFooter();
     frmEBUCheck& ebuCheck();
+    frmCompetitions& competitions();
 
 protected:
     void Form_Load() override;
@@ -78,6 +81,7 @@ private:
     void mnuChooseDatabase_Click();
     void mnuViewDBFile_Click();
     void mnuViewClubname_Click();
+    void mnuViewCompetitions_Click();
     void mnuRepBBO_Click();
     void mnuStandardFooter_Click();
     void mnuTrimZerosOffEBU_Click();
@@ -107,6 +111,8 @@ private:
     std::unique_ptr<frmPolicies> policies_;
     std::unique_ptr<frmReportFooter> reportFooter_;
     std::unique_ptr<frmEBUCheck> ebuCheck_;
+    std::unique_ptr<frmCompetitions> competitions_;
+    std::unique_ptr<frmCalendar> calendar_;
     std::unique_ptr<frmProgramFilesWarning> relocation_;
     std::unique_ptr<frmAbout> about_;
 };

@@ -143,7 +143,7 @@ TEST_F(MainWindow, EmailOpensAMailToTheRightClickedMember) {
 }
 
 TEST_F(MainWindow, ItemsWithoutACommandAreDisabledAndTheOthersWork) {
-    for (const char* name : {"mnuFileArchive", "mnuImportCsv", "mnuViewCompetitions", "mnuReportMembers",
+    for (const char* name : {"mnuFileArchive", "mnuImportCsv", "mnuReportMembers",
                              "mnuIssueMPs", "mnuToolsSplit", "mnuExportDistList", "mnuRetireMember"})
         EXPECT_FALSE(item(name)->Enabled()) << name;
     EXPECT_FALSE(main().control<CommandButton>("AddNew")->isEnabled());
