@@ -25,6 +25,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 namespace dz::fs {
 
@@ -137,15 +138,14 @@ private:
         // made while it is read goes unreported.
         if (instance_ >= 0) {
             const int w = ::inotify_add_watch(instance_, folder.c_str(), kWatchMask);
-            if (w >= 0) {
-                auto other = byWatch_.find(w);
-                if (other != byWatch_.end() && other->second != folder) drop(other->second);
-                index.watch = w;
-            }
+            // One folder reached by two paths (through a link) shares
+            // its watch: the reports go to both indexes.
+            if (w >= 0) index.watch = w;
         }
         DIR* dir = ::opendir(folder.c_str());
         if (!dir) {
-            if (index.watch >= 0) ::inotify_rm_watch(instance_, index.watch);
+            if (index.watch >= 0 && byWatch_.find(index.watch) == byWatch_.end())
+                ::inotify_rm_watch(instance_, index.watch); // no other path uses it
             return indexes_.end();
         }
         while (const dirent* e = ::readdir(dir)) {
@@ -163,16 +163,22 @@ private:
         }
         uses_.push_back(folder);
         index.use = std::prev(uses_.end());
-        if (index.watch >= 0) byWatch_[index.watch] = folder;
+        if (index.watch >= 0) byWatch_[index.watch].push_back(folder);
         return indexes_.emplace(folder, std::move(index)).first;
     }
 
     void drop(const std::string& folder) {
         auto it = indexes_.find(folder);
         if (it == indexes_.end()) return;
-        if (it->second.watch >= 0) {
-            byWatch_.erase(it->second.watch);
-            ::inotify_rm_watch(instance_, it->second.watch);
+        if (const int w = it->second.watch; w >= 0) {
+            auto users = byWatch_.find(w);
+            if (users != byWatch_.end()) {
+                std::erase(users->second, folder);
+                if (users->second.empty()) {
+                    byWatch_.erase(users);
+                    ::inotify_rm_watch(instance_, w);
+                }
+            }
         }
         uses_.erase(it->second.use);
         indexes_.erase(it);
@@ -201,29 +207,36 @@ private:
         }
         auto w = byWatch_.find(e.wd);
         if (w == byWatch_.end()) return;
-        const std::string folder = w->second;
+        const std::vector<std::string> folders = w->second;
         if (e.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
             if (e.mask & IN_IGNORED) { // the watch is gone already
-                auto it = indexes_.find(folder);
-                if (it != indexes_.end()) it->second.watch = -1;
+                for (const std::string& folder : folders) {
+                    auto it = indexes_.find(folder);
+                    if (it != indexes_.end()) it->second.watch = -1;
+                }
                 byWatch_.erase(w);
             }
-            drop(folder);
+            for (const std::string& folder : folders) drop(folder);
             return;
         }
         if (e.len == 0) return;
-        Index& index = indexes_.at(folder);
         const std::string name(e.name); // padded with zero bytes
-        if (e.mask & (IN_CREATE | IN_MOVED_TO)) {
-            index.names[nameKey(name)].insert(name);
-        } else if (e.mask & (IN_DELETE | IN_MOVED_FROM)) {
-            auto it = index.names.find(nameKey(name));
-            if (it != index.names.end()) {
-                it->second.erase(name);
-                if (it->second.empty()) index.names.erase(it);
+        const std::string key = nameKey(name);
+        for (const std::string& folder : folders) {
+            auto found = indexes_.find(folder);
+            if (found == indexes_.end()) continue;
+            Index& index = found->second;
+            if (e.mask & (IN_CREATE | IN_MOVED_TO)) {
+                index.names[key].insert(name);
+            } else if (e.mask & (IN_DELETE | IN_MOVED_FROM)) {
+                auto it = index.names.find(key);
+                if (it != index.names.end()) {
+                    it->second.erase(name);
+                    if (it->second.empty()) index.names.erase(it);
+                }
             }
+            index.reported = true;
         }
-        index.reported = true;
     }
 
 public:
@@ -233,7 +246,7 @@ private:
     bool started_ = false;
     int instance_ = -1;
     std::unordered_map<std::string, Index> indexes_;
-    std::unordered_map<int, std::string> byWatch_;
+    std::unordered_map<int, std::vector<std::string>> byWatch_; // the folders each watch serves
     std::list<std::string> uses_; // least recently used first
 };
 

@@ -102,6 +102,20 @@ TEST_F(FolderIndexTest, AFolderRemovedOrReplacedWhileIndexedGivesTodaysAnswers) 
     EXPECT_EQ(fs::hostPath("C:\\Gone\\old.txt"), prefix.driveC() / "Gone" / "OLD.TXT");
 }
 
+TEST_F(FolderIndexTest, OneFolderReachedByTwoPathsStaysCurrentOnBoth) {
+    // A link to the folder beside it: two host paths, one folder.
+    sfs::create_directory_symlink(dir, prefix.driveC() / "Alias");
+    const sfs::path viaD = prefix.driveC() / "Alias";
+    for (int round = 0; round < 3; ++round) {
+        const std::string name = "Note" + std::to_string(round) + ".TXT";
+        EXPECT_EQ(fs::hostPath("C:\\Data\\" + name), dir / name);
+        EXPECT_EQ(fs::hostPath("C:\\Alias\\" + name), viaD / name);
+        ASSERT_EQ(dz::testing::runShell("touch '" + (dir / ("note" + std::to_string(round) + ".txt")).string() + "'"), 0);
+        EXPECT_EQ(fs::hostPath("C:\\Alias\\" + name), viaD / ("note" + std::to_string(round) + ".txt"));
+        EXPECT_EQ(fs::hostPath("C:\\Data\\" + name), dir / ("note" + std::to_string(round) + ".txt"));
+    }
+}
+
 TEST_F(FolderIndexTest, AFolderOf100000EntriesAnswersAsASmallOneDoes) {
     for (int i = 0; i < 100000; ++i) std::ofstream(dir / ("File" + std::to_string(i) + ".dat"));
     EXPECT_EQ(fs::hostPath("C:\\Data\\file99999.DAT"), dir / "File99999.dat");

@@ -217,17 +217,20 @@ void ScriptedHttpServer::handle(int client) {
 namespace {
 
 void run(const std::vector<std::string>& args, const std::filesystem::path& folder) {
+    // Everything the child needs is made before the fork: the test's other
+    // threads may hold the allocator's lock at that moment.
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::string where = folder.string();
     pid_t pid = ::fork();
     if (pid == 0) {
-        if (::chdir(folder.c_str()) != 0)
+        if (::chdir(where.c_str()) != 0)
             ::_exit(127);
         int devnull = ::open("/dev/null", O_RDWR);
         ::dup2(devnull, 1);
         ::dup2(devnull, 2);
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
@@ -272,9 +275,10 @@ TlsFileServer::TlsFileServer(const std::filesystem::path& folder)
         throw std::runtime_error("pipe failed");
     std::string accept = "127.0.0.1:" + std::to_string(port_);
     std::string cert = (keys_ / "server.pem").string(), key = (keys_ / "server.key").string();
+    std::string where = folder_.string();
     pid_t pid = ::fork();
     if (pid == 0) {
-        if (::chdir(folder_.c_str()) != 0)
+        if (::chdir(where.c_str()) != 0)
             ::_exit(127);
         ::dup2(pipeFds[1], 1);
         int devnull = ::open("/dev/null", O_RDWR);
