@@ -21,13 +21,13 @@ double dateField(dz::ado::Recordset& rs, std::string_view name) {
     return std::floor(v.toDate().value);
 }
 
-std::string number(double value) {
+} // namespace
+
+std::string PointsText(double Points) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
+    std::snprintf(buf, sizeof buf, "%.15g", Points);
     return buf;
 }
-
-} // namespace
 
 std::int32_t TypeCodeFromFlags(bool Individual, bool IsTeams, bool IsSwiss) {
     if (Individual) return 1;
@@ -151,7 +151,7 @@ std::int32_t SaveCompetition(cDatabase& Db, std::int32_t EditedID, const Competi
             continue;
         }
         const CompetitionAward& a = *it->second;
-        std::string sql = "Update MasterPoints Set MasterPoints = " + number(a.Points) +
+        std::string sql = "Update MasterPoints Set MasterPoints = " + PointsText(a.Points) +
                           ", Status = " + std::to_string(a.Status) + ", DateCredited = " + dateSql(a.DateCredited) +
                           ", Colour = " + std::to_string(a.Colour) + ", SessionNo = " + std::to_string(a.SessionNo);
         if (a.MembershipNumber == -1) sql += ", NonMemberName = " + cDatabase::SQLString(a.PlayerName, false);
@@ -164,7 +164,7 @@ std::int32_t SaveCompetition(cDatabase& Db, std::int32_t EditedID, const Competi
                      "SessionNo, Status, DateCredited) Values (" +
                      std::to_string(a.MembershipNumber) + ", " +
                      cDatabase::SQLString(a.MembershipNumber == -1 ? a.PlayerName : std::string(), false) + ", " +
-                     std::to_string(id) + ", " + number(a.Points) + ", " + std::to_string(a.Colour) + ", " +
+                     std::to_string(id) + ", " + PointsText(a.Points) + ", " + std::to_string(a.Colour) + ", " +
                      std::to_string(a.SessionNo) + ", " + std::to_string(a.Status) + ", " + dateSql(a.DateCredited) +
                      ")");
     }

@@ -46,6 +46,10 @@ struct CompetitionFields {
 // The type code of the stored flags.
 std::int32_t TypeCodeFromFlags(bool Individual, bool IsTeams, bool IsSwiss);
 
+// Points as plain decimal text ("3", "2.5"), as the grids, the award dialog
+// and the award rows' SQL show them.
+std::string PointsText(double Points);
+
 inline constexpr const char* kCompetitionGone = "Competition no longer in database";
 
 // Reads a stored competition and its awards (most points first); member

@@ -38,11 +38,6 @@ constexpr Scoring kTypes[] = {{"Pairs", 0}, {"Individual", 1}, {"Teams", 2}, {"S
 
 std::string dateText(double date) { return date == 0 ? std::string() : dz::rt::FormatDate(date, "d mmm yyyy"); }
 
-std::string plainNumber(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    return buf;
-}
 
 Variant v16(std::int32_t n) { return Variant(static_cast<std::int16_t>(n)); }
 
@@ -360,7 +355,7 @@ void frmCompetitionDetails::ShowAwards() {
     for (const CompetitionAward& a : CompetitionAwards) {
         ++r;
         grid_->setTextMatrix(r, 0, a.PlayerName);
-        grid_->setTextMatrix(r, 1, plainNumber(a.Points));
+        grid_->setTextMatrix(r, 1, PointsText(a.Points));
         grid_->setRow(r);
         grid_->setCol(1);
         grid_->setCellForeColor(colourText(a.Colour));

@@ -1,6 +1,7 @@
 #include "Tallyhall/masterpoints/frmMPDetails.h"
 
 #include "Tallyhall/globals/Globals.h"
+#include "Tallyhall/masterpoints/CompetitionDetails.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Units.h"
 #include "platform/runtime/DateTime.h"
@@ -15,14 +16,6 @@
 
 using namespace dz::forms;
 using dz::com::Variant;
-
-namespace {
-std::string plainNumber(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    return buf;
-}
-} // namespace
 
 frmMPDetails::frmMPDetails(QWidget* parent) : Form("frmMPDetails", parent) {
     setCaption("Master Points Details");
@@ -170,7 +163,7 @@ void frmMPDetails::Initialise(std::string_view GovBody, std::int32_t, std::strin
         nonMemberBox->setEnabled(false);
         control<CommandButton>("ChooseMember")->setEnabled(false);
         Updating = true;
-        points->setText(plainNumber(CurrentPoints));
+        points->setText(PointsText(CurrentPoints));
         Updating = false;
         SelectStatus(Status);
     } else {
