@@ -265,31 +265,32 @@ private:
     bool held_ = true;
 };
 
-// Holds a level and one transaction of a cDatabase for a scope: what runs
-// inside is kept only when Commit() ran; any other way out (an error
-// included) rolls it all back, so a multi-row change is all or nothing.
+// Holds a level of a cDatabase and a transaction on its connection for a
+// scope: everything done through the object meanwhile is undone on the way
+// out unless Commit() ran, so that a command failing halfway changes nothing.
+// Other connections (the membership server's) wait for its end before they
+// write, so keep it short and read what the work needs before opening it.
 class DatabaseTransaction {
 public:
-    explicit DatabaseTransaction(cDatabase& db) : db_(db), level_(db) { db_.connection().BeginTrans(); }
+    explicit DatabaseTransaction(cDatabase& db) : level_(db), db_(db) { db_.connection().BeginTrans(); }
     ~DatabaseTransaction() {
-        if (open_ && db_.isOpen()) {
-            try {
-                db_.connection().RollbackTrans();
-            } catch (const dz::com::Error&) {
-                // The connection lost the transaction already: nothing was kept.
-            }
+        if (done_) return;
+        try {
+            if (db_.isOpen()) db_.connection().RollbackTrans();
+        } catch (...) {
+            // the connection closes with the level; SQLite rolls back then
         }
     }
-    // Keeps what ran; the level is held until the scope ends.
+    // Makes the work lasting; a failing commit leaves it to the rollback.
     void Commit() {
         db_.connection().CommitTrans();
-        open_ = false;
+        done_ = true;
     }
     DatabaseTransaction(const DatabaseTransaction&) = delete;
     DatabaseTransaction& operator=(const DatabaseTransaction&) = delete;
 
 private:
-    cDatabase& db_;
     DatabaseLevel level_;
-    bool open_ = true;
+    cDatabase& db_;
+    bool done_ = false;
 };

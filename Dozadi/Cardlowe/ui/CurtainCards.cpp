@@ -1,6 +1,7 @@
 #include "Cardlowe/ui/CurtainCards.h"
 
 #include "Cardlowe/model/BoardLabels.h"
+#include "Cardlowe/ui/Globals.h"
 #include "platform/base/Error.h"
 
 #include <algorithm>
@@ -58,18 +59,6 @@ void HorizontalRule(PrinterObject& p, double x1, double x2, double y, double thi
     p.Box(x1, y - thickness / 2, x2, y + thickness / 2, 0, true);
 }
 
-std::vector<std::string> splitSuits(const std::string& holding) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = holding.find(';', start);
-        parts.push_back(holding.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) break;
-        start = at + 1;
-    }
-    return parts;
-}
-
 void PrintCurtainCard(PrinterObject& p, const Measures& m, const std::string& boardText,
                       const std::string& seatName, const std::string& holding, cRect rect) {
     p.setFontBold(true);
@@ -82,7 +71,7 @@ void PrintCurtainCard(PrinterObject& p, const Measures& m, const std::string& bo
     rect.Top += static_cast<std::int32_t>(std::lround(p.TextHeight(seatName))) + m.Gap;
     SetFontSize(p, 10);
     p.setFontBold(false);
-    const std::vector<std::string> suits = splitSuits(holding);
+    const std::vector<std::string> suits = SplitSuits(holding);
     for (int suit = 0; suit < 4; ++suit) {
         p.setForeColor(SuitColour(suit));
         SetFontName(p, "Symbol");

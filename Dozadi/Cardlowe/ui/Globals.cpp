@@ -36,6 +36,18 @@ void AppendLine(std::string& text, std::string_view line) {
     text += line;
 }
 
+std::vector<std::string> SplitSuits(std::string_view holding) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = holding.find(';', start);
+        parts.emplace_back(holding.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        if (at == std::string_view::npos) break;
+        start = at + 1;
+    }
+    return parts;
+}
+
 std::string SingularOrPlural(long count, std::string_view singular, std::string_view plural) {
     return std::string(count == 1 ? singular : plural);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dz::forms {
 class TextBox;
@@ -22,6 +23,10 @@ void FilterDigitsBox(dz::forms::TextBox& box, bool allowSign);
 // text & CR LF & line (no CR LF when text was empty).
 void AppendLine(std::string& text, std::string_view line);
 std::string SingularOrPlural(long count, std::string_view singular, std::string_view plural);
+// A hand's holding as the deal gives it ("AKQ;J10;-;" : spades first, ";"
+// between suits) cut into its suits; every ";" makes one more part, so ""
+// gives one empty part and a short holding gives fewer than four.
+std::vector<std::string> SplitSuits(std::string_view holding);
 
 // What the card-entry filter makes of one suit box's text.
 struct TidiedSuit {

@@ -1,6 +1,7 @@
 #include "Cardlowe/ui/frmErrors.h"
 
 #include "platform/forms/Controls.h"
+#include "platform/forms/DialogButtons.h"
 
 #include <QGridLayout>
 
@@ -35,8 +36,5 @@ void frmErrors::Initialise(std::string_view errors) {
 void frmErrors::OK_Click() { Hide(); }
 
 void frmErrors::Form_QueryUnload(int& cancel, int unloadMode) {
-    if (unloadMode == vbFormControlMenu) {
-        cancel = 1;
-        Hide();
-    }
+    closeBoxActsAsCancel(cancel, unloadMode, [this] { Hide(); });
 }

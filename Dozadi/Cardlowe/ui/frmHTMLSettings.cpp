@@ -3,6 +3,7 @@
 #include "Cardlowe/ui/Globals.h"
 #include "Cardlowe/ui/frmMain.h"
 #include "platform/forms/Controls.h"
+#include "platform/forms/DialogButtons.h"
 #include "shared/Registry.h"
 
 #include <QGridLayout>
@@ -73,16 +74,7 @@ frmHTMLSettings::frmHTMLSettings(QWidget* parent) : Form("frmHTMLSettings", pare
         area->setFixedHeight(70);
         grid->addWidget(area, row++, 0, 1, 3);
     }
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    auto* ok = addControl<CommandButton>("OK");
-    ok->setCaption("OK");
-    ok->setDefault(true);
-    auto* cancel = addControl<CommandButton>("Cancel");
-    cancel->setCaption("Cancel");
-    cancel->setCancel(true);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const auto [ok, cancel, buttons] = addOkCancelButtons(*this);
     grid->addLayout(buttons, row, 0, 1, 3);
     grid->setColumnMinimumWidth(2, 200);
     grid->setSizeConstraint(QLayout::SetFixedSize);

@@ -50,18 +50,6 @@ std::string regString(const char* name, const std::string& def) {
     return Registry::GetRegString(HKEY_CURRENT_USER, kProgramKey, name, def);
 }
 
-std::vector<std::string> splitSuits(const std::string& holding) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = holding.find(';', start);
-        parts.push_back(holding.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) break;
-        start = at + 1;
-    }
-    return parts;
-}
-
 std::string fileErrorText(const std::error_code& ec) {
     return dz::rt::errorDescription(dz::fs::vbErrorNumber(ec));
 }
@@ -693,7 +681,7 @@ void frmMain::ShowBoard(cHand* board, bool commit) {
     const bool was = Updating;
     Updating = true;
     for (int seat = 0; seat < 3; ++seat) {
-        const auto suits = splitSuits(shown.GetHand(kSeatNames[seat], false));
+        const auto suits = SplitSuits(shown.GetHand(kSeatNames[seat], false));
         for (int suit = 0; suit < 4; ++suit) {
             std::string text = suit < static_cast<int>(suits.size()) ? suits[static_cast<std::size_t>(suit)] : "";
             if (text == "-") text.clear();
@@ -737,7 +725,7 @@ void frmMain::ShowFourthHand() {
         for (int i = 0; i < 4; ++i) control<Label>("FourthHand", i)->setCaption("");
         return;
     }
-    const auto suits = splitSuits(hand);
+    const auto suits = SplitSuits(hand);
     for (int i = 0; i < 4; ++i)
         control<Label>("FourthHand", i)
             ->setCaption(i < static_cast<int>(suits.size()) ? suits[static_cast<std::size_t>(i)] : "");

@@ -2,6 +2,7 @@
 
 #include "Cardlowe/model/cHandSet.h"
 #include "platform/forms/Controls.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/Units.h"
 
 #include <QHBoxLayout>
@@ -63,8 +64,5 @@ void frmOverwriteBoardPrompt::KeepExisting_Click() {
 }
 
 void frmOverwriteBoardPrompt::Form_QueryUnload(int& cancel, int unloadMode) {
-    if (unloadMode == vbFormControlMenu) {
-        cancel = 1;
-        Hide();
-    }
+    closeBoxActsAsCancel(cancel, unloadMode, [this] { Hide(); });
 }

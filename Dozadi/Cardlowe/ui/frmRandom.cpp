@@ -2,6 +2,7 @@
 
 #include "Cardlowe/model/CountedStrings.h"
 #include "platform/forms/Controls.h"
+#include "platform/forms/DialogButtons.h"
 #include "shared/BridgeShares.h"
 
 #include <QGridLayout>
@@ -76,16 +77,7 @@ frmRandom::frmRandom(QWidget* parent) : Form("frmRandom", parent) {
         presets->addWidget(l, row++, 1);
     }
     layout->addLayout(presets);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    auto* ok = addControl<CommandButton>("OK");
-    ok->setCaption("OK");
-    ok->setDefault(true);
-    auto* cancel = addControl<CommandButton>("Cancel");
-    cancel->setCaption("Cancel");
-    cancel->setCancel(true);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const auto [ok, cancel, buttons] = addOkCancelButtons(*this);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(control<CommandButton>("cmdHalf"), &CommandButton::Click, this, [this] { cmdHalf_Click(); });
@@ -181,8 +173,5 @@ void frmRandom::OK_Click() {
 void frmRandom::Cancel_Click() { Hide(); }
 
 void frmRandom::Form_QueryUnload(int& cancel, int unloadMode) {
-    if (unloadMode == vbFormControlMenu) {
-        cancel = 1;
-        Hide();
-    }
+    closeBoxActsAsCancel(cancel, unloadMode, [this] { Hide(); });
 }

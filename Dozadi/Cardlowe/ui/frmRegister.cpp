@@ -2,6 +2,7 @@
 
 #include "Cardlowe/ui/RegisterFileType.h"
 #include "platform/forms/Controls.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/fs/Paths.h"
 #include "shared/BridgeShares.h"
 
@@ -46,16 +47,7 @@ frmRegister::frmRegister(QWidget* parent) : Form("frmRegister", parent) {
         box->setValue(vbChecked);
         layout->addWidget(box);
     }
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    auto* ok = addControl<CommandButton>("OK");
-    ok->setCaption("OK");
-    ok->setDefault(true);
-    auto* cancel = addControl<CommandButton>("Cancel");
-    cancel->setCaption("Cancel");
-    cancel->setCancel(true);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const auto [ok, cancel, buttons] = addOkCancelButtons(*this);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
@@ -78,8 +70,5 @@ void frmRegister::OK_Click() {
 void frmRegister::Cancel_Click() { Hide(); }
 
 void frmRegister::Form_QueryUnload(int& cancel, int unloadMode) {
-    if (unloadMode == vbFormControlMenu) {
-        cancel = 1;
-        Hide();
-    }
+    closeBoxActsAsCancel(cancel, unloadMode, [this] { Hide(); });
 }

@@ -4,6 +4,7 @@
 #include "Cardlowe/ui/Globals.h"
 #include "platform/base/Error.h"
 #include "platform/forms/Controls.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/Printer.h"
 #include "platform/forms/Units.h"
@@ -198,8 +199,5 @@ void frmShowOneHand::RevealAll_Click() {
 void frmShowOneHand::CloseApp_Click() { Hide(); }
 
 void frmShowOneHand::Form_QueryUnload(int& cancel, int unloadMode) {
-    if (unloadMode == vbFormControlMenu) {
-        cancel = 1;
-        CloseApp_Click();
-    }
+    closeBoxActsAsCancel(cancel, unloadMode, [this] { CloseApp_Click(); });
 }

@@ -2,6 +2,7 @@
 
 #include "Clockwend/core/Globals.h"
 #include "Clockwend/ui/frmMain.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/Units.h"
 #include "platform/runtime/Text.h"
 #include "shared/LegacySettingsStore.h"
@@ -131,10 +132,7 @@ void frmSettings::Form_Load() {
 
 void frmSettings::Form_QueryUnload(int& cancel, int unloadMode) {
     // Closing the window is Cancel: the dialog stays loaded for the run.
-    if (unloadMode == vbFormControlMenu) {
-        cancel = 1;
-        Cancel_Click();
-    }
+    closeBoxActsAsCancel(cancel, unloadMode, [this] { Cancel_Click(); });
 }
 
 int frmSettings::FindSchemaIndex(const std::string& name) const {

@@ -5,6 +5,7 @@
 #include "Kitterby/core/Paths.h"
 #include "Kitterby/ui/OptionsDialog.h"
 #include "platform/forms/Controls.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/Responder.h"
 #include "platform/shell/Shell.h"
@@ -360,10 +361,8 @@ void MainDialog::showEvent(QShowEvent* event) {
 }
 
 void MainDialog::Form_QueryUnload(int& cancel, int unloadMode) {
-    if (unloadMode != dz::forms::vbFormControlMenu || ended_)
-        return;
-    cancel = 1;
-    cmdCancel_Click();
+    if (ended_) return;
+    dz::forms::closeBoxActsAsCancel(cancel, unloadMode, [this] { cmdCancel_Click(); });
 }
 
 void MainDialog::udDrive_Step(int direction) {

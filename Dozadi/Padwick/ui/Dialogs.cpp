@@ -1,6 +1,7 @@
 #include "Padwick/ui/Dialogs.h"
 
 #include "Padwick/core/Setup.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/Units.h"
 #include "shared/forms/FormControls.h"
 
@@ -108,11 +109,10 @@ frmSetup::frmSetup() : Form("frmSetup") {
     fl->setColumnStretch(1, 1);
     layout->addWidget(folder);
 
-    OK = button(*this, "OK", "OK");
-    OK->setDefault(true);
-    Cancel = button(*this, "Cancel", "Cancel");
-    Cancel->setCancel(true);
-    layout->addLayout(buttonRow({OK, Cancel}));
+    const OkCancelButtons buttons = addOkCancelButtons(*this);
+    OK = buttons.ok;
+    Cancel = buttons.cancel;
+    layout->addLayout(buttons.row);
     setFixedWidth(590);
 
     for (OptionButton* o : {oSameComputer, oNetworked, oNoConnection})
@@ -191,11 +191,8 @@ frmMovementBasics::frmMovementBasics() : Form("frmMovementBasics") {
                             "played at each table at each round.",
                             nullptr, true),
                       5, 0, 1, 2);
-    auto* ok = button(*this, "OK", "OK");
-    ok->setDefault(true);
-    auto* cancel = button(*this, "Cancel", "Cancel");
-    cancel->setCancel(true);
-    layout->addLayout(buttonRow({ok, cancel}), 6, 0, 1, 2);
+    const auto [ok, cancel, buttons] = addOkCancelButtons(*this);
+    layout->addLayout(buttons, 6, 0, 1, 2);
     setFixedWidth(360);
     connect(ok, &CommandButton::Click, this, [this] { OK_Click(); });
     connect(cancel, &CommandButton::Click, this, [this] {
@@ -309,11 +306,8 @@ frmSkipToRound::frmSkipToRound() : Form("frmSkipToRound") {
                             "The list may not include all rounds of the competition because you can only skip over "
                             "fully scored rounds and you cannot skip to rounds where there are missing pairs.",
                             nullptr, true));
-    auto* ok = button(*this, "OK", "OK");
-    ok->setDefault(true);
-    auto* cancel = button(*this, "Cancel", "Cancel");
-    cancel->setCancel(true);
-    layout->addLayout(buttonRow({ok, cancel}));
+    const auto [ok, cancel, buttons] = addOkCancelButtons(*this);
+    layout->addLayout(buttons);
     setFixedWidth(340);
     connect(ok, &CommandButton::Click, this, [this] { OK_Click(); });
     connect(SkipList, &ListBox::DblClick, this, [this] { OK_Click(); });
@@ -382,11 +376,8 @@ frmCheckDirectorPwd::frmCheckDirectorPwd() : Form("frmCheckDirectorPwd") {
     tbPassword = addControl<TextBox>("tbPassword");
     tbPassword->setPasswordChar("*");
     layout->addWidget(tbPassword);
-    auto* ok = button(*this, "OK", "OK");
-    ok->setDefault(true);
-    auto* cancel = button(*this, "Cancel", "Cancel");
-    cancel->setCancel(true);
-    layout->addLayout(buttonRow({ok, cancel}));
+    const auto [ok, cancel, buttons] = addOkCancelButtons(*this);
+    layout->addLayout(buttons);
     setFixedWidth(300);
     connect(ok, &CommandButton::Click, this, [this] {
         Typed = tbPassword->Text();
@@ -421,11 +412,8 @@ frmSetDirectorPassword::frmSetDirectorPassword() : Form("frmSetDirectorPassword"
     tbRepeatPwd = addControl<TextBox>("tbRepeatPwd");
     tbRepeatPwd->setPasswordChar("*");
     layout->addWidget(tbRepeatPwd, 1, 1);
-    auto* ok = button(*this, "OK", "OK");
-    ok->setDefault(true);
-    auto* cancel = button(*this, "Cancel", "Cancel");
-    cancel->setCancel(true);
-    layout->addLayout(buttonRow({ok, cancel}), 2, 0, 1, 2);
+    const auto [ok, cancel, buttons] = addOkCancelButtons(*this);
+    layout->addLayout(buttons, 2, 0, 1, 2);
     connect(ok, &CommandButton::Click, this, [this] {
         if (Console::SetDirectorPasswordOK(tbNewPassword->Text(), tbRepeatPwd->Text())) {
             tbNewPassword->setText("");

@@ -2,16 +2,26 @@
 
 #include "QelMembership/MembershipDatabase.h"
 #include "Tallyhall/ebu/EBUNumbers.h"
+#include "Tallyhall/ebu/ExchangeCommands.h"
+#include "Tallyhall/ebu/frmImportCsv.h"
 #include "Tallyhall/ebu/frmEBUCheck.h"
 #include "Tallyhall/globals/Globals.h"
+#include "Tallyhall/members/ArchiveLogic.h"
+#include "Tallyhall/members/MemberCommands.h"
+#include "Tallyhall/masterpoints/frmSerials.h"
 #include "Tallyhall/masterpoints/frmCompetitions.h"
 #include "Tallyhall/members/MembersLogic.h"
 #include "Tallyhall/members/frmCalendar.h"
 #include "Tallyhall/members/frmChangeDatabase.h"
 #include "Tallyhall/members/frmClubName.h"
 #include "Tallyhall/members/frmOptions.h"
+#include "Tallyhall/members/frmMember.h"
+#include "Tallyhall/members/frmPartnerships.h"
 #include "Tallyhall/members/frmPolicies.h"
+#include "Tallyhall/members/frmSynchOptions.h"
+#include "platform/forms/CommonDialog.h"
 #include "Tallyhall/reports/BBOList.h"
+#include "Tallyhall/reports/frmReport.h"
 #include "Tallyhall/reports/frmReportFooter.h"
 #include "platform/forms/App.h"
 #include "platform/forms/Help.h"
@@ -188,8 +198,7 @@ void frmMemberList::buildControls() {
                 onItemRightClick(x, y, name, number, handicap);
             });
     connect(list_, &NamePicker::ItemDoubleClick, this, [this](const std::string&, std::int32_t, double) {
-        // Viewing a member is a command of the member dialog, not yet here.
-        if (list_->SelectedIndex() >= 0) runCommand("mnuViewMember");
+        if (list_->SelectedIndex() >= 0) ShowMember(list_->ItemData(list_->SelectedIndex()));
     });
 }
 
@@ -204,12 +213,36 @@ void frmMemberList::wireCommands() {
         {"mnuViewClubname", [this] { mnuViewClubname_Click(); }},
         {"mnuViewCompetitions", [this] { mnuViewCompetitions_Click(); }},
         {"mnuRepBBO", [this] { mnuRepBBO_Click(); }},
+        {"mnuReportMembers", [this] { openReport("Membership.htm", "Members", false); }},
+        {"mnuReportPartnerships", [this] { openReport("Partnerships.htm", "Partnerships", false); }},
+        {"mnuReportSubs", [this] { openReport("Subscriptions.htm", "subsdue", false); }},
+        {"mnuReportPoints", [this] { openReport("MasterPoints.htm", "MasterPoints", true); }},
+        {"mnuReportUncredited", [this] { openReport("MasterPoints.htm", "UncreditedMasterPoints", true); }},
         {"mnuStandardFooter", [this] { mnuStandardFooter_Click(); }},
         {"mnuTrimZerosOffEBU", [this] { mnuTrimZerosOffEBU_Click(); }},
         {"mnuDownloadEBU", [this] { mnuDownloadEBU_Click(); }},
         {"mnuCheckEBUMembership", [this] { mnuCheckEBUMembership_Click(); }},
+        {"mnuImportCsv", [this] { ImportCsvCommand(*this, importCsv()); RefreshMemberList(); }},
+        {"mnuImportPairNames", [this] { ImportPairNamesCommand(); RefreshMemberList(); }},
+        {"mnuExportDistList", [] { ExportDistListCommand(); }},
+        {"mnuReportEBU", [] { ReportEBUCommand(); }},
         {"mnuToolsOptions", [this] { mnuToolsOptions_Click(); }},
+        {"mnu_ToolsResetSn", [this] { mnu_ToolsResetSn_Click(); }},
         {"mnuSendEmail", [this] { mnuSendEmail_Click(); }},
+        {"mnuFileArchive", [this] { mnuFileArchive_Click(); }},
+        {"mnuFileRestore", [this] { mnuFileRestore_Click(); }},
+        {"mnuFileSynchronise", [this] { mnuFileSynchronise_Click(); }},
+        {"AddNew", [this] { ShowMember(-1); }},
+        {"mnuNewMember", [this] { ShowMember(-1); }},
+        {"mnuf1New", [this] { ShowMember(-1); }},
+        {"mnuViewMember", [this] { mnuViewMember_Click(); }},
+        {"mnuViewPartners", [this] { mnuViewPartners_Click(); }},
+        {"mnuRetireMember", [this] { mnuRetireMember_Click(); }},
+        {"mnuRecover", [this] { mnuRecover_Click(); }},
+        {"mnuFloatPermanentDelete", [this] { mnuFloatPermanentDelete_Click(); }},
+        {"mnuMakePairing", [this] { mnuMakePairing_Click(); }},
+        {"mnuCopyAttributes", [this] { mnuCopyAttributes_Click(); }},
+        {"mnuRecalcHandicaps", [this] { mnuRecalcHandicaps_Click(); }},
         {"mnuHelpContents", [this] { mnuHelpContents_Click(); }},
         {"mnuHelpIndex", [this] { mnuHelpIndex_Click(); }},
         {"mnuHelpAbout", [this] { mnuHelpAbout_Click(); }},
@@ -495,6 +528,26 @@ frmReportFooter& frmMemberList::reportFooter() {
     return *reportFooter_;
 }
 
+frmReport& frmMemberList::report() {
+    if (!report_) {
+        report_ = std::make_unique<frmReport>();
+        report_->ShowCalendar = [this](Label* target, std::string_view caption) {
+            if (!reportCalendar_) reportCalendar_ = std::make_unique<frmCalendar>();
+            reportCalendar_->Initialise(target, caption, false, kNoDate);
+            reportCalendar_->Show(vbModal, report_.get());
+        };
+    }
+    return *report_;
+}
+
+void frmMemberList::openReport(const char* fileName, const char* reportType, bool withDateRange) {
+    frmReport& dialog = report();
+    dialog.Load();
+    cDateRange range;
+    dialog.Initialise(fileName, reportType, "", withDateRange ? &range : nullptr, -1);
+    dialog.Show(vbModal, this);
+}
+
 void frmMemberList::mnuChooseDatabase_Click() {
     frmChangeDatabase& dialog = changeDatabase();
     dialog.Load();
@@ -570,6 +623,11 @@ frmEBUCheck& frmMemberList::ebuCheck() {
     return *ebuCheck_;
 }
 
+frmImportCsv& frmMemberList::importCsv() {
+    if (!importCsv_) importCsv_ = std::make_unique<frmImportCsv>();
+    return *importCsv_;
+}
+
 void frmMemberList::mnuDownloadEBU_Click() {
     frmEBUCheck& wizard = ebuCheck();
     wizard.Load();
@@ -584,6 +642,12 @@ void frmMemberList::mnuCheckEBUMembership_Click() {
     wizard.Initialise(false);
     wizard.Show(vbModal, this);
     RefreshMemberList();
+}
+
+void frmMemberList::mnu_ToolsResetSn_Click() {
+    if (!resetMpNo_) resetMpNo_ = std::make_unique<frmResetMpNo>();
+    resetMpNo_->Initialise();
+    resetMpNo_->Show(vbModal, this);
 }
 
 void frmMemberList::mnuTrimZerosOffEBU_Click() {
@@ -602,6 +666,165 @@ void frmMemberList::mnuSendEmail_Click() {
     const int context = list_->ContextIndex();
     if (context < 0) return;
     dz::shell::shellExecute("open", "mailto:" + MemberEmail(list_->ItemData(context)), "", "");
+}
+
+// ---- archive, restore and synchronise ------------------------------------------------
+
+namespace {
+// The archive file chosen in a file dialog, or "" on Cancel.
+std::string chooseArchive(bool save, bool forArchive, const char* title) {
+    const ArchiveDialogSetup setup = ArchiveDialogFor(DefaultArchivePath(), forArchive);
+    CommonDialog dialog;
+    dialog.CancelError = true;
+    dialog.InitDir = setup.initDir;
+    dialog.FileName = setup.fileName;
+    dialog.DialogTitle = title;
+    dialog.Filter = kArchiveFilter;
+    dialog.FilterIndex = setup.filterIndex;
+    dialog.DefaultExt = setup.defaultExt;
+    try {
+        if (save) dialog.ShowSave();
+        else dialog.ShowOpen();
+    } catch (const dz::com::Error& e) {
+        if (e.number() == cdlCancel) return "";
+        throw;
+    }
+    return dialog.FileName;
+}
+} // namespace
+
+frmSynchOptions& frmMemberList::synchOptions() {
+    if (!synchOptions_) synchOptions_ = std::make_unique<frmSynchOptions>();
+    return *synchOptions_;
+}
+
+void frmMemberList::mnuFileArchive_Click() {
+    const std::string path = chooseArchive(true, true, "Select Archive File");
+    if (!path.empty()) ArchiveDatabase(path);
+}
+
+void frmMemberList::mnuFileRestore_Click() {
+    const std::string path = chooseArchive(false, false, "Select database archive");
+    if (path.empty() || !RestoreDatabase(path)) return;
+    UpdateCaption();
+    RefreshMemberList();
+}
+
+void frmMemberList::mnuFileSynchronise_Click() {
+    const std::string path = chooseArchive(false, false, "Select Archive for Synchonising");
+    if (path.empty()) return;
+    if (IsTheDatabaseItself(path)) {
+        MsgBox("You cannot synchronise the database with itself.", vbExclamation, "Illegal Archive Selected");
+        return;
+    }
+    frmSynchOptions& options = synchOptions();
+    options.Load();
+    options.Cancelled = true;
+    options.Show(vbModal, this);
+    if (options.Cancelled) return;
+    StoreLastArchive(path);
+    if (SynchroniseDatabase(path, options.UpdateExisting(), options.RetireMissing())) RefreshMemberList();
+}
+
+// ---- member commands -------------------------------------------------------------
+
+frmMember& frmMemberList::member() {
+    if (!member_) member_ = std::make_unique<frmMember>();
+    return *member_;
+}
+
+void frmMemberList::ShowMember(std::int32_t number) {
+    frmMember& dialog = member();
+    dialog.Load();
+    dialog.SortByFirstName = control<OptionButton>("SortByFirstName")->Value();
+    dialog.IncludeRetired = control<CheckBox>("IncludeInactive")->Value() == vbChecked;
+    bool ready = false;
+    try {
+        ready = dialog.Initialise(number);
+    } catch (const dz::com::Error&) {
+        ready = false; // the dialog could not be prepared: nothing is shown
+    }
+    if (!ready) return;
+    dialog.Show(vbModal, this);
+    if (!dialog.Cancelled) RefreshMemberList();
+}
+
+void frmMemberList::mnuViewMember_Click() {
+    const int context = list_->ContextIndex();
+    if (context >= 0) ShowMember(list_->ItemData(context));
+}
+
+void frmMemberList::mnuRetireMember_Click() {
+    const int context = list_->ContextIndex();
+    if (context < 0) return;
+    const std::int32_t number = list_->ItemData(context);
+    if (RunMemberCommand([&] { RetireMember(*g_cDatabase, number); })) RefreshMemberList();
+}
+
+void frmMemberList::mnuRecover_Click() {
+    const int context = list_->ContextIndex();
+    if (context < 0) return;
+    const std::int32_t number = list_->ItemData(context);
+    if (RunMemberCommand([&] { RecoverMember(*g_cDatabase, number); })) RefreshMemberList();
+}
+
+void frmMemberList::mnuFloatPermanentDelete_Click() {
+    const int context = list_->ContextIndex();
+    if (context < 0) return;
+    const std::int32_t number = list_->ItemData(context);
+    const std::string name = list_->ItemText(context);
+    bool deleted = false;
+    RunMemberCommand([&] { deleted = PermanentlyDeleteMember(*g_cDatabase, number, name); });
+    if (deleted) RefreshMemberList();
+}
+
+void frmMemberList::mnuMakePairing_Click() {
+    const int context = list_->ContextIndex();
+    const int selected = list_->SelectedIndex();
+    if (context < 0 || selected < 0) return;
+    if (PartnerMembers(*g_cDatabase, list_->ItemData(selected), list_->ItemData(context))) partnerships().RefreshList();
+}
+
+frmPartnerships& frmMemberList::partnerships() {
+    if (!partnerships_) partnerships_ = std::make_unique<frmPartnerships>();
+    return *partnerships_;
+}
+
+void frmMemberList::mnuViewPartners_Click() {
+    frmPartnerships& window = partnerships();
+    window.RefreshList();
+    window.Show(vbModeless, this);
+}
+
+void frmMemberList::mnuCopyAttributes_Click() {
+    const int context = list_->ContextIndex();
+    const int selected = list_->SelectedIndex();
+    if (context < 0 || selected < 0) return;
+    const std::int32_t source = list_->ItemData(selected), target = list_->ItemData(context);
+    RunMemberCommand([&] { CopyMemberAttributes(*g_cDatabase, source, target); });
+}
+
+void frmMemberList::mnuRecalcHandicaps_Click() {
+    const std::string question = std::string("This will reset the default handicaps for all active ") +
+                                 "members and regular pairs to a value based on their results " +
+                                 "to date using your current Parwell settings." + kCrLf + kCrLf +
+                                 "Note that Parwell settings can only be viewed or changed " +
+                                 "using Brannock (click on Tools, Options, choose " +
+                                 "scoring and click the Parwell options button).";
+    if (MsgBox(question, vbInformation | vbOKCancel, "Recalculate Handicaps") == vbCancel) return;
+    const double date = RecalculationDate();
+    RecalculatedCounts counts;
+    const bool done = RunMemberCommand([&] {
+        counts = RecalculateHandicaps(
+            *g_cDatabase,
+            [](std::int32_t player, std::int32_t partner, double day, bool individual) {
+                return g_Membership->CalculateHandicaps(player, partner, "", day, individual)
+                    .get("PartnershipHandicap")
+                    .toDouble();
+            },
+            date);
+    });
+    if (done) MsgBox(RecalculatedText(counts), vbInformation, "Updated handicaps");
 }
 
 void frmMemberList::mnuHelpContents_Click() { showHelp(appHelpFile(), cdlHelpContents); }

@@ -26,11 +26,17 @@ class frmClubName;
 class frmOptions;
 class frmPolicies;
 class frmReportFooter;
+class frmReport;
+class frmCalendar;
 class frmProgramFilesWarning;
 class frmAbout;
 class frmEBUCheck;
+class frmSynchOptions;
+class frmMember;
+class frmPartnerships;
+class frmResetMpNo;
+class frmImportCsv;
 class frmCompetitions;
-class frmCalendar;
 
 class frmMemberList : public dz::forms::Form {
     Q_OBJECT
@@ -62,7 +68,15 @@ public:
     frmOptions& options();
     frmPolicies& policies();
     frmReportFooter& reportFooter();
+    frmReport& report();
     frmEBUCheck& ebuCheck();
+    frmSynchOptions& synchOptions();
+    frmMember& member();
+    frmPartnerships& partnerships();
+    // Shows the member dialog for a member (-1: a new one) and refills the
+    // list unless it was cancelled.
+    void ShowMember(std::int32_t number);
+    frmImportCsv& importCsv();
     frmCompetitions& competitions();
 
 protected:
@@ -83,12 +97,26 @@ private:
     void mnuViewClubname_Click();
     void mnuViewCompetitions_Click();
     void mnuRepBBO_Click();
+    // Opens the report builder for a kind of report.
+    void openReport(const char* fileName, const char* reportType, bool withDateRange);
     void mnuStandardFooter_Click();
     void mnuTrimZerosOffEBU_Click();
     void mnuDownloadEBU_Click();
     void mnuCheckEBUMembership_Click();
     void mnuToolsOptions_Click();
+    void mnu_ToolsResetSn_Click();
     void mnuSendEmail_Click();
+    void mnuFileArchive_Click();
+    void mnuFileRestore_Click();
+    void mnuFileSynchronise_Click();
+    void mnuViewMember_Click();
+    void mnuViewPartners_Click();
+    void mnuRetireMember_Click();
+    void mnuRecover_Click();
+    void mnuFloatPermanentDelete_Click();
+    void mnuMakePairing_Click();
+    void mnuCopyAttributes_Click();
+    void mnuRecalcHandicaps_Click();
     void mnuHelpContents_Click();
     void mnuHelpIndex_Click();
     void mnuHelpAbout_Click();
@@ -110,7 +138,14 @@ private:
     std::unique_ptr<frmOptions> options_;
     std::unique_ptr<frmPolicies> policies_;
     std::unique_ptr<frmReportFooter> reportFooter_;
+    std::unique_ptr<frmReport> report_;
+    std::unique_ptr<frmCalendar> reportCalendar_;
     std::unique_ptr<frmEBUCheck> ebuCheck_;
+    std::unique_ptr<frmSynchOptions> synchOptions_;
+    std::unique_ptr<frmMember> member_;
+    std::unique_ptr<frmPartnerships> partnerships_;
+    std::unique_ptr<frmResetMpNo> resetMpNo_;
+    std::unique_ptr<frmImportCsv> importCsv_;
     std::unique_ptr<frmCompetitions> competitions_;
     std::unique_ptr<frmCalendar> calendar_;
     std::unique_ptr<frmProgramFilesWarning> relocation_;

@@ -19,6 +19,7 @@
 #include "shared/BridgeShares.h"
 #include "shared/Registry.h"
 
+#include <algorithm>
 #include <system_error>
 
 using namespace dz::forms;
@@ -43,12 +44,46 @@ void appendCondition(std::string& condition, std::string_view part, std::string_
 
 enum class Align { None, Right, Center };
 
+// How a column's cells are formed, decided once per column from its field.
+enum class CellKind {
+    Formal, Name, FullAddress, PairNames, PairFormal, Address, Date, Sex, AmountOwing, MemberNumber, Points,
+    Status, Percent, Text
+};
+
 // One column of the page: the caller's expression with its markers read.
 struct Column {
-    std::string name; // markers removed, trimmed
+    std::string name;   // markers removed, trimmed
+    std::string column; // the record set's name of the field
+    CellKind kind = CellKind::Text;
     Align align = Align::None;
     bool noWrap = false;
 };
+
+CellKind kindOf(const std::string& f) {
+    auto is = [&f](std::string_view name) { return dz::rt::textEqual(f, name); };
+    if (is("#formal")) return CellKind::Formal;
+    if (is("#name")) return CellKind::Name;
+    if (is("#address")) return CellKind::FullAddress;
+    if (is("#pardnames")) return CellKind::PairNames;
+    if (is("#pardformal")) return CellKind::PairFormal;
+    if (is("Address")) return CellKind::Address;
+    if (is("SubsDue") || is("SubsPaid") || is("CompetitionDate") || is("ParwellSeedDate") || is("DOB"))
+        return CellKind::Date;
+    if (is("Sex")) return CellKind::Sex;
+    if (is("AmountOwing")) return CellKind::AmountOwing;
+    if (is("Members.MembershipNumber") || is("MasterPoints.MembershipNumber")) return CellKind::MemberNumber;
+    if (is("MasterPoints")) return CellKind::Points;
+    if (is("Status")) return CellKind::Status;
+    if (is("Handicap") || is("ParwellSeed")) return CellKind::Percent;
+    return CellKind::Text;
+}
+
+// A field read by its column name: a table qualifier is not part of the
+// name the record set gives the column.
+std::string columnName(const std::string& field) {
+    const auto dot = field.rfind('.');
+    return dot == std::string::npos ? field : field.substr(dot + 1);
+}
 
 Column columnOf(const std::string& expression) {
     Column c;
@@ -60,18 +95,9 @@ Column columnOf(const std::string& expression) {
     for (char ch : expression)
         if (ch != '>' && ch != '=' && ch != '&') name += ch;
     c.name = dz::rt::Trim(name);
+    c.column = columnName(c.name);
+    c.kind = kindOf(c.name);
     return c;
-}
-
-// A field read by its column name: a table qualifier is not part of the
-// name the record set gives the column.
-std::string columnName(const std::string& field) {
-    const auto dot = field.rfind('.');
-    return dot == std::string::npos ? field : field.substr(dot + 1);
-}
-
-std::string textOf(dz::ado::Recordset& rs, const std::string& field) {
-    return cDatabase::GetTextField(rs, columnName(field), false, "");
 }
 
 std::string dateCell(dz::ado::Recordset& rs, const std::string& field) {
@@ -172,11 +198,11 @@ std::string pairCell(dz::ado::Recordset& rs, std::int16_t format, bool transferS
 std::string cellText(dz::ado::Recordset& rs, const Column& column, std::int32_t memberNumber, WriterState& state,
                      Align& align) {
     using BridgeShares::HtmlEscape;
-    const std::string& f = column.name;
-    auto is = [&f](std::string_view name) { return dz::rt::textEqual(f, name); };
-
-    if (is("#formal") || is("#name")) {
-        const bool formal = is("#formal");
+    const std::string& f = column.column;
+    switch (column.kind) {
+    case CellKind::Formal:
+    case CellKind::Name: {
+        const bool formal = column.kind == CellKind::Formal;
         if (memberNumber >= 1) {
             state.player.SetNameComponents(cDatabase::GetTextField(rs, "FirstName", false),
                                            cDatabase::GetTextField(rs, "MiddleInitials", false),
@@ -189,41 +215,40 @@ std::string cellText(dz::ado::Recordset& rs, const Column& column, std::int32_t 
         state.player.SetNameComponents(parts.FirstName, parts.MiddleInitials, parts.LastName);
         return "Non member:" + HtmlEscape(state.player.Name(10));
     }
-    if (is("#address"))
+    case CellKind::FullAddress:
         return HtmlEscape(FullAddress(cDatabase::GetTextField(rs, "HouseID", false),
                                       cDatabase::GetTextField(rs, "Address", false),
                                       cDatabase::GetTextField(rs, "PostCode", false)));
-    if (is("#pardnames")) return pairCell(rs, 7, true);
-    if (is("#pardformal")) return pairCell(rs, 10, false);
-    if (is("Address")) {
-        std::string address = Replace(textOf(rs, f), "\r", ", ");
+    case CellKind::PairNames: return pairCell(rs, 7, true);
+    case CellKind::PairFormal: return pairCell(rs, 10, false);
+    case CellKind::Address: {
+        std::string address = Replace(cDatabase::GetTextField(rs, f, false), "\r", ", ");
         return HtmlEscape(Replace(address, "\n", ""));
     }
-    if (is("SubsDue") || is("SubsPaid") || is("CompetitionDate") || is("ParwellSeedDate") || is("DOB"))
-        return dateCell(rs, f);
-    if (is("Sex")) {
-        const std::int32_t sex = cDatabase::GetNumericField(rs, columnName(f), 0);
+    case CellKind::Date: return dateCell(rs, f);
+    case CellKind::Sex: {
+        const std::int32_t sex = cDatabase::GetNumericField(rs, f, 0);
         return sex == 1 ? "M" : sex == 2 ? "F" : "";
     }
-    if (is("AmountOwing")) {
-        const double owing = cDatabase::GetNonIntegerField(rs, columnName(f), 0);
+    case CellKind::AmountOwing: {
+        const double owing = cDatabase::GetNonIntegerField(rs, f, 0);
         return owing == 0 ? std::string() : dz::rt::Format(owing, "0.00");
     }
-    if (is("Members.MembershipNumber") || is("MasterPoints.MembershipNumber")) {
+    case CellKind::MemberNumber:
         if (memberNumber >= 1) return std::to_string(memberNumber);
         align = Align::Center;
         return "-";
-    }
-    if (is("MasterPoints")) {
+    case CellKind::Points:
         if (state.totals) return HtmlEscape(cDatabase::GetTextField(rs, "MPTotalsString", false));
         return awardCell(rs, state);
-    }
-    if (is("Status")) {
-        const std::int32_t status = cDatabase::GetNumericField(rs, columnName(f), 0);
+    case CellKind::Status: {
+        const std::int32_t status = cDatabase::GetNumericField(rs, f, 0);
         return status == 1 ? "CP" : status == 2 ? "DC" : state.uncredited;
     }
-    if (is("Handicap") || is("ParwellSeed")) return percentCell(rs, f);
-    return HtmlEscape(textOf(rs, f));
+    case CellKind::Percent: return percentCell(rs, f);
+    case CellKind::Text: break;
+    }
+    return HtmlEscape(cDatabase::GetTextField(rs, f, false));
 }
 
 } // namespace
@@ -384,6 +409,8 @@ bool GenerateReport(std::string_view ReportPath, std::string_view ReportTitle, s
 
         std::vector<Column> columns;
         for (const auto& f : query.Fields) columns.push_back(columnOf(f));
+        // Room for the rows up front: a long report is not copied as it grows.
+        page.reserve(page.size() + static_cast<std::size_t>(std::max(0L, rs->RecordCount())) * (columns.size() * 40 + 16));
         if (g_Membership) g_Membership->OpenDatabase();
         state.uncredited = dz::rt::Trim(
             Registry::GetRegString(Registry::HKEY_CURRENT_USER, kTallyhallKey, "Uncredited in Reports", ""));
@@ -398,19 +425,20 @@ bool GenerateReport(std::string_view ReportPath, std::string_view ReportTitle, s
                 previous = std::move(person);
             }
             const std::int32_t memberNumber = cDatabase::GetNumericField(*rs, "MembershipNumber", -1);
-            std::string row = "<tr>";
+            page += "<tr>";
             for (const auto& column : columns) {
                 Align align = column.align;
                 std::string text = dz::rt::Trim(cellText(*rs, column, memberNumber, state, align));
-                if (text.empty()) text = "&nbsp;";
-                if (column.noWrap) text = "<nobr>" + text + "</nobr>";
-                row += "\t<td valign=\"top\"";
-                if (align == Align::Right) row += " align=\"right\"";
-                else if (align == Align::Center) row += " align=\"center\"";
-                row += ">" + text + "</td>";
+                page += "\t<td valign=\"top\"";
+                if (align == Align::Right) page += " align=\"right\"";
+                else if (align == Align::Center) page += " align=\"center\"";
+                page += '>';
+                if (column.noWrap) page += "<nobr>";
+                page += text.empty() ? std::string_view("&nbsp;") : std::string_view(text);
+                if (column.noWrap) page += "</nobr>";
+                page += "</td>";
             }
-            row += "</tr>";
-            line(row);
+            page += "</tr>\r\n";
         }
         rs->Close();
 

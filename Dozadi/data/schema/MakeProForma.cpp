@@ -39,6 +39,16 @@ int main(int argc, char** argv) {
         std::filesystem::remove(tmp);
         return 1;
     }
+    // Laid down in WAL mode, the mode every program opens it in: a fresh copy
+    // opened by several programs at once then needs no switch, which takes
+    // the file for itself.
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot set the journal mode: %s\n", err ? err : "");
+        sqlite3_free(err);
+        sqlite3_close(db);
+        std::filesystem::remove(tmp);
+        return 1;
+    }
     sqlite3_close(db);
     std::filesystem::rename(tmp, out);
     return 0;

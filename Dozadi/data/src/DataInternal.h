@@ -39,8 +39,8 @@ public:
     }
     void commit() {
         if (own_) {
-            own_ = false;
             conn_.CommitTrans();
+            own_ = false;
         }
     }
     OwnTransaction(const OwnTransaction&) = delete;

@@ -43,6 +43,83 @@ std::string sqlScalar(const std::filesystem::path& file, const std::string& sql)
     return r;
 }
 
+namespace {
+
+// A file of the filling disk: the real file follows this header in the
+// memory SQLite gives for it.
+struct ShimFile {
+    sqlite3_file base;
+    sqlite3_file* real;
+    bool log;
+};
+
+sqlite3_vfs* g_realVfs = nullptr;
+bool g_diskFull = false;
+sqlite3_vfs g_fillingVfs;
+sqlite3_io_methods g_shimMethods;
+
+sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->real; }
+
+int shimOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    auto* shim = reinterpret_cast<ShimFile*>(file);
+    shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
+    shim->log = (flags & SQLITE_OPEN_WAL) != 0;
+    int rc = g_realVfs->xOpen(g_realVfs, name, shim->real, flags, outFlags);
+    // SQLite calls xClose only when there are methods.
+    shim->base.pMethods = shim->real->pMethods ? &g_shimMethods : nullptr;
+    return rc;
+}
+
+void installShimMethods() {
+    sqlite3_io_methods& m = g_shimMethods;
+    m.iVersion = 3;
+    m.xClose = [](sqlite3_file* f) { return realOf(f)->pMethods->xClose(realOf(f)); };
+    m.xRead = [](sqlite3_file* f, void* p, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), p, n, o); };
+    m.xWrite = [](sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
+        if (g_diskFull && reinterpret_cast<ShimFile*>(f)->log) return SQLITE_FULL;
+        return realOf(f)->pMethods->xWrite(realOf(f), p, n, o);
+    };
+    m.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return realOf(f)->pMethods->xTruncate(realOf(f), n); };
+    m.xSync = [](sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); };
+    m.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return realOf(f)->pMethods->xFileSize(realOf(f), n); };
+    m.xLock = [](sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); };
+    m.xUnlock = [](sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); };
+    m.xCheckReservedLock = [](sqlite3_file* f, int* r) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), r); };
+    m.xFileControl = [](sqlite3_file* f, int op, void* a) { return realOf(f)->pMethods->xFileControl(realOf(f), op, a); };
+    m.xSectorSize = [](sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); };
+    m.xDeviceCharacteristics = [](sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); };
+    m.xShmMap = [](sqlite3_file* f, int pg, int sz, int ext, void volatile** p) {
+        return realOf(f)->pMethods->xShmMap(realOf(f), pg, sz, ext, p);
+    };
+    m.xShmLock = [](sqlite3_file* f, int o, int n, int fl) { return realOf(f)->pMethods->xShmLock(realOf(f), o, n, fl); };
+    m.xShmBarrier = [](sqlite3_file* f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); };
+    m.xShmUnmap = [](sqlite3_file* f, int d) { return realOf(f)->pMethods->xShmUnmap(realOf(f), d); };
+    m.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return realOf(f)->pMethods->xFetch(realOf(f), o, n, p); };
+    m.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) { return realOf(f)->pMethods->xUnfetch(realOf(f), o, p); };
+}
+
+} // namespace
+
+FillingDisk::FillingDisk() {
+    g_realVfs = sqlite3_vfs_find(nullptr);
+    installShimMethods();
+    g_fillingVfs = *g_realVfs;
+    g_fillingVfs.zName = "dozadi-filling-disk";
+    g_fillingVfs.szOsFile = static_cast<int>(sizeof(ShimFile)) + g_realVfs->szOsFile;
+    g_fillingVfs.pNext = nullptr;
+    g_fillingVfs.xOpen = shimOpen;
+    g_diskFull = false;
+    sqlite3_vfs_register(&g_fillingVfs, 1);
+}
+
+FillingDisk::~FillingDisk() {
+    g_diskFull = false;
+    sqlite3_vfs_unregister(&g_fillingVfs);
+    sqlite3_vfs_register(g_realVfs, 1);
+}
+
+void FillingDisk::setFull(bool full) { g_diskFull = full; }
+
 std::string readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

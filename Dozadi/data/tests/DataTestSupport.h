@@ -32,6 +32,18 @@ std::string readFile(const std::filesystem::path& file);
 // 8 points), results of competitions 5 and 6, members 1-3.
 void makeOldLayout(const std::filesystem::path& file);
 
+// A disk that fills up on demand: while it lives, files opened through
+// SQLite go through it, and while full() is set every write to a database's
+// log ("-wal") fails as a full disk fails, so that a commit cannot be written.
+class FillingDisk {
+public:
+    FillingDisk();
+    ~FillingDisk();
+    FillingDisk(const FillingDisk&) = delete;
+    FillingDisk& operator=(const FillingDisk&) = delete;
+    void setFull(bool full);
+};
+
 class ClubTest : public ::testing::Test {
 protected:
     // Installs a responder that fails on any box not expected.

@@ -233,3 +233,34 @@ TEST_F(MembersTest, APairMadeByAnotherProgramAtTheSameMomentIsFoundNotMadeTwice)
     EXPECT_EQ(sqlScalar(clubHost(), "SELECT count(*) || KnownAs || Handicap FROM Partnerships"), "1Theirs44.0");
     EXPECT_EQ(db.openCount(), 0);
 }
+
+TEST_F(MembersTest, ACommitThatCannotBeWrittenLeavesNoTransactionOpen) {
+    FillingDisk disk;
+    DatabaseLevel level(db); // one connection throughout, as a program keeps it
+    EXPECT_EQ(addMember(db, "Ann", "Lee"), 1);
+    disk.setFull(true);
+    EXPECT_ANY_THROW(addMember(db, "Bob", "Ray"));
+    disk.setFull(false);
+    EXPECT_EQ(db.connection().transactionLevel(), 0);
+    EXPECT_EQ(col(2, "FirstName"), "");
+    // Later members are written in their own transactions again: committed
+    // at once, and numbered while holding the file.
+    EXPECT_EQ(addMember(db, "Cat", "Fox"), 2);
+    EXPECT_EQ(col(2, "FirstName"), "Cat");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(clubHost().c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO Members (MembershipNumber, FirstName) VALUES (3, 'Dan')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(addMember(db, "Eve", "Ash"), 4);
+}
+
+TEST(ProForma, IsLaidDownInWalMode) {
+    // Bytes 18 and 19 of the header are 2 for a file in WAL mode.
+    std::string header = readFile(proformaPath()).substr(0, 20);
+    ASSERT_EQ(header.size(), 20u);
+    EXPECT_EQ(header[18], 2);
+    EXPECT_EQ(header[19], 2);
+}

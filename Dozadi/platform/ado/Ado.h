@@ -118,6 +118,17 @@ int defaultBusyTimeout();
 // with any double quote doubled, so that every path reads back whole.
 std::string quoteConnectionValue(std::string_view value);
 
+// Copies a whole database file with the database's own backup, so that a
+// file other connections hold open (and whose latest changes may still sit in
+// its write-ahead log) is copied as one consistent state. The source is read
+// through a read-only connection and never written. The copy is made in a
+// temporary file beside the target, flushed to disk, and only then renamed
+// over the target, whose stale "-wal" and "-shm" files are removed first: a
+// failure leaves the target as it was. Paths are Windows paths (or host
+// paths); raises E_FAIL with the reason, the source's check as Open's.
+// No connection may hold the target open.
+void copyDatabase(std::string_view fromPath, std::string_view toPath);
+
 struct ColumnInfo {
     std::string name;
     std::string declaredType; // as written in the table's definition

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace dz::ado {
@@ -72,11 +74,64 @@ std::string quoteConnectionValue(std::string_view value) {
     return r;
 }
 
+namespace detail {
+
+std::filesystem::path hostOf(std::string_view source) {
+    bool windowsForm = (source.size() >= 2 && std::isalpha(static_cast<unsigned char>(source[0])) && source[1] == ':') ||
+                       source.rfind("\\\\", 0) == 0;
+    return windowsForm ? dz::fs::hostPath(source) : std::filesystem::path(source);
+}
+
+std::filesystem::path databaseFile(std::string_view source) {
+    std::filesystem::path host = hostOf(source);
+    std::error_code ec;
+    if (host.empty() || !std::filesystem::is_regular_file(host, ec))
+        fail(E_FAIL, "Could not find file '" + std::string(source) + "'.");
+    std::ifstream in(host, std::ios::binary);
+    if (!in)
+        fail(E_FAIL, "The database engine cannot open the file '" + std::string(source) +
+                         "'. It is already opened exclusively by another user, or you need permission to view its data.");
+    char header[16] = {};
+    in.read(header, 16);
+    if (in.gcount() != 16 || std::memcmp(header, "SQLite format 3", 16) != 0)
+        fail(E_FAIL, "Unrecognized database format '" + std::string(source) + "'.");
+    return host;
+}
+
+} // namespace detail
+
 Connection::Connection() : state_(std::make_shared<ConnectionState>()) {}
 Connection::~Connection() { Close(); }
 
 bool Connection::isOpen() const { return state_->open(); }
 std::string Connection::hostFile() const { return state_->host; }
+
+namespace {
+
+// Switches the file's journal mode. Changing the mode takes the file for
+// itself, and SQLite answers busy at once there instead of calling the busy
+// handler, so several programs opening one new file together would fail
+// within a millisecond: the switch is tried again until the busy timeout,
+// as any other statement waits.
+void setJournalMode(sqlite3* db, std::string_view mode) {
+    const std::string sql = "PRAGMA journal_mode=" + std::string(mode);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_busyTimeout.load());
+    for (int attempt = 0;; ++attempt) {
+        int r;
+        {
+            Stmt st;
+            prepare(db, sql, st);
+            r = sqlite3_step(st.s);
+        }
+        if (r == SQLITE_ROW || r == SQLITE_DONE) return;
+        int primary = r & 0xff;
+        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= deadline)
+            failFrom(db, r);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt % 10));
+    }
+}
+
+} // namespace
 
 void Connection::Open(std::string_view connectionString, std::string_view, std::string_view, int) {
     if (state_->open()) fail(E_FAIL, "Operation is not allowed when the object is open.");
@@ -130,27 +185,7 @@ void Connection::Open(std::string_view connectionString, std::string_view, std::
     }
     if (source.empty()) fail(E_FAIL, "The connection string names no data source.");
 
-    std::filesystem::path host;
-    bool windowsForm = (source.size() >= 2 && std::isalpha(static_cast<unsigned char>(source[0])) && source[1] == ':') ||
-                       source.rfind("\\\\", 0) == 0;
-    if (windowsForm)
-        host = dz::fs::hostPath(source);
-    else
-        host = std::filesystem::path(source);
-
-    std::error_code ec;
-    if (host.empty() || !std::filesystem::is_regular_file(host, ec))
-        fail(E_FAIL, "Could not find file '" + source + "'.");
-    {
-        std::ifstream in(host, std::ios::binary);
-        if (!in)
-            fail(E_FAIL, "The database engine cannot open the file '" + source +
-                             "'. It is already opened exclusively by another user, or you need permission to view its data.");
-        char header[16] = {};
-        in.read(header, 16);
-        if (in.gcount() != 16 || std::memcmp(header, "SQLite format 3", 16) != 0)
-            fail(E_FAIL, "Unrecognized database format '" + source + "'.");
-    }
+    std::filesystem::path host = databaseFile(source);
 
     sqlite3* db = nullptr;
     int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
@@ -168,10 +203,7 @@ void Connection::Open(std::string_view connectionString, std::string_view, std::
         // Reads the schema: a damaged file fails here, before anything is written.
         state_->exec("SELECT count(*) FROM sqlite_master");
         if (!readOnly) {
-            Stmt st;
-            prepare(db, "PRAGMA journal_mode=WAL", st);
-            int r = sqlite3_step(st.s);
-            if (r != SQLITE_ROW && r != SQLITE_DONE) failFrom(db, r);
+            setJournalMode(db, "WAL");
             // In WAL mode a crash still never leaves a half-written change;
             // only the last commits before a power cut may be lost.
             state_->exec("PRAGMA synchronous=NORMAL");
@@ -221,8 +253,25 @@ void Connection::CommitTrans() {
     state_->handle();
     if (state_->txLevel == 0) fail(E_FAIL, "No transaction is active.");
     int level = state_->txLevel;
-    state_->exec(level == 1 ? std::string("COMMIT") : "RELEASE dz_level_" + std::to_string(level));
-    state_->txLevel = level - 1;
+    if (level > 1) {
+        state_->exec("RELEASE dz_level_" + std::to_string(level));
+        state_->txLevel = level - 1;
+        return;
+    }
+    try {
+        state_->exec("COMMIT");
+    } catch (const Error&) {
+        // A commit that cannot be written (a full disk) must not leave the
+        // transaction open: every later change on this connection would run
+        // inside it, uncommitted, and callers that begin their own
+        // transaction only at level 0 would skip it. The changes are rolled
+        // back (SQLite may have done so already) and the level given back.
+        if (!sqlite3_get_autocommit(state_->db)) sqlite3_exec(state_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        state_->metaCache.clear();
+        state_->txLevel = 0;
+        throw;
+    }
+    state_->txLevel = 0;
 }
 
 void Connection::RollbackTrans() {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -37,6 +38,14 @@ std::int32_t numberOf(int code, std::string_view message);
 // A quoted identifier; the type word of a declared column type.
 std::string quoteIdent(std::string_view name);
 std::string typeWord(std::string_view declared);
+
+// The host file of a data source: a Windows path mapped into the prefix,
+// any other taken as a host path.
+std::filesystem::path hostOf(std::string_view source);
+// The same, checked to be an existing SQLite file before anything opens it:
+// raises "Could not find file '<source>'." or "Unrecognized database format
+// '<source>'." (E_FAIL) otherwise.
+std::filesystem::path databaseFile(std::string_view source);
 
 // The busy timeout new connections take.
 extern std::atomic<int> g_busyTimeout;

@@ -10,10 +10,12 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -89,13 +91,60 @@ std::uint32_t attributesOf(const sfs::path& host, const sfs::file_status& s) {
     return a;
 }
 
-// A unique name beside the target for writing before the rename.
-sfs::path tempBeside(const sfs::path& target, int& fd) {
+// Temporaries beside a target are ".<name>.XXXXXX" (mkstemp's six letters
+// and digits). A save holds its own locked (flock) from creation to rename,
+// so one that is not locked was left by a save killed midway.
+bool isTemporaryOf(const std::string& entry, const std::string& prefix) {
+    if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) return false;
+    return std::all_of(entry.end() - 6, entry.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+std::string temporaryPrefix(const sfs::path& target) {
     // The temporary name must fit where the target's name fits (255 bytes).
-    const std::string name = target.filename().string().substr(0, 200);
-    std::string templ = (target.parent_path() / ("." + name + ".XXXXXX")).string();
-    fd = mkstemp(templ.data());
-    return fd < 0 ? sfs::path() : sfs::path(templ);
+    return "." + target.filename().string().substr(0, 200) + ".";
+}
+
+// Removes the temporaries of the target that no live save holds: each as
+// large as the file, they would otherwise stay for ever.
+void removeStaleTemporaries(const sfs::path& target) {
+    const std::string prefix = temporaryPrefix(target);
+    std::error_code ec;
+    sfs::directory_iterator it(target.parent_path(), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!isTemporaryOf(name, prefix)) continue;
+        int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {}, named {};
+        // Locked here, it is no live save's; still the entry that was opened.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            ::lstat(it->path().c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev)
+            ::unlink(it->path().c_str());
+        ::close(fd); // drops the lock
+    }
+}
+
+// A unique name beside the target for writing before the rename, created
+// and locked for this save; the stale ones of earlier saves go first.
+sfs::path tempBeside(const sfs::path& target, int& fd) {
+    removeStaleTemporaries(target);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string templ = (target.parent_path() / (temporaryPrefix(target) + "XXXXXX")).string();
+        fd = mkstemp(templ.data());
+        if (fd < 0) return sfs::path();
+        struct stat st {};
+        // Another save clearing stale ones may have removed it before the
+        // lock was had: then a new one is made.
+        int r;
+        do {
+            r = ::flock(fd, LOCK_EX);
+        } while (r != 0 && errno == EINTR);
+        if (r == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return sfs::path(templ);
+        ::close(fd);
+    }
+    fd = -1;
+    errno = EAGAIN;
+    return sfs::path();
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -141,7 +190,6 @@ bool copyInto(const sfs::path& from, const sfs::path& to, bool failIfExists, std
         ec = lastErrno();
         return false;
     }
-    ::close(fd);
     sfs::copy_file(from, tmp, sfs::copy_options::overwrite_existing, ec);
     if (!ec) {
         std::error_code e2;
@@ -155,9 +203,9 @@ bool copyInto(const sfs::path& from, const sfs::path& to, bool failIfExists, std
     if (ec) {
         std::error_code e2;
         sfs::remove(tmp, e2);
-        return false;
     }
-    return true;
+    ::close(fd); // held (locked) until renamed or removed
+    return !ec;
 }
 
 } // namespace
@@ -487,13 +535,16 @@ bool writeFile(std::string_view winPath, std::string_view bytes, std::error_code
     if (tmp.empty()) return fail(ec, lastErrno());
     bool good = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fdatasync(fd) == 0;
     std::error_code werr = good ? std::error_code() : lastErrno();
-    ::close(fd);
     if (good) {
         sfs::rename(tmp, h, e);
-        if (!e) return ok(ec);
+        if (!e) {
+            ::close(fd);
+            return ok(ec);
+        }
         werr = e;
     }
     sfs::remove(tmp, e);
+    ::close(fd); // held (locked) until renamed or removed
     return fail(ec, werr);
 }
 

@@ -682,7 +682,15 @@ LONG RegQueryInfoKey(HKEY key, char* className, DWORD* cchClassName, DWORD* rese
 LONG RegFlushKey(HKEY key) {
     std::lock_guard lock(state().mutex);
     Node n;
-    return resolve(key, n);
+    if (LONG rc = resolve(key, n); rc != ERROR_SUCCESS) return rc;
+    if (n.users) return ERROR_SUCCESS;
+    // The store syncs its log only at checkpoints, so a committed value may
+    // still be lost to a power cut; a flush promises it is on the disk.
+    // A full checkpoint syncs the log, copies it into the store and syncs
+    // the store; it waits (on the busy timeout) for other processes' writers
+    // and readers of older states to finish.
+    int rc = sqlite3_wal_checkpoint_v2(storeDb(n.store), nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+    return rc == SQLITE_OK ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
 // ---- The convenient layer ----

@@ -137,7 +137,7 @@ LONG RegEnumValue(HKEY key, DWORD index, char* valueName, DWORD* cchValueName, D
 LONG RegQueryInfoKey(HKEY key, char* className, DWORD* cchClassName, DWORD* reserved, DWORD* subKeys,
                      DWORD* maxSubKeyLen, DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen,
                      DWORD* maxValueLen, DWORD* securityDescriptor, FILETIME* lastWriteTime);
-LONG RegFlushKey(HKEY key); // every write is already durable: ERROR_SUCCESS for a valid key
+LONG RegFlushKey(HKEY key); // writes of the key's store reach the disk (checkpointed and synced)
 
 // ---- The suite's convenient layer: never throws, a missing key or value is
 // an empty optional / false / empty list. ----

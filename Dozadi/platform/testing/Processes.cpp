@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +40,14 @@ int runInChild(const std::function<int()>& fn) {
         ::_exit(code);
     }
     return waitFor(pid);
+}
+
+void limitFileSizes(unsigned long long bytes) {
+    // Past the limit a write fails (EFBIG) instead of ending the process.
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 int runShell(const std::string& commandLine) {

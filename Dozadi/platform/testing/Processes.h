@@ -13,6 +13,10 @@ namespace dz::testing {
 // answered; 3 when it threw), or -1 when the copy did not end normally.
 int runInChild(const std::function<int()>& fn);
 
+// Makes every write of this process past `bytes` into any file fail as a
+// full disk makes it fail (for a copy made by runInChild; for good).
+void limitFileSizes(unsigned long long bytes);
+
 // Runs a command line through the shell and answers its exit code, or -1
 // when it did not end normally.
 int runShell(const std::string& commandLine);

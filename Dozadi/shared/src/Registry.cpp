@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include <pugixml.hpp>
 
@@ -37,6 +38,13 @@ constexpr const char* kSkeleton =
 // The file side's failures; every caller catches them and goes on with the
 // registry alone.
 [[noreturn]] void fileFailure(const std::string& what) { dz::com::raise("Registry", what); }
+
+// A save of the file that did not reach the disk (the file or its folder
+// read-only, the disk full): the file still holds what it held, and its
+// entries win every later read, so a write must not go on to the registry.
+struct SaveFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // The state of one thread (apartment): the loaded document, the open count and
 // the changed flag, plus the lock that keeps other processes from saving
@@ -144,7 +152,7 @@ std::string serialise(const pugi::xml_document& document) {
 void SaveSettingsFile() {
     if (t_file.changed && t_file.document && !t_file.path.empty()) {
         t_file.changed = false;
-        if (!dz::fs::writeFile(t_file.path, serialise(*t_file.document))) fileFailure("Cannot save " + t_file.path);
+        if (!dz::fs::writeFile(t_file.path, serialise(*t_file.document))) throw SaveFailed("Cannot save " + t_file.path);
     }
     t_file.changed = false;
 }
@@ -264,8 +272,14 @@ std::vector<std::string> keySegments(std::string_view key) {
     return segments;
 }
 
+// The child element of that name, found without regard to case as the
+// registry finds its keys and values: "Colour" and "COLOUR" are one value,
+// kept under the case it was first written with. A file that already holds
+// both answers with the first, which later writes update too.
 pugi::xml_node childElement(pugi::xml_node parent, const std::string& name, bool create) {
-    pugi::xml_node child = parent.child(name.c_str());
+    pugi::xml_node child;
+    for (pugi::xml_node c = parent.first_child(); !child && c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && dz::rt::textEqual(c.name(), name)) child = c;
     if (!child && create) child = parent.append_child(name.c_str());
     return child;
 }
@@ -287,7 +301,7 @@ pugi::xml_node FindXmlKeyNode(std::string_view key) {
 std::string GetXmlString(std::string_view key, std::string_view valueName) {
     FileScope scope;
     pugi::xml_node keyNode = FindXmlKeyNode(key);
-    pugi::xml_node value = keyNode.child(elementName(blanksToUnderscores(valueName)).c_str());
+    pugi::xml_node value = childElement(keyNode, elementName(blanksToUnderscores(valueName)), false);
     if (!value) fileFailure("Value not in the settings file");
     return DecodeXmlText(value.text().get());
 }
@@ -381,7 +395,9 @@ bool storable(std::string_view key, std::string_view valueName) {
 // A machine-wide write: the file first (saved before the registry is
 // touched), then the registry, with the file's folder locked throughout, so
 // that two programs writing one value at once leave the same value in both.
-// True when either store took the value.
+// True when either store took the value. When the file could not be saved
+// nothing is written: its old entry would hide the registry's new value from
+// every later read.
 template <class ToFile, class ToRegistry>
 bool writeMachineValue(ToFile toFile, ToRegistry toRegistry) {
     std::optional<FileScope> scope;
@@ -395,7 +411,10 @@ bool writeMachineValue(ToFile toFile, ToRegistry toRegistry) {
         toFile();
         if (scope) SaveSettingsFile();  // held open here: save now, before the registry step
         result = true;
+    } catch (const SaveFailed&) {
+        return false;
     } catch (...) {
+        // a name the file cannot hold, or no file at all: the registry alone
     }
     if (toRegistry()) result = true;
     return result;

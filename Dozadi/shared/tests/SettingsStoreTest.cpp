@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <cstdlib>
 
@@ -180,12 +182,81 @@ TEST_F(SettingsStore, EmptyElementAndNumbersInTheFile) {
     EXPECT_EQ(GetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "Negative"), -42);
 }
 
-TEST_F(SettingsStore, KeyCaseIsFreeValueCaseIsNot) {
+TEST_F(SettingsStore, KeyAndValueNamesAreFoundWithoutRegardToCase) {
     EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", "C:\\File"));
     EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, "SOFTWARE/hobbleton/DOZADI/rostery", "DB Folder"), "C:\\File");
+    // as in the registry, "db folder" is the same value, and the file's copy wins
     ASSERT_TRUE(dz::reg::setString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", std::string("C:\\Reg") + '\0'));
-    // the file does not know "db folder"; the registry (without regard to case) does
-    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "db folder"), "C:\\Reg");
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "db folder"), "C:\\File");
+}
+
+TEST_F(SettingsStore, AValueReadUnderAnotherCaseStaysOneElementThatWritesUpdate) {
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "Colour", "Red"));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "COLOUR"), "Red");
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "Colour", "Blue"));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "COLOUR"), "Blue");
+    ASSERT_TRUE(SetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "colour", 7));
+    EXPECT_EQ(GetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "Colour"), 7);
+    pugi::xml_document doc;
+    pugi::xml_node rostery = element(doc, {"settings", "hkey_local_machine", "software", "hobbleton", "dozadi", "rostery"});
+    std::vector<std::string> names;
+    for (pugi::xml_node n = rostery.first_child(); n; n = n.next_sibling()) names.push_back(n.name());
+    EXPECT_EQ(names, std::vector<std::string>{"Colour"});  // the case it was first written with
+    EXPECT_STREQ(rostery.child("Colour").text().get(), "7");
+    EXPECT_EQ(dz::reg::getDword(HKEY_LOCAL_MACHINE, kRostery, "COLOUR"), 7u);
+
+    // A file that already holds both (copied by an earlier read): the first
+    // answers and takes the writes, whatever case they come in.
+    writeFileBytes("<settings><hkey_local_machine><software><hobbleton><dozadi><rostery>"
+                   "<Size>Small</Size><SIZE>Stale</SIZE>"
+                   "</rostery></dozadi></hobbleton></software></hkey_local_machine></settings>");
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "SIZE"), "Small");
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "SIZE", "Large"));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "size"), "Large");
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "Size"), "Large");
+}
+
+// Run by the test below in a process of this program whose disk is full
+// past the given size.
+TEST(SettingsFullDiskProcess, WriteIsRefused) {
+    const char* limit = std::getenv("DOZADI_SETTINGS_FULL_DISK");
+    if (!limit) GTEST_SKIP() << "only run as a process with a full disk";
+    dz::testing::limitFileSizes(std::stoull(limit));
+    EXPECT_FALSE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", "C:\\New"));
+}
+
+TEST_F(SettingsStore, ASaveThatFailsAnswersFalseAndLeavesBothStoresAsTheyWere) {
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", "C:\\Old"));
+    auto expectOld = [&](const char* how) {
+        EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder"), "C:\\Old") << how;
+        EXPECT_EQ(dz::reg::getString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder"), std::string("C:\\Old")) << how;
+        EXPECT_NE(fileBytes().find("C:\\Old"), std::string::npos) << how;
+    };
+
+    // The file made read-only.
+    std::filesystem::permissions(settingsFile(), std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_FALSE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", "C:\\New"));
+    EXPECT_FALSE(SetRegNumber(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", 5));
+    expectOld("read-only file");
+    std::filesystem::permissions(settingsFile(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+
+    // A full disk: the file (made large) cannot be written whole, while the
+    // registry's small write would still fit.
+    std::string bytes = fileBytes();
+    bytes.insert(bytes.rfind("</settings>"), "  <padding>" + std::string(300000, 'p') + "</padding>\r\n");
+    writeFileBytes(bytes);
+    ASSERT_EQ(dz::reg::RegFlushKey(HKEY_LOCAL_MACHINE), dz::reg::ERROR_SUCCESS);  // the store's log starts afresh
+    const std::string self = dz::fs::currentExecutablePath().string();
+    auto child = dz::testing::ChildProcess::start({self, "--gtest_filter=SettingsFullDiskProcess.WriteIsRefused"},
+                                                  {"DOZADI_SETTINGS_FULL_DISK=150000"});
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.wait(), 0);
+    expectOld("full disk");
+    // and the store still takes writes once there is room again
+    EXPECT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", "C:\\New"));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder"), "C:\\New");
 }
 
 TEST_F(SettingsStore, LongValuesReadWhole) {

@@ -63,6 +63,14 @@ TEST(Globals, DigitsLinesAndPlurals) {
     EXPECT_EQ(SingularOrPlural(0, "board", "boards"), "boards");
 }
 
+TEST(Globals, SplitSuitsCutsAtEverySemicolon) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(SplitSuits("AKQ;J10;-;2"), (V{"AKQ", "J10", "-", "2"}));
+    EXPECT_EQ(SplitSuits("AK;;Q;"), (V{"AK", "", "Q", ""}));
+    EXPECT_EQ(SplitSuits("AK;Q"), (V{"AK", "Q"}));
+    EXPECT_EQ(SplitSuits(""), (V{""}));
+}
+
 // ---- the window ----
 
 using CardEntry = MainWindowTest;

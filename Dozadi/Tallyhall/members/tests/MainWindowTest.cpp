@@ -143,13 +143,14 @@ TEST_F(MainWindow, EmailOpensAMailToTheRightClickedMember) {
 }
 
 TEST_F(MainWindow, ItemsWithoutACommandAreDisabledAndTheOthersWork) {
-    for (const char* name : {"mnuFileArchive", "mnuImportCsv", "mnuReportMembers",
-                             "mnuIssueMPs", "mnuToolsSplit", "mnuExportDistList", "mnuRetireMember"})
+    for (const char* name : {"mnuIssueMPs", "mnuToolsSplit"})
         EXPECT_FALSE(item(name)->Enabled()) << name;
-    EXPECT_FALSE(main().control<CommandButton>("AddNew")->isEnabled());
+    EXPECT_TRUE(main().control<CommandButton>("AddNew")->isEnabled());
     for (const char* name : {"mnuChooseDatabase", "mnuFileExit", "mnuViewDBFile", "mnuViewClubname", "mnuRepBBO",
-                             "mnuStandardFooter", "mnuTrimZerosOffEBU", "mnuToolsOptions", "mnuHelpContents",
-                             "mnuHelpIndex", "mnuHelpAbout"})
+                             "mnuReportMembers", "mnuReportPartnerships", "mnuReportSubs", "mnuReportPoints",
+                             "mnuReportUncredited", "mnuStandardFooter", "mnuTrimZerosOffEBU", "mnuToolsOptions", "mnuHelpContents",
+                             "mnuHelpIndex", "mnuHelpAbout", "mnuImportCsv", "mnuImportPairNames", "mnuExportDistList",
+                             "mnuReportEBU"})
         EXPECT_TRUE(item(name)->Enabled()) << name;
 
     script.expectBox("Database File Name", folder + "\\ClubMembers.mdb", vbOK);

@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 using namespace dz::ado;
 namespace com = dz::com;
@@ -477,4 +480,133 @@ TEST(AdoOpen, AFileLeftInWalModeOpensReadOnlyAndStaysAsItWas) {
     rs->Close();
     conn.Close();
     EXPECT_EQ(readAll(file), before);
+}
+
+TEST(AdoOpen, ManyProcessesOpeningOneNewFileTogetherAllSucceed) {
+    // A first start opens a fresh copy of the empty club file from several
+    // programs at once; the file is still in rollback-journal mode then.
+    dz::testing::TempPrefix prefix;
+    auto file = prefix.driveC() / "fresh.mdb";
+    constexpr int kProcesses = 8;
+    for (int round = 0; round < 20; ++round) {
+        stdfs::remove(file);
+        stdfs::remove(stdfs::path(file.string() + "-wal"));
+        stdfs::remove(stdfs::path(file.string() + "-shm"));
+        makeDb(file, kScript);
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> pids;
+        for (int i = 0; i < kProcesses; ++i) {
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                close(go[1]);
+                char c;
+                (void)!read(go[0], &c, 1); // all start when the parent closes its end
+                int code = 0;
+                try {
+                    Connection conn;
+                    conn.Open("Data Source=C:\\fresh.mdb");
+                    conn.Execute("Insert into Members (MembershipNumber) Values (" + std::to_string(i + 1) + ")");
+                } catch (...) {
+                    code = 3;
+                }
+                _exit(code);
+            }
+            pids.push_back(pid);
+        }
+        close(go[0]);
+        close(go[1]);
+        int failed = 0;
+        for (pid_t pid : pids) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+        }
+        ASSERT_EQ(failed, 0) << "round " << round;
+        Connection conn;
+        conn.Open("Data Source=C:\\fresh.mdb");
+        EXPECT_EQ(conn.OpenRecordset("Select count(*) from Members")->value(0).toInt32(), kProcesses);
+    }
+}
+
+TEST(AdoOpen, OpeningWaitsForAnotherProgramSwitchingTheFile) {
+    // Another program is laying the new file out (it holds the write lock);
+    // SQLite refuses the switch to WAL at once there, without waiting. The
+    // open waits its busy timeout like any other statement before it fails.
+    dz::testing::TempPrefix prefix;
+    auto file = prefix.driveC() / "fresh.mdb";
+    makeDb(file, kScript);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    setDefaultBusyTimeout(300);
+    Connection conn;
+    const auto start = std::chrono::steady_clock::now();
+    expectError(E_FAIL, [&] { conn.Open("Data Source=C:\\fresh.mdb"); }, "locked");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    setDefaultBusyTimeout(5000);
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_FALSE(conn.isOpen());
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    conn.Open("Data Source=C:\\fresh.mdb");
+    EXPECT_EQ(conn.OpenRecordset("PRAGMA journal_mode")->value(0).toString(), "wal");
+}
+
+// ---- whole-file copies -------------------------------------------------------------
+
+TEST_F(AdoTest, ACopyTakenWhileAConnectionHoldsTheFileHasEveryCommittedRow) {
+    // The source's latest rows are still in its write-ahead log: the open
+    // connection has not checkpointed them into the file.
+    for (int i = 1; i <= 50; ++i)
+        conn.Execute("INSERT INTO Members (MembershipNumber, FirstName) VALUES (" + std::to_string(i) + ", 'M" +
+                     std::to_string(i) + "')");
+    ASSERT_TRUE(stdfs::exists(stdfs::path(file.string() + "-wal")));
+    // A stale log beside the target would otherwise be replayed onto the copy.
+    makeDb(prefix.driveC() / "arch.bak", "CREATE TABLE Old (x);");
+    { std::ofstream(prefix.driveC() / "arch.bak-wal") << "stale"; }
+    { std::ofstream(prefix.driveC() / "arch.bak-shm") << "stale"; }
+
+    copyDatabase("C:\\CLUB.MDB", "C:\\arch.bak");
+
+    EXPECT_FALSE(stdfs::exists(prefix.driveC() / "arch.bak-wal"));
+    EXPECT_FALSE(stdfs::exists(prefix.driveC() / "arch.bak-shm"));
+    EXPECT_FALSE(stdfs::exists(prefix.driveC() / "arch.bak.dzcopy"));
+    Connection copy;
+    copy.Open("Data Source=C:\\arch.bak;Mode=Read");
+    auto rs = copy.OpenRecordset("SELECT count(*) FROM Members");
+    EXPECT_EQ(rs->value(0).toInt32(), 50);
+    EXPECT_EQ(copy.columns("Old").size(), 0u);
+    // The source is still usable by its connection.
+    conn.Execute("INSERT INTO Members (MembershipNumber) VALUES (99)");
+}
+
+TEST_F(AdoTest, AFailedCopyLeavesTheTargetAsItWas) {
+    makeDb(prefix.driveC() / "target.mdb", "CREATE TABLE Keep (x); INSERT INTO Keep VALUES (7);");
+    const std::string before = readAll(prefix.driveC() / "target.mdb");
+    { std::ofstream(prefix.driveC() / "notadb.bak") << "This is a letter, not a database file at all."; }
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* description;
+    } cases[] = {
+        {"C:\\notadb.bak", "C:\\target.mdb", "Unrecognized database format 'C:\\notadb.bak'."},
+        {"C:\\missing.bak", "C:\\target.mdb", "Could not find file 'C:\\missing.bak'."},
+        {"C:\\CLUB.MDB", "C:\\no folder\\target.mdb", ""},
+        {"C:\\CLUB.MDB", "C:\\club.mdb", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from + std::string(" -> ") + c.to);
+        try {
+            copyDatabase(c.from, c.to);
+            ADD_FAILURE() << "no error raised";
+        } catch (const com::Error& e) {
+            EXPECT_EQ(e.number(), E_FAIL);
+            if (*c.description) EXPECT_EQ(e.description(), c.description);
+        }
+        EXPECT_EQ(readAll(prefix.driveC() / "target.mdb"), before);
+    }
+    for (const auto& entry : stdfs::directory_iterator(prefix.driveC()))
+        EXPECT_EQ(entry.path().string().find(".dzcopy"), std::string::npos) << entry.path();
 }

@@ -4,6 +4,9 @@
 #include "platform/testing/TempPrefix.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <ctime>
@@ -291,3 +294,35 @@ TEST_F(FilesTest, TempFolderAndFreeSpace) {
 }
 
 } // namespace
+
+TEST_F(FilesTest, ASaveRemovesTheTemporariesOfSavesKilledMidway) {
+    const sfs::path folder = prefix.driveC() / "Hands";
+    put(folder / "hands.pbn", "old");
+    // A save killed midway leaves its temporary (as large as the file) behind.
+    put(folder / ".hands.pbn.a1B2c3", std::string(4096, 'k'));
+    // One a live save (another program) is still writing: locked by it.
+    put(folder / ".hands.pbn.Zz9Yy8", "live");
+    int live = ::open((folder / ".hands.pbn.Zz9Yy8").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    // Names that only look alike belong to nobody's save.
+    for (const char* other : {".hands.pbn.bak", "hands.pbn.a1B2c3", ".other.pbn.a1B2c3", ".hands.pbn.a1B2c3d"})
+        put(folder / other, "keep");
+
+    ASSERT_TRUE(fs::writeFile("C:\\Hands\\HANDS.PBN", "new"));
+    EXPECT_FALSE(sfs::exists(folder / ".hands.pbn.a1B2c3"));
+    EXPECT_TRUE(sfs::exists(folder / ".hands.pbn.Zz9Yy8"));
+    for (const char* other : {".hands.pbn.bak", "hands.pbn.a1B2c3", ".other.pbn.a1B2c3", ".hands.pbn.a1B2c3d"})
+        EXPECT_TRUE(sfs::exists(folder / other)) << other;
+    ::close(live);
+    // Copies into place clear them the same way, and leave none of their own.
+    put(folder / ".hands.pbn.q7W8e9", "stale");
+    put(prefix.driveC() / "source.pbn", "copied");
+    ASSERT_TRUE(fs::copyFile("C:\\source.pbn", "C:\\Hands\\hands.pbn", false));
+    EXPECT_FALSE(sfs::exists(folder / ".hands.pbn.q7W8e9"));
+    EXPECT_FALSE(sfs::exists(folder / ".hands.pbn.Zz9Yy8"));
+    int left = 0;
+    for (const auto& e : sfs::directory_iterator(folder)) left += e.path().filename().string().size() == 17 &&
+                                                                 e.path().filename().string().rfind(".hands.pbn.", 0) == 0;
+    EXPECT_EQ(left, 0);
+}

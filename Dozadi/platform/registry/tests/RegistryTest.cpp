@@ -2,6 +2,7 @@
 #include "platform/testing/TempPrefix.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -404,3 +405,25 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceBothKeepTheirValues) {
 }
 
 } // namespace
+
+TEST_F(RegistryTest, AFlushedValueIsInTheStoreFileItself) {
+    // What the store's log holds is lost with it to a power cut before the
+    // next sync; a flushed key's values are in the store file proper.
+    HKEY hk = create(HKEY_CURRENT_USER, "Software\\Hobbleton\\Flushed");
+    ASSERT_EQ(setSz(hk, "Colour", "Green"), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(hk), ERROR_SUCCESS);
+    const auto copy = prefix.path() / "store-alone.db";
+    std::filesystem::copy_file(prefix.path() / "registry" / "user.db", copy);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM vals WHERE name = 'Colour'", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+    EXPECT_EQ(RegFlushKey(HKEY_USERS), ERROR_SUCCESS);
+    EXPECT_EQ(RegFlushKey(HKEY{0x7777u}), ERROR_INVALID_HANDLE);
+    RegCloseKey(hk);
+}

@@ -1,0 +1,118 @@
+// Member data exchange without a window: the comma-separated member import
+// (the record reader and the storing of one record), the names files of the
+// scoring program ("Pair Names.txt", "Individuals.txt"), the e-mail
+// distribution list and the governing body's membership XML file.
+//
+// Every stored record is one transaction of its own: a failure or a stop
+// keeps the records stored before it and leaves nothing of the failing one.
+#pragma once
+
+#include "data/cDatabase.h"
+#include "data/cPolicies.h"
+#include "shared/BridgeShares.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace exchange {
+
+// ---- comma-separated records ---------------------------------------------------
+
+// Splits one line (without its line end) into fields: blanks before a field
+// skipped; an unquoted field trimmed; a quoted field runs to its lone closing
+// quote, "" standing for one quote, untrimmed, and ends with the line when
+// left open. A comma at the very end adds no field; a line of blanks is one
+// empty field. False when something other than blanks follows a closing
+// quote before the next comma.
+bool SplitCsvLine(std::string_view line, std::vector<std::string>& fields);
+
+// The failure of a line whose closing quote is followed by other text.
+std::string BadCsvFormatMessage(std::int16_t lineNumber);
+inline constexpr const char* kReadErrorMessage = "Read error on input file";
+
+// The records of a whole file (Windows-1252, lines ending at CR, CR LF or
+// LF). Lines are counted in 16 bits, empty lines included and skipped.
+class CsvFile {
+public:
+    explicit CsvFile(std::string_view bytes);
+    enum class Result { Record, End, Failed };
+    // The next record into fields; Failed sets error to the message.
+    Result Next(std::vector<std::string>& fields, std::string& error);
+    std::int16_t LineNumber() const { return line_; }
+
+private:
+    std::string text_;
+    std::size_t pos_ = 0;
+    std::int16_t line_ = 0;
+};
+
+// The member fields a column can be chosen for, in the order of the import
+// dialog's selectors.
+enum CsvField : int {
+    csvTitle, csvClubNumber, csvEBUNumber, csvFirstName, csvMiddleInitials, csvLastName, csvFullName, csvGender,
+    csvDateOfBirth, csvHouse, csvAddress, csvPostcode, csvHomePhone, csvWorkPhone, csvMobile, csvEmail,
+    kCsvFieldCount
+};
+
+// Which column (from 0; -1 none) holds each member field.
+struct CsvMapping {
+    std::array<int, kCsvFieldCount> column;
+    bool splitAddresses = false;
+    CsvMapping() { column.fill(-1); }
+    bool selected(int field) const { return column[static_cast<std::size_t>(field)] >= 0; }
+    // The record's field chosen for a member field, trimmed; empty when none.
+    std::string value(const std::vector<std::string>& fields, int field) const;
+};
+
+// 1 for a trimmed text beginning with M or m, 2 for F or f, else 0.
+std::int16_t GenderCode(std::string_view text);
+
+// The date given to a member without one: 1 January 1800.
+double NoDate();
+
+// Stores the records of one import run. The caller holds the database open
+// for the run.
+class CsvMemberImport {
+public:
+    // Takes today's date and the "Standard" policy's due date and amount.
+    CsvMemberImport(cDatabase& db, const cPolicies& policies, const CsvMapping& mapping);
+    enum class Outcome { Imported, Clash };
+    // Updates the matching member or adds a new one, in one transaction.
+    Outcome Store(const std::vector<std::string>& fields);
+
+private:
+    cDatabase& db_;
+    CsvMapping map_;
+    double today_ = 0;
+    double nextDue_ = 0;
+    double amount_ = 0;
+};
+
+// ---- names files -----------------------------------------------------------------
+
+// The names of a names-file line; the number after "@" is the handicap (50
+// when missing or not between 0 and 100); a suffix that is not a number stays
+// part of the names with its "@".
+std::string SplitNameAndHandicap(std::string_view line, double& handicap);
+// The two names of a pair line; a first name without surname takes the
+// second's ("John & Mary Smith").
+void SplitPairNames(std::string_view text, BridgeShares::NameParts& first, BridgeShares::NameParts& second);
+// The member of those names: found (re-activated when retired) or added with
+// the next free number. The handicap is read from the file but not used.
+std::int32_t FindOrAddMember(cDatabase& db, const cPolicies& policies, const BridgeShares::NameParts& names,
+                             double handicap);
+// Reads a names file into the database, each line in one transaction. A
+// failure stops at its line (number 0x80040000, source "Tallyhall").
+void ImportNamesFile(cDatabase& db, const cPolicies& policies, std::string_view path);
+
+// ---- exports -----------------------------------------------------------------------
+
+// The current members' non-empty e-mail addresses joined by "; ".
+std::string DistributionList(cDatabase& db);
+// The membership XML file of the governing body, CR LF lines, UTF-8.
+std::string EBUMembershipXml(cDatabase& db);
+
+} // namespace exchange

@@ -1,0 +1,155 @@
+// The member dialog in the running program: a new member added from the
+// main window, an existing one shown and changed, the arrows by surname,
+// the EBU look-up, the strata of the plug-in.
+#include "Tallyhall/members/frmMember.h"
+#include "Tallyhall/testing/ProgramFixture.h"
+
+#include "Tallyhall/ebu/frmEBUMatches.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/testing/Screenshot.h"
+#include "platform/outside/NamePicker/NamePicker.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Format.h"
+
+#include <QTest>
+
+namespace {
+
+using namespace dz::forms;
+
+class MemberDialog : public tallyhalltest::ProgramFixture {
+protected:
+    void SetUp() override {
+        folder = useClub("Hazel Club");
+        member(1, "Ann", "Brown", "", 1);
+        member(2, "Ann", "Brown", "K", 1);
+        member(3, "Bob", "Brown", "", 1);
+        member(4, "Al", "Cole", "", 0);
+        member(5, "Zed", "Cole", "", 1);
+        start();
+        ASSERT_TRUE(running());
+    }
+    void member(int n, const std::string& first, const std::string& last, const std::string& initials, int active) {
+        clubSql(folder, "Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, Active, "
+                        "MemberType, AmountOwing) Values (" +
+                            std::to_string(n) + ", '" + first + "', '" + initials + "', '" + last + "', " +
+                            std::to_string(active) + ", 'Standard', 0)");
+    }
+    std::string club(const std::string& query) {
+        return tallyhalltest::sqlScalar(prefix.host(folder + "\\ClubMembers.mdb"), query);
+    }
+    NamePicker* list() { return main().memberList(); }
+    int indexOf(const std::string& text) {
+        for (int i = 0; i < list()->ListCount(); ++i)
+            if (list()->ItemText(i) == text) return i;
+        return -1;
+    }
+    template <class T>
+    static T* c(Form& f, const char* name) {
+        return f.control<T>(name);
+    }
+    std::string folder;
+};
+
+TEST_F(MemberDialog, ANewMemberTypedInIsListed) {
+    script.onShowModal("frmMember", [](Form& f) {
+        EXPECT_EQ(c<CommandButton>(f, "AddOrUpdate")->Caption(), "Add");
+        EXPECT_FALSE(c<CommandButton>(f, "AddOrUpdate")->isEnabled());
+        EXPECT_EQ(c<TextBox>(f, "CurrentHandicap")->Text(), "50%");
+        EXPECT_EQ(c<Label>(f, "JoinDate")->Caption(), dz::rt::FormatDate(dz::rt::Today(), "d mmm yyyy"));
+        EXPECT_EQ(c<ComboBox>(f, "MemberType")->Text(), "Standard");
+        EXPECT_TRUE(c<OptionButton>(f, "oUnknownSex")->Value());
+        EXPECT_FALSE(c<QWidget>(f, "SequenceFrame")->isVisible());
+        c<TextBox>(f, "FirstName")->setText("cara");
+        c<TextBox>(f, "Initials")->setText("j");
+        c<TextBox>(f, "Surname")->setText("o'neill");
+        EXPECT_EQ(c<TextBox>(f, "Initials")->Text(), "J");
+        EXPECT_TRUE(c<CommandButton>(f, "AddOrUpdate")->isEnabled());
+        c<TextArea>(f, "Address")->setText("1 High St, , Town,Shire");
+        c<CommandButton>(f, "CommasToLf")->click();
+        EXPECT_EQ(c<TextArea>(f, "Address")->Text(), "1 High St\r\nTown\r\nShire");
+        c<CommandButton>(f, "SetDOBUnknown")->click();
+        EXPECT_EQ(c<Label>(f, "DateOfBirth")->Caption(), "Unknown");
+        dz::forms::testing::saveScreenshot(&f, "Tallyhall/frmMember-new");
+        c<CommandButton>(f, "AddOrUpdate")->click();
+    });
+    main().control<CommandButton>("AddNew")->click();
+    EXPECT_EQ(club("Select MembershipNumber || ' ' || FirstName || ' ' || LastName from Members Where "
+                   "MembershipNumber = 6"),
+              "6 Cara O'Neill");
+    EXPECT_EQ(club("Select Address from Members Where MembershipNumber = 6"), "1 High St%c%lTown%c%lShire");
+    EXPECT_GE(indexOf("Cara J O'Neill"), 0);
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+TEST_F(MemberDialog, TheArrowsBySurnameStepPastAnnBrownAndSkipRetiredMembers) {
+    script.onShowModal("frmMember", [](Form& raw) {
+        auto& f = static_cast<frmMember&>(raw);
+        // The main list sorts by first name when the program starts.
+        EXPECT_TRUE(c<OptionButton>(f, "SeqFirst")->Value());
+        c<OptionButton>(f, "SeqLast")->setValue(true);
+        EXPECT_EQ(c<TextBox>(f, "FirstName")->Text(), "Ann");
+        c<CommandButton>(f, "NextID")->click();
+        EXPECT_EQ(f.membershipId(), 2) << "Brown, Ann K comes after Brown, Ann";
+        c<CommandButton>(f, "NextID")->click();
+        EXPECT_EQ(f.membershipId(), 3);
+        c<CommandButton>(f, "NextID")->click();
+        EXPECT_EQ(f.membershipId(), 5) << "the retired Al Cole is skipped";
+        EXPECT_FALSE(c<CommandButton>(f, "NextID")->isEnabled());
+        c<CommandButton>(f, "PreviousID")->click();
+        EXPECT_EQ(f.membershipId(), 3);
+        dz::forms::testing::saveScreenshot(&f, "Tallyhall/frmMember-existing");
+        c<CommandButton>(f, "Cancel")->click();
+    });
+    main().ShowMember(1);
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+TEST_F(MemberDialog, TheEBULookUpAsksForOneMatchAndListsSeveral) {
+    clubSql(folder, "Insert into EBUMembershipList (EBUNumber, FirstName, LastName, CountyCode, Location) Values "
+                    "(111, 'Bob', 'Brown', 'KE', 'Deal'), (222, 'Zed', 'Cole', 'SU', 'Hove'), "
+                    "(333, 'Zed', 'Cole', 'LO', 'Bow')");
+    script.onShowModal("frmMember", [this](Form& f) {
+        script.expectBox("Select this match?", "Bob Brown Deal, KE: 111", vbOK);
+        c<CommandButton>(f, "LookUpEBUNo")->click();
+        EXPECT_EQ(c<TextBox>(f, "EBUNo")->Text(), "111");
+        c<TextBox>(f, "FirstName")->setText("Nobody");
+        script.expectBox("Member not found",
+                         "Nobody Brown not found in last downloaded EBU membership list.\r\n\r\nIf you think this "
+                         "person should be in the EBU list, try refreshing the membership list.",
+                         vbOK);
+        c<CommandButton>(f, "LookUpEBUNo")->click();
+        c<CommandButton>(f, "Cancel")->click();
+    });
+    main().ShowMember(3);
+    script.onShowModal("frmEBUMatches", [](Form& f) {
+        static_cast<frmEBUMatches&>(f).ChosenEBUNumber = "333";
+        f.Hide();
+    });
+    script.onShowModal("frmMember", [](Form& f) {
+        c<CommandButton>(f, "LookUpEBUNo")->click();
+        EXPECT_EQ(c<TextBox>(f, "EBUNo")->Text(), "333");
+        c<CommandButton>(f, "AddOrUpdate")->click();
+    });
+    main().ShowMember(5);
+    EXPECT_EQ(club("Select EBUNumber from Members Where MembershipNumber = 5"), "333");
+    EXPECT_EQ(club("Select EBUNumber from Members Where MembershipNumber = 3"), "NULL");
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+TEST_F(MemberDialog, StrataOfThePlugInAreOffered) {
+    script.onShowModal("frmMember", [](Form& f) {
+        auto* strata = c<ComboBox>(f, "cbStrata");
+        EXPECT_TRUE(strata->isVisible());
+        ASSERT_EQ(strata->ListCount(), 5);
+        EXPECT_EQ(strata->List(0), "Unknown");
+        EXPECT_EQ(strata->List(1), "A");
+        EXPECT_EQ(strata->List(4), "D");
+        strata->setListIndex(2);
+        c<CommandButton>(f, "AddOrUpdate")->click();
+    });
+    main().ShowMember(1);
+    EXPECT_EQ(club("Select Stratum from Members Where MembershipNumber = 1"), "2");
+}
+
+} // namespace
