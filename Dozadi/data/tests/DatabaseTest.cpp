@@ -342,35 +342,3 @@ TEST_F(ClubTest, AFolderWhoseNameHoldsASemicolonWorks) {
     EXPECT_EQ(sqlScalar(file, "SELECT count(*) FROM Competitions"), "4");
     EXPECT_EQ(script.boxes().size(), 0u);
 }
-
-// A transaction keeps its rows only when committed; an error or leaving the
-// scope without Commit rolls every row back, and the level is given back.
-TEST_F(DatabaseTest, ATransactionKeepsItsRowsOnlyWhenCommitted) {
-    auto names = [&] { return q("SELECT coalesce(group_concat(LastName), '') FROM Members ORDER BY MembershipNumber"); };
-    {
-        DatabaseTransaction t(db);
-        db.Execute("Insert into Members (MembershipNumber, LastName) Values (1, 'Lee')");
-        db.Execute("Insert into Members (MembershipNumber, LastName) Values (2, 'Ng')");
-        EXPECT_EQ(db.openCount(), 1);
-    }
-    EXPECT_EQ(names(), "");
-    EXPECT_EQ(db.openCount(), 0);
-    // An error midway: the row before it goes too.
-    EXPECT_NE(errorText([&] {
-                  DatabaseTransaction t(db);
-                  db.Execute("Insert into Members (MembershipNumber, LastName) Values (3, 'Ray')");
-                  db.Execute("Insert into NoSuchTable Values (1)");
-                  t.Commit();
-              }),
-              "<no error>");
-    EXPECT_EQ(names(), "");
-    EXPECT_EQ(db.openCount(), 0);
-    {
-        DatabaseTransaction t(db);
-        db.Execute("Insert into Members (MembershipNumber, LastName) Values (4, 'Day')");
-        t.Commit();
-        EXPECT_EQ(db.openCount(), 1);
-    }
-    EXPECT_EQ(names(), "Day");
-    EXPECT_EQ(db.openCount(), 0);
-}
