@@ -325,23 +325,17 @@ TEST_F(DateSelectorTest, BackspaceInAnEmptyBoxMovesToThePreviousControl) {
 }
 
 TEST_F(DateSelectorTest, EventsReachTheSiteWithTheirIds) {
-    dz::com::Object obj = dz::com::CreateObject("Pickwell.DateSelector");
-    void* p = nullptr;
-    ASSERT_EQ(obj.get()->QueryInterface(dz::forms::IID_IControl, &p), dz::com::S_OK);
-    auto* control = static_cast<dz::forms::IControl*>(p);
-    RecordingSite site;
-    control->SetSite(&site);
-    QWidget parent;
-    ASSERT_NE(control->CreateWidget(&parent), nullptr);
-    obj.let("Value", date(2026, 3, 1));
-    ASSERT_FALSE(site.events.empty());
-    for (const auto& e : site.events) {
+    SitedControl s;
+    ASSERT_NO_FATAL_FAILURE(siteControl(s, "Pickwell.DateSelector"));
+    ASSERT_NE(s.control->CreateWidget(&s.parent), nullptr);
+    s.obj.let("Value", date(2026, 3, 1));
+    ASSERT_FALSE(s.site.events.empty());
+    for (const auto& e : s.site.events) {
         EXPECT_EQ(e.id, 1);
         EXPECT_EQ(e.name, "Change");
         EXPECT_TRUE(e.args.empty());
     }
-    control->SetSite(nullptr);
-    obj.get()->Release();
+    unsiteControl(s);
 }
 
 TEST_F(DateSelectorTest, PropertyBagKeepsOnlyWhatDiffersFromTheDefaults) {

@@ -15,6 +15,7 @@
 #include "platform/testing/TempPrefix.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,31 @@ public:
     }
     dz::com::Variant Ambient(std::string_view) override { return {}; }
 };
+
+// A control made by ProgID outside any form, its events heard by a
+// RecordingSite of its own, for tests of the ids it fires them with.
+struct SitedControl {
+    dz::com::Object obj;
+    dz::forms::IControl* control = nullptr; // a reference of its own
+    RecordingSite site;
+    QWidget parent; // for CreateWidget
+};
+
+// Makes the control and gives it the site; fails the test when the object
+// is no control. Call under ASSERT_NO_FATAL_FAILURE.
+inline void siteControl(SitedControl& s, const char* progId) {
+    s.obj = dz::com::CreateObject(progId);
+    void* p = nullptr;
+    ASSERT_EQ(s.obj.get()->QueryInterface(dz::forms::IID_IControl, &p), dz::com::S_OK);
+    s.control = static_cast<dz::forms::IControl*>(p);
+    s.control->SetSite(&s.site);
+}
+
+// Takes the site away and gives back the control's reference.
+inline void unsiteControl(SitedControl& s) {
+    s.control->SetSite(nullptr);
+    s.obj.get()->Release();
+}
 
 class ControlTest : public ::testing::Test {
 protected:

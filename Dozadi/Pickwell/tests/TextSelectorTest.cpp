@@ -208,27 +208,21 @@ TEST_F(TextSelectorTest, KeysInTheBox) {
 }
 
 TEST_F(TextSelectorTest, EventsCarryTheirIds) {
-    dz::com::Object obj = dz::com::CreateObject("Pickwell.TextSelector");
-    void* p = nullptr;
-    ASSERT_EQ(obj.get()->QueryInterface(dz::forms::IID_IControl, &p), dz::com::S_OK);
-    auto* control = static_cast<dz::forms::IControl*>(p);
-    RecordingSite site;
-    control->SetSite(&site);
-    QWidget parent;
-    control->CreateWidget(&parent);
-    obj.let("Text", Variant("x"));
-    obj.call("Validate");
-    obj.let("Text", Variant(""));
-    obj.call("Validate");
-    ASSERT_EQ(site.events.size(), 4u);
-    EXPECT_EQ(site.events[0].id, 8);
-    EXPECT_EQ(site.events[1].id, 5);
-    EXPECT_EQ(site.events[1].args.at(0).toString(), "x");
-    EXPECT_EQ(site.events[1].args.at(1).vt(), dz::com::VT_I2);
-    EXPECT_EQ(site.events[3].id, 3);
-    EXPECT_EQ(site.events[3].args.at(0).toInt32(), -1);
-    control->SetSite(nullptr);
-    obj.get()->Release();
+    SitedControl s;
+    ASSERT_NO_FATAL_FAILURE(siteControl(s, "Pickwell.TextSelector"));
+    s.control->CreateWidget(&s.parent);
+    s.obj.let("Text", Variant("x"));
+    s.obj.call("Validate");
+    s.obj.let("Text", Variant(""));
+    s.obj.call("Validate");
+    ASSERT_EQ(s.site.events.size(), 4u);
+    EXPECT_EQ(s.site.events[0].id, 8);
+    EXPECT_EQ(s.site.events[1].id, 5);
+    EXPECT_EQ(s.site.events[1].args.at(0).toString(), "x");
+    EXPECT_EQ(s.site.events[1].args.at(1).vt(), dz::com::VT_I2);
+    EXPECT_EQ(s.site.events[3].id, 3);
+    EXPECT_EQ(s.site.events[3].args.at(0).toInt32(), -1);
+    unsiteControl(s);
 }
 
 TEST_F(TextSelectorTest, PropertyBag) {
