@@ -9,6 +9,7 @@
 #include "Tallyhall/members/ArchiveLogic.h"
 #include "Tallyhall/members/MemberCommands.h"
 #include "Tallyhall/masterpoints/frmSerials.h"
+#include "Tallyhall/masterpoints/frmCompetitions.h"
 #include "Tallyhall/members/MembersLogic.h"
 #include "Tallyhall/members/frmCalendar.h"
 #include "Tallyhall/members/frmChangeDatabase.h"
@@ -210,6 +211,7 @@ void frmMemberList::wireCommands() {
         {"Done", [this] { Done_Click(); }},
         {"mnuViewDBFile", [this] { mnuViewDBFile_Click(); }},
         {"mnuViewClubname", [this] { mnuViewClubname_Click(); }},
+        {"mnuViewCompetitions", [this] { mnuViewCompetitions_Click(); }},
         {"mnuRepBBO", [this] { mnuRepBBO_Click(); }},
         {"mnuReportMembers", [this] { openReport("Membership.htm", "Members", false); }},
         {"mnuReportPartnerships", [this] { openReport("Partnerships.htm", "Partnerships", false); }},
@@ -582,6 +584,27 @@ void frmMemberList::mnuViewClubname_Click() {
         payment.Show(vbModal, this);
     }
     UpdateCaption();
+}
+
+frmCompetitions& frmMemberList::competitions() {
+    if (!competitions_) {
+        competitions_ = std::make_unique<frmCompetitions>();
+        competitions_->PickDate = [this](Label* target, Form& owner) {
+            if (!calendar_) calendar_ = std::make_unique<frmCalendar>();
+            calendar_->Load();
+            calendar_->Initialise(target, "Competition Date", false, kNoDate);
+            calendar_->Show(vbModal, &owner);
+        };
+    }
+    return *competitions_;
+}
+
+// The list is modeless and has no owner: it stays open beside the members.
+void frmMemberList::mnuViewCompetitions_Click() {
+    frmCompetitions& list = competitions();
+    list.Load();
+    list.Populate();
+    list.Show(vbModeless);
 }
 
 void frmMemberList::mnuRepBBO_Click() { WriteBBOList(AppendToPath(ReportFolder, "BBO.txt")); }

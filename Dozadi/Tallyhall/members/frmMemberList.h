@@ -36,6 +36,7 @@ class frmMember;
 class frmPartnerships;
 class frmResetMpNo;
 class frmImportCsv;
+class frmCompetitions;
 
 class frmMemberList : public dz::forms::Form {
     Q_OBJECT
@@ -76,6 +77,7 @@ public:
     // list unless it was cancelled.
     void ShowMember(std::int32_t number);
     frmImportCsv& importCsv();
+    frmCompetitions& competitions();
 
 protected:
     void Form_Load() override;
@@ -93,6 +95,7 @@ private:
     void mnuChooseDatabase_Click();
     void mnuViewDBFile_Click();
     void mnuViewClubname_Click();
+    void mnuViewCompetitions_Click();
     void mnuRepBBO_Click();
     // Opens the report builder for a kind of report.
     void openReport(const char* fileName, const char* reportType, bool withDateRange);
@@ -143,6 +146,8 @@ private:
     std::unique_ptr<frmPartnerships> partnerships_;
     std::unique_ptr<frmResetMpNo> resetMpNo_;
     std::unique_ptr<frmImportCsv> importCsv_;
+    std::unique_ptr<frmCompetitions> competitions_;
+    std::unique_ptr<frmCalendar> calendar_;
     std::unique_ptr<frmProgramFilesWarning> relocation_;
     std::unique_ptr<frmAbout> about_;
 };

@@ -280,7 +280,9 @@ void cDatabase::UpgradeSchema() {
              {"MembersByName On Members (FirstName Collate NoCase, LastName Collate NoCase, "
               "MiddleInitials Collate NoCase)",
               "ResultsByCompetition On Results (Competition)", "ResultsByPlayer On Results (Player)",
-              "ResultsByPartner On Results (Partner)"}) {
+              "ResultsByPartner On Results (Partner)",
+              // The competitions list counts each competition's awards.
+              "MasterPointsByCompetition On MasterPoints (CompetitionID)"}) {
             try {
                 conn.Execute(std::string("Create Index If Not Exists ") + index);
             } catch (const dz::com::Error&) {

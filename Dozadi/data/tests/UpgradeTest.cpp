@@ -67,6 +67,8 @@ TEST_F(UpgradeTest, AnOldFileIsUpgradedOnceAndItsConversionsRunExactlyOnce) {
                 "tbl_name = 'Results' ORDER BY name)"),
               "ResultsByCompetition,ResultsByPartner,ResultsByPlayer");
     EXPECT_EQ(q("SELECT group_concat(name) FROM pragma_index_info('ResultsByPartner')"), "Partner");
+    // Awards, by competition.
+    EXPECT_EQ(q("SELECT group_concat(name) FROM pragma_index_info('MasterPointsByCompetition')"), "CompetitionID");
     // The EBU check's look-ups by surname, likewise.
     EXPECT_EQ(q("SELECT group_concat(name) FROM pragma_index_info('EBUMembersByLastName')"), "LastName");
 

@@ -1,0 +1,168 @@
+// The competition editor and the award dialog in the started program: a new
+// competition with an award through the list, a stored one read back, the
+// questions and refusals of OK, and the awards grid's commands.
+#include "Tallyhall/masterpoints/frmCompetitionDetails.h"
+#include "Tallyhall/masterpoints/frmCompetitions.h"
+#include "Tallyhall/masterpoints/frmMPDetails.h"
+#include "Tallyhall/testing/ProgramFixture.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Events.h"
+#include "platform/forms/Grid.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/testing/Screenshot.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Format.h"
+
+#include <QTest>
+
+namespace {
+
+using namespace dz::forms;
+
+class CompetitionEditor : public tallyhalltest::ProgramFixture {
+protected:
+    void SetUp() override {
+        folder = useClub("Hazel Club");
+        start();
+        ASSERT_TRUE(running());
+        ASSERT_TRUE(main().runCommand("mnuViewCompetitions"));
+    }
+    frmCompetitions& list() { return main().competitions(); }
+    frmCompetitionDetails& editor() { return list().editor(); }
+    template <class T> T* c(const char* name) { return editor().control<T>(name); }
+    std::string q(const std::string& query) {
+        return tallyhalltest::sqlScalar(prefix.host(folder + "\\ClubMembers.mdb"), query);
+    }
+    // The award dialog's answer for a non-member.
+    void answerGuest(const std::string& name, const std::string& points, int status = 0) {
+        script.onShowModal("frmMPDetails", [=](Form& f) {
+            f.control<CheckBox>("cbNonMember")->setValue(vbChecked);
+            f.control<TextBox>("NonMemberName")->setText(name);
+            f.control<TextBox>("tbPoints")->setText(points);
+            SelectItemByData(*f.control<ComboBox>("mpStatus"), status);
+            dz::forms::testing::saveScreenshot(f, "Tallyhall/frmMPDetails");
+            ASSERT_TRUE(f.control<CommandButton>("OK")->isEnabled());
+            f.control<CommandButton>("OK")->click();
+        });
+    }
+    void rightClickAward(int row) {
+        QRect cell = editor().grid()->visualRect(editor().grid()->model()->index(row, 0));
+        QTest::mouseClick(editor().grid()->viewport(), Qt::RightButton, {}, cell.center());
+    }
+    std::string folder;
+};
+
+} // namespace
+
+TEST_F(CompetitionEditor, ANewCompetitionWithAnAwardShowsPendingInTheList) {
+    ASSERT_TRUE(menuItem(list(), "mnuCompNew")->click());
+    ASSERT_TRUE(editor().isVisible());
+    EXPECT_EQ(c<TextBox>("tbName")->Text(), "");
+    EXPECT_EQ(c<Label>("tbDate")->Caption(), dz::rt::FormatDate(dz::rt::Today(), "d mmm yyyy"));
+    EXPECT_EQ(c<TextBox>("NumTables")->Text(), "10");
+    EXPECT_EQ(c<ComboBox>("CompType")->Text(), "Pairs");
+    EXPECT_EQ(c<ComboBox>("ScoreMethod")->Text(), "Match Pointed Pairs");
+    EXPECT_FALSE(c<CheckBox>("Parwell")->isEnabled());
+    EXPECT_EQ(editor().GovAcronym, "EBU");
+    EXPECT_NE(c<ComboBox>("mpType")->ListIndex(), -1);
+
+    c<TextBox>("tbName")->setText("  Club 100%card O'Neil <&>  ");
+    answerGuest("Guest Smith", "3");
+    script.expectPopup("mnuNewFloater", "mnuNew2");
+    QRect header = editor().grid()->visualRect(editor().grid()->model()->index(0, 0));
+    QTest::mouseClick(editor().grid()->viewport(), Qt::RightButton, {}, header.center());
+    ASSERT_EQ(editor().grid()->Rows(), 2);
+    EXPECT_EQ(editor().grid()->TextMatrix(1, 0), "Guest Smith");
+    EXPECT_EQ(editor().grid()->TextMatrix(1, 1), "3");
+    dz::forms::testing::saveScreenshot(editor(), "Tallyhall/frmCompetitionDetails");
+
+    c<CommandButton>("OK")->click();
+    EXPECT_FALSE(editor().isVisible());
+    EXPECT_EQ(q("SELECT CompetitionName FROM Competitions"), "Club 100%pcard O'Neil <&>");
+    EXPECT_EQ(q("SELECT NonMemberName || ':' || MasterPoints || ':' || Status FROM MasterPoints"), "Guest Smith:3.0:0");
+    ASSERT_EQ(list().grid()->Rows(), 2);
+    EXPECT_EQ(list().grid()->TextMatrix(1, 1), "Club 100%card O'Neil <&>: Pairs");
+    EXPECT_EQ(list().grid()->TextMatrix(1, 3), "Pending");
+
+    // The same name on the same day is refused, the window staying open.
+    ASSERT_TRUE(menuItem(list(), "mnuCompNew")->click());
+    c<TextBox>("tbName")->setText("Club 100%card O'Neil <&>");
+    script.expectBox("Competition Name/Date not Unique",
+                     "You already have a competition called \"Club 100%card O'Neil <&>\" on ", vbOK);
+    c<CommandButton>("OK")->click();
+    EXPECT_TRUE(editor().isVisible());
+    EXPECT_EQ(q("SELECT count(*) FROM Competitions"), "1");
+}
+
+TEST_F(CompetitionEditor, AStoredCompetitionOpensWithItsValuesAndAwardsAndSavesChanges) {
+    clubSql(folder, "Insert into Competitions (CompetitionName, CompetitionDate, NatCode, MasterPointsType, "
+                    "ScoringMethod, ButlerType, IsTeams, QualiFinal, IsExternal, IncludeInHandicapCalculations, "
+                    "NumberOfWinners) Values ('Cup', 38357, 'EBU', 1, 1, 4, 0, 1, 1, 1, 2)");
+    clubSql(folder, "Insert into MasterPoints (CompetitionID, MembershipNumber, NonMemberName, MasterPoints, Status) "
+                    "Values (1, -1, 'Ann Guest', 4, 0)");
+    clubSql(folder, "Insert into MasterPoints (CompetitionID, MembershipNumber, NonMemberName, MasterPoints, Status) "
+                    "Values (1, -1, 'Bob Guest', 9, 2)");
+    list().Populate();
+    list().OpenEditor(1);
+    EXPECT_EQ(c<TextBox>("tbName")->Text(), "Cup");
+    EXPECT_EQ(c<Label>("tbDate")->Caption(), "5 Jan 2005");
+    EXPECT_EQ(c<ComboBox>("ScoreMethod")->Text(), "Halfway Butler");
+    EXPECT_EQ(c<CheckBox>("cbQualiFinal")->Value(), vbChecked);
+    EXPECT_EQ(c<CheckBox>("cbTwoWinners")->Value(), vbChecked);
+    EXPECT_FALSE(c<CheckBox>("Parwell")->isEnabled()); // an external competition
+    ASSERT_EQ(editor().grid()->Rows(), 3);
+    EXPECT_EQ(editor().grid()->TextMatrix(1, 0), "Bob Guest");
+    EXPECT_EQ(editor().grid()->TextMatrix(1, 2), "D.C.");
+
+    // The pop-up on an award names it and disables its own status; marking
+    // it printed stamps today.
+    script.expectPopup("mnuFloater", "mnuMarkPrinted");
+    rightClickAward(2);
+    EXPECT_EQ(menuItem(editor(), "mnuAmend")->Caption(), "&Amend Master Points for Ann Guest");
+    EXPECT_FALSE(menuItem(editor(), "mnuMarkNotCredited")->Enabled());
+    EXPECT_EQ(editor().grid()->TextMatrix(2, 2), "C.P.");
+    script.expectPopup("mnuFloater", "mnuDelete");
+    rightClickAward(1);
+    ASSERT_EQ(editor().grid()->Rows(), 2);
+
+    c<CommandButton>("OK")->click();
+    EXPECT_FALSE(editor().isVisible());
+    EXPECT_EQ(q("SELECT group_concat(NonMemberName || ':' || Status) FROM MasterPoints"), "Ann Guest:1");
+    EXPECT_EQ(q("SELECT DateCredited FROM MasterPoints"), std::to_string(static_cast<int>(dz::rt::Today())));
+    EXPECT_EQ(q("SELECT ScoringMethod || ButlerType || QualiFinal || IncludeInHandicapCalculations || NumberOfWinners "
+                "FROM Competitions"),
+              "14102");
+}
+
+TEST_F(CompetitionEditor, ACompetitionDeletedMeanwhileIsNotFoundAndNotSaved) {
+    clubSql(folder, "Insert into Competitions (CompetitionName, CompetitionDate, NatCode, MasterPointsType) Values ('Cup', 38357, 'EBU', 1)");
+    list().Populate();
+    list().OpenEditor(1);
+    clubSql(folder, "Delete from Competitions");
+    answerGuest("Late Guest", "2");
+    script.expectPopup("mnuNewFloater", "mnuNew2");
+    QTest::mouseClick(editor().grid()->viewport(), Qt::RightButton, {},
+                      editor().grid()->visualRect(editor().grid()->model()->index(0, 0)).center());
+    script.expectBox("Competition Not Saved", "Competition no longer in database", vbOK);
+    c<CommandButton>("OK")->click();
+    EXPECT_TRUE(editor().isVisible());
+    EXPECT_EQ(q("SELECT count(*) FROM MasterPoints"), "0");
+
+    script.expectBox("Competition Not Found", "Competition no longer in database", vbOK);
+    list().OpenEditor(1);
+    EXPECT_EQ(list().grid()->Rows(), 1);
+}
+
+TEST_F(CompetitionEditor, TeamsTakeIMPScoringAndDisableTheList) {
+    ASSERT_TRUE(menuItem(list(), "mnuCompNew")->click());
+    SelectItemByData(*c<ComboBox>("CompType"), 2);
+    EXPECT_EQ(c<ComboBox>("ScoreMethod")->Text(), "IMP");
+    EXPECT_FALSE(c<ComboBox>("ScoreMethod")->isEnabled());
+    SelectItemByData(*c<ComboBox>("CompType"), 4);
+    EXPECT_EQ(c<ComboBox>("ScoreMethod")->Text(), "Match Pointed Pairs");
+    EXPECT_TRUE(c<ComboBox>("ScoreMethod")->isEnabled());
+    c<TextBox>("NumTables")->setText("1x2");
+    EXPECT_EQ(c<TextBox>("NumTables")->Text(), "12");
+    c<CommandButton>("Cancel")->click();
+    EXPECT_EQ(q("SELECT count(*) FROM Competitions"), "0");
+}
