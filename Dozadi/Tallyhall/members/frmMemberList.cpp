@@ -595,6 +595,13 @@ frmCompetitions& frmMemberList::competitions() {
             calendar_->Initialise(target, "Competition Date", false, kNoDate);
             calendar_->Show(vbModal, &owner);
         };
+        competitions_->ChooseMemberInto = [this](Label* target, Form& owner) -> std::int32_t {
+            if (!memberChooser_) memberChooser_ = std::make_unique<frmChooseMember>();
+            memberChooser_->Load();
+            memberChooser_->Initialise(target, "Select member for Master Points");
+            memberChooser_->Show(vbModal, &owner);
+            return memberChooser_->SelectedMember;
+        };
     }
     return *competitions_;
 }

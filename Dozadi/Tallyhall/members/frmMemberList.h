@@ -34,6 +34,7 @@ class frmEBUCheck;
 class frmSynchOptions;
 class frmMember;
 class frmPartnerships;
+class frmChooseMember;
 class frmResetMpNo;
 class frmImportCsv;
 class frmCompetitions;
@@ -144,6 +145,7 @@ private:
     std::unique_ptr<frmSynchOptions> synchOptions_;
     std::unique_ptr<frmMember> member_;
     std::unique_ptr<frmPartnerships> partnerships_;
+    std::unique_ptr<frmChooseMember> memberChooser_;
     std::unique_ptr<frmResetMpNo> resetMpNo_;
     std::unique_ptr<frmImportCsv> importCsv_;
     std::unique_ptr<frmCompetitions> competitions_;

@@ -4,6 +4,8 @@
 #include "Tallyhall/masterpoints/frmCompetitionDetails.h"
 #include "Tallyhall/masterpoints/frmCompetitions.h"
 #include "Tallyhall/masterpoints/frmMPDetails.h"
+#include "Tallyhall/members/frmPartnerships.h"
+#include "platform/outside/NamePicker/NamePicker.h"
 #include "Tallyhall/testing/ProgramFixture.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Events.h"
@@ -34,7 +36,10 @@ protected:
         return tallyhalltest::sqlScalar(prefix.host(folder + "\\ClubMembers.mdb"), query);
     }
     // The award dialog's answer for a non-member.
+    // A new award opens the member chooser at once; a guest's award starts
+    // by cancelling it.
     void answerGuest(const std::string& name, const std::string& points, int status = 0) {
+        script.onShowModal("frmChooseMember", [](Form& c) { c.control<CommandButton>("Cancel")->click(); });
         script.onShowModal("frmMPDetails", [=](Form& f) {
             f.control<CheckBox>("cbNonMember")->setValue(vbChecked);
             f.control<TextBox>("NonMemberName")->setText(name);
@@ -165,4 +170,32 @@ TEST_F(CompetitionEditor, TeamsTakeIMPScoringAndDisableTheList) {
     EXPECT_EQ(c<TextBox>("NumTables")->Text(), "12");
     c<CommandButton>("Cancel")->click();
     EXPECT_EQ(q("SELECT count(*) FROM Competitions"), "0");
+}
+
+TEST_F(CompetitionEditor, ANewAwardGoesToTheMemberPickedInTheChooser) {
+    clubSql(folder, "Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, Active) "
+                    "Values (17, 'Dee', '', 'Brown', 1)");
+    ASSERT_TRUE(menuItem(list(), "mnuCompNew")->click());
+    c<TextBox>("tbName")->setText("Monday Pairs");
+    script.onShowModal("frmChooseMember", [](Form& f) {
+        auto& chooser = static_cast<frmChooseMember&>(f);
+        EXPECT_EQ(f.Caption(), "Select member for Master Points");
+        NamePicker* names = chooser.memberList();
+        int at = -1;
+        for (int i = 0; i < names->ListCount(); ++i)
+            if (names->ItemText(i).find("Brown") != std::string::npos) at = i;
+        ASSERT_GE(at, 0);
+        names->setSelectedIndex(at);
+        f.control<CommandButton>("OK")->click();
+    });
+    script.onShowModal("frmMPDetails", [](Form& f) {
+        EXPECT_NE(f.control<Label>("MemberName")->Caption().find("Brown"), std::string::npos);
+        f.control<TextBox>("tbPoints")->setText("4");
+        f.control<CommandButton>("OK")->click();
+    });
+    script.expectPopup("mnuNewFloater", "mnuNew2");
+    QRect header = editor().grid()->visualRect(editor().grid()->model()->index(0, 0));
+    QTest::mouseClick(editor().grid()->viewport(), Qt::RightButton, {}, header.center());
+    c<CommandButton>("OK")->click();
+    EXPECT_EQ(q("SELECT MembershipNumber || ':' || MasterPoints || ':' || Status FROM MasterPoints"), "17:4.0:0");
 }
