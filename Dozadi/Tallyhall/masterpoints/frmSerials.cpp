@@ -1,6 +1,7 @@
 #include "Tallyhall/masterpoints/frmSerials.h"
 
 #include "Tallyhall/globals/Globals.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/Units.h"
@@ -137,10 +138,7 @@ void frmGetCertificateNo::Cancel_Click() {
 }
 
 void frmGetCertificateNo::Form_QueryUnload(int& cancel, int unloadMode) {
-    if (unloadMode == vbFormControlMenu) {
-        cancel = 1;
-        Cancel_Click();
-    }
+    closeBoxActsAsCancel(cancel, unloadMode, [this] { Cancel_Click(); });
 }
 
 // ---- the next serial number ----------------------------------------------------------
@@ -215,8 +213,5 @@ void frmResetMpNo::OK_Click() {
 void frmResetMpNo::Cancel_Click() { Hide(); }
 
 void frmResetMpNo::Form_QueryUnload(int& cancel, int unloadMode) {
-    if (unloadMode == vbFormControlMenu) {
-        cancel = 1;
-        Cancel_Click();
-    }
+    closeBoxActsAsCancel(cancel, unloadMode, [this] { Cancel_Click(); });
 }

@@ -1,6 +1,7 @@
 #include "Tallyhall/members/frmCalendar.h"
 
 #include "platform/base/Error.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/Hosting.h"
 #include "platform/forms/Units.h"
 #include "platform/runtime/DateTime.h"
@@ -74,8 +75,5 @@ void frmCalendar::OK_Click() {
 void frmCalendar::Cancel_Click() { Hide(); }
 
 void frmCalendar::Form_QueryUnload(int& cancel, int unloadMode) {
-    if (unloadMode == vbFormControlMenu) {
-        cancel = 1;
-        Cancel_Click();
-    }
+    closeBoxActsAsCancel(cancel, unloadMode, [this] { Cancel_Click(); });
 }

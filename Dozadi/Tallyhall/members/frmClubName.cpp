@@ -2,6 +2,7 @@
 
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/members/MembersLogic.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/Units.h"
 #include "platform/runtime/Text.h"
 #include "shared/Registry.h"
@@ -140,8 +141,5 @@ void frmClubName::Policies_Click() {
 }
 
 void frmClubName::Form_QueryUnload(int& cancel, int unloadMode) {
-    if (unloadMode == vbFormControlMenu) {
-        cancel = 1;
-        Cancel_Click();
-    }
+    closeBoxActsAsCancel(cancel, unloadMode, [this] { Cancel_Click(); });
 }

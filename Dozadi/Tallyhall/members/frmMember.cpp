@@ -5,6 +5,7 @@
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/members/MemberRecord.h"
 #include "Tallyhall/members/frmCalendar.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/Units.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/DateTime.h"
@@ -684,8 +685,5 @@ void frmMember::PreviousID_Click() {
 void frmMember::Reset_Click() { LoadMember(membershipId_); }
 
 void frmMember::Form_QueryUnload(int& cancel, int unloadMode) {
-    if (unloadMode == vbFormControlMenu) {
-        cancel = 1;
-        Cancel_Click();
-    }
+    closeBoxActsAsCancel(cancel, unloadMode, [this] { Cancel_Click(); });
 }

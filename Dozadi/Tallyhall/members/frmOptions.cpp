@@ -1,6 +1,7 @@
 #include "Tallyhall/members/frmOptions.h"
 
 #include "Tallyhall/members/MembersLogic.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/Units.h"
 #include "platform/runtime/Text.h"
 
@@ -154,8 +155,5 @@ void frmOptions::OK_Click() {
 void frmOptions::Cancel_Click() { Hide(); }
 
 void frmOptions::Form_QueryUnload(int& cancel, int unloadMode) {
-    if (unloadMode == vbFormControlMenu) {
-        cancel = 1;
-        Cancel_Click();
-    }
+    closeBoxActsAsCancel(cancel, unloadMode, [this] { Cancel_Click(); });
 }

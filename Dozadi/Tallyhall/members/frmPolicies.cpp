@@ -2,6 +2,7 @@
 
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/members/frmCalendar.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/Hosting.h"
 #include "platform/forms/Units.h"
 #include "platform/runtime/DateTime.h"
@@ -221,8 +222,5 @@ void frmPolicies::OK_Click() {
 void frmPolicies::Cancel_Click() { Hide(); }
 
 void frmPolicies::Form_QueryUnload(int& cancel, int unloadMode) {
-    if (unloadMode == vbFormControlMenu) {
-        cancel = 1;
-        Cancel_Click();
-    }
+    closeBoxActsAsCancel(cancel, unloadMode, [this] { Cancel_Click(); });
 }

@@ -1,5 +1,6 @@
 #include "Tallyhall/members/frmSynchOptions.h"
 
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Units.h"
 
@@ -54,8 +55,5 @@ void frmSynchOptions::Cancel_Click() {
 }
 
 void frmSynchOptions::Form_QueryUnload(int& cancel, int unloadMode) {
-    if (unloadMode == vbFormControlMenu) {
-        cancel = 1;
-        Cancel_Click();
-    }
+    closeBoxActsAsCancel(cancel, unloadMode, [this] { Cancel_Click(); });
 }
