@@ -21,33 +21,7 @@ inline std::string sqlNumber(double value) {
     return dz::rt::Str(value);
 }
 
-// A transaction of its own on a connection for a scope, unless the caller
-// already runs one; rolled back on every way out but commit().
-class Transaction {
-public:
-    explicit Transaction(dz::ado::Connection& conn) : conn_(conn), own_(conn.transactionLevel() == 0) {
-        if (own_) conn_.BeginTrans();
-    }
-    ~Transaction() {
-        if (own_ && conn_.isOpen() && conn_.transactionLevel() > 0) {
-            try {
-                conn_.RollbackTrans();
-            } catch (...) {
-            }
-        }
-    }
-    void commit() {
-        if (own_) {
-            own_ = false;
-            conn_.CommitTrans();
-        }
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-
-private:
-    dz::ado::Connection& conn_;
-    bool own_;
-};
+// A transaction of its own for a scope, unless the caller already runs one.
+using Transaction = dz::ado::OwnTransaction;
 
 } // namespace qelmembership

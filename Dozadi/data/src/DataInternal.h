@@ -19,36 +19,10 @@ std::string upper(std::string_view s);
 bool iequals(std::string_view a, std::string_view b);
 [[noreturn]] void raiseDb(std::string description);
 
-// A write transaction of its own on a connection for a scope, unless the
-// caller already runs one; rolled back on every way out but commit().
-// Taken before a value is read that the change depends on (the next member
-// or certificate number), so that another program cannot read the same
-// value in between and hand it out a second time.
-class OwnTransaction {
-public:
-    explicit OwnTransaction(dz::ado::Connection& conn) : conn_(conn), own_(conn.transactionLevel() == 0) {
-        if (own_) conn_.BeginTrans();
-    }
-    ~OwnTransaction() {
-        if (own_ && conn_.isOpen() && conn_.transactionLevel() > 0) {
-            try {
-                conn_.RollbackTrans();
-            } catch (...) {
-            }
-        }
-    }
-    void commit() {
-        if (own_) {
-            conn_.CommitTrans();
-            own_ = false;
-        }
-    }
-    OwnTransaction(const OwnTransaction&) = delete;
-    OwnTransaction& operator=(const OwnTransaction&) = delete;
-
-private:
-    dz::ado::Connection& conn_;
-    bool own_;
-};
+// A write transaction of its own for a scope (the database layer's). Taken
+// before a value is read that the change depends on (the next member or
+// certificate number), so that another program cannot read the same value
+// in between and hand it out a second time.
+using OwnTransaction = dz::ado::OwnTransaction;
 
 } // namespace dataimpl

@@ -202,6 +202,36 @@ private:
 
 class Recordset;
 
+// A write transaction of its own on a connection for a scope, unless the
+// caller already runs one (then the caller's decides); rolled back on every
+// way out but commit().
+class OwnTransaction {
+public:
+    explicit OwnTransaction(Connection& conn) : conn_(conn), own_(conn.transactionLevel() == 0) {
+        if (own_) conn_.BeginTrans();
+    }
+    ~OwnTransaction() {
+        if (own_ && conn_.isOpen() && conn_.transactionLevel() > 0) {
+            try {
+                conn_.RollbackTrans();
+            } catch (...) {
+            }
+        }
+    }
+    void commit() {
+        if (own_) {
+            conn_.CommitTrans();
+            own_ = false;
+        }
+    }
+    OwnTransaction(const OwnTransaction&) = delete;
+    OwnTransaction& operator=(const OwnTransaction&) = delete;
+
+private:
+    Connection& conn_;
+    bool own_;
+};
+
 // One field of the current row (a light handle; valid while its record set is).
 class Field {
 public:

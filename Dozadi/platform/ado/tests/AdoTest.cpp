@@ -612,3 +612,49 @@ TEST_F(AdoTest, AFailedCopyLeavesTheTargetAsItWas) {
     for (const auto& entry : stdfs::directory_iterator(prefix.driveC()))
         EXPECT_EQ(entry.path().string().find(".dzcopy"), std::string::npos) << entry.path();
 }
+
+// ---- a transaction of one's own ----------------------------------------------------
+
+TEST_F(AdoTest, AnOwnTransactionCommitsOnlyWhenItIsTheOuterOne) {
+    auto count = [&] { return conn.OpenRecordset("SELECT count(*) FROM Members")->value(0).toInt32(); };
+    {
+        OwnTransaction own(conn);
+        EXPECT_EQ(conn.transactionLevel(), 1);
+        conn.Execute("INSERT INTO Members (MembershipNumber) VALUES (1)");
+    } // no commit: rolled back
+    EXPECT_EQ(conn.transactionLevel(), 0);
+    EXPECT_EQ(count(), 0);
+
+    {
+        OwnTransaction own(conn);
+        conn.Execute("INSERT INTO Members (MembershipNumber) VALUES (2)");
+        own.commit();
+    }
+    EXPECT_EQ(count(), 1);
+
+    // Inside the caller's transaction it neither commits nor rolls back.
+    conn.BeginTrans();
+    {
+        OwnTransaction inner(conn);
+        conn.Execute("INSERT INTO Members (MembershipNumber) VALUES (3)");
+    }
+    EXPECT_EQ(conn.transactionLevel(), 1);
+    EXPECT_EQ(count(), 2);
+    conn.RollbackTrans();
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(AdoTest, AnOwnTransactionWhoseCommitFailsLeavesNoTransactionOpen) {
+    // A deferred foreign key is checked at COMMIT, which then fails.
+    conn.Execute("PRAGMA foreign_keys = ON");
+    conn.Execute("CREATE TABLE Parent (id INTEGER PRIMARY KEY)");
+    conn.Execute("CREATE TABLE Child (pid INTEGER REFERENCES Parent(id) DEFERRABLE INITIALLY DEFERRED)");
+    {
+        OwnTransaction own(conn);
+        conn.Execute("INSERT INTO Child (pid) VALUES (42)");
+        EXPECT_THROW(own.commit(), com::Error);
+    }
+    EXPECT_EQ(conn.transactionLevel(), 0);
+    EXPECT_EQ(conn.OpenRecordset("SELECT count(*) FROM Child")->value(0).toInt32(), 0);
+    conn.Execute("INSERT INTO Parent (id) VALUES (1)"); // the connection goes on working
+}
