@@ -138,7 +138,10 @@ TEST_F(Mail, FailuresSayWhyAndNeverCarryThePassword) {
         SmtpSink sink(c.sink);
         setExtraCaFile(c.trustSink ? sink.caFile().string() : "");
         Settings s = settingsFor(sink, c.security);
-        s.responseTimeoutMs = 1000;
+        // Only the silent server is meant to run out of time; the others
+        // keep the usual bound so that a slow machine fails them for their
+        // own reason.
+        if (c.sink.silent) s.responseTimeoutMs = 1000;
         const Outcome out = send(s, message(), c.typedPassword);
         EXPECT_FALSE(out.sent);
         EXPECT_EQ(out.stage, Stage::SigningOn);
