@@ -85,6 +85,11 @@ TEST_F(Participants, TheFileNameIsTheNameAndTheDateWithoutFolderSeparators) {
     const std::int32_t comp = competition("Up/Down");
     EXPECT_EQ(write(comp), "C:\\Reports\\Up_Down 5 Jan 2005.htm");
     EXPECT_TRUE(std::filesystem::exists(prefix.host("C:\\Reports\\Up_Down 5 Jan 2005.htm")));
+    // A competition without a date is taken as of 1 January 2000.
+    sql("Insert into Competitions (CompetitionName, CompetitionDate) Values ('Undated', Null)");
+    const std::string undated = write(std::stoi(scalar("Select max(ID) From Competitions")));
+    EXPECT_EQ(undated, "C:\\Reports\\Undated 1 Jan 2000.htm");
+    EXPECT_NE(page(undated).find("<h1>Undated: Pairs 1 Jan 2000 Participants</h1>"), std::string::npos);
 }
 
 TEST_F(Participants, GuestsAreCountedBesideTheMembers) {
