@@ -6,6 +6,7 @@
 #include "Tallyhall/masterpoints/frmIssueMasterPoints.h"
 
 #include "Tallyhall/globals/Globals.h"
+#include "Tallyhall/masterpoints/tests/IssueTestData.h"
 #include "Tallyhall/testing/ProgramFixture.h"
 #include "platform/com/Com.h"
 #include "platform/forms/Controls.h"
@@ -31,6 +32,18 @@ using dz::forms::vbCancel;
 using dz::forms::vbNo;
 using dz::forms::vbOK;
 using dz::forms::vbYes;
+
+// Points the club's mail settings at the test's server and trusts its
+// certificate.
+void useMailServer(const dz::mail::testing::SmtpSink& sink) {
+    dz::mail::Settings s;
+    s.server = "127.0.0.1";
+    s.port = sink.port();
+    s.user = "club";
+    s.from = "Oak Club <secretary@oak.test>";
+    ASSERT_TRUE(dz::mail::saveSettings(s));
+    dz::mail::setExtraCaFile(sink.caFile().string());
+}
 
 // A plug-in that writes its upload file(s) for real and records every call.
 class CreditCalculator : public dz::com::Automation<CreditCalculator> {
@@ -161,12 +174,7 @@ protected:
     ~Credit() override { dz::mail::setExtraCaFile(""); }
 
     std::int32_t member(const std::string& first, const std::string& last, const std::string& ebuNo) {
-        DatabaseLevel level(*g_cDatabase);
-        const std::int32_t n = g_cDatabase->NextAvailableMemberNo();
-        g_cDatabase->Execute("Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, Active, "
-                             "EBUNumber) Values (" +
-                             std::to_string(n) + ", '" + first + "', '', '" + last + "', 1, '" + ebuNo + "')");
-        return n;
+        return issuetest::addMember(first, last, ebuNo);
     }
     std::int32_t competition(const std::string& name, double date, const std::string& columns = "",
                              const std::string& values = "") {
@@ -185,13 +193,7 @@ protected:
         return tallyhalltest::sqlScalar(prefix.host(defaultDataFolder() + "\\ClubMembers.mdb"), query);
     }
     std::string statuses() {
-        std::string out;
-        for (int id = 1;; ++id) {
-            const std::string s = scalar("Select Status || '/' || RecordUpdated From MasterPoints Where ID = " +
-                                         std::to_string(id));
-            if (s.empty()) return out;
-            out += (out.empty() ? "" : " ") + s;
-        }
+        return issuetest::awardStatuses([this](const std::string& q) { return scalar(q); });
     }
     void setChecked(double when) {
         DatabaseLevel level(*g_cDatabase);
@@ -213,16 +215,7 @@ protected:
         lastResult = credit->BuildDirectCreditExport("Oak", sent);
         return sent;
     }
-    // The mail server the club's settings point at.
-    void useSink(const dz::mail::testing::SmtpSink& sink) {
-        dz::mail::Settings s;
-        s.server = "127.0.0.1";
-        s.port = sink.port();
-        s.user = "club";
-        s.from = "secretary@oak.test";
-        ASSERT_TRUE(dz::mail::saveSettings(s));
-        dz::mail::setExtraCaFile(sink.caFile().string());
-    }
+    void useSink(const dz::mail::testing::SmtpSink& sink) { useMailServer(sink); }
     void typePasswordAndSend(const std::string& password) {
         script.onShowModal("frmSendEmail", [password](dz::forms::Form& f) {
             f.control<dz::forms::TextBox>("txtPassword")->setText(password);
@@ -510,13 +503,7 @@ protected:
 
 TEST_F(DirectCreditFromTheMainWindow, ToolsIssueMasterPointsCreditsByMailAndPrintsTheRest) {
     dz::mail::testing::SmtpSink sink;
-    dz::mail::Settings settings;
-    settings.server = "127.0.0.1";
-    settings.port = sink.port();
-    settings.user = "club";
-    settings.from = "Oak Club <secretary@oak.test>";
-    ASSERT_TRUE(dz::mail::saveSettings(settings));
-    dz::mail::setExtraCaFile(sink.caFile().string());
+    useMailServer(sink);
 
     script.onShowModal("frmIssueMasterPoints", [](dz::forms::Form& f) {
         f.control<dz::forms::OptionButton>("oDirect")->setValue(true);
