@@ -42,6 +42,11 @@ bool validEntryName(std::string_view name);
 // folder is missing too (or is no folder), else the host's ENOENT.
 std::error_code missingError(const std::filesystem::path& host);
 
+// The host folder a link (a drive's in dosdevices, a share's) points at, a
+// relative target taken against the link's folder; the entry itself when a
+// folder stands in the link's place; empty when there is neither.
+std::filesystem::path linkedFolder(const std::filesystem::path& link);
+
 // OLE date (local time) from a host file time and back; nothing for a number
 // that is no date.
 double oleDateFromTime(std::filesystem::file_time_type t);
