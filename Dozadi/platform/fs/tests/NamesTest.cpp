@@ -363,7 +363,8 @@ TEST_F(NamesTest, AMissingFolderOnTheWayIsPathNotFoundAndAMissingFileFileNotFoun
          }},
     };
     // Only the folder part of these is missing: Windows says "path".
-    const char* missingFolders[] = {"C:\\NoSuch\\x.txt", "C:\\Out\\src.txt\\x.txt", "Q:\\x.txt"};
+    const char* missingFolders[] = {"C:\\NoSuch\\x.txt", "C:\\Out\\src.txt\\x.txt", "Q:\\x.txt",
+                                    "\\\\nosrv\\noshare\\x.txt"};
     for (const auto& [name, operation] : operations) {
         SCOPED_TRACE(name);
         for (const char* path : missingFolders) {
