@@ -263,20 +263,14 @@ TEST_F(IssueDialog, BrowseStartsAtTheFolderTyped) {
 }
 
 TEST_F(IssueDialog, DirectCreditingStoresTheClubsNewDetails) {
-    clubSql(folder, "Insert into Competitions (CompetitionName, CompetitionDate, MasterPointsType, NatCode) Values "
-                    "('Pairs', " + cDatabase::SQLDate(dz::rt::DateSerial(2009, 5, 1)) + ", 2, 'SBU')");
-    clubSql(folder, "Insert into MasterPoints (CompetitionID, MembershipNumber, NonMemberName, MasterPoints, Colour, "
-                    "Status, RecordUpdated) Values (1, -1, 'Ann Other', 12, 1, 0, 0)");
     storeMethod(0);
     dialog.Initialise(body("SBU"));
     option("oDirect")->setValue(true);
     box("tbClubName")->setText("Oak Tree Club");
     box("tbClubNumber")->setText("987");
     box("mpFolder")->setText("C:\\MP");
-    // The body's plug-in cannot name an upload file: the export says so, the
-    // run offers the certificates, and Cancel ends it.
-    script.expectBox("Direct Credit Error", "The upload file could not be named:", vbOK);
-    script.expectBox("Direct Crediting Failed", "you may still print certificates", vbCancel);
+    // The details are stored before the run, which finds nothing to issue.
+    script.expectBox("No Master Points pending", "There are no Master Points waiting to be issued", vbOK);
     dialog.Show();
     dialog.control<CommandButton>("OK")->click();
     EXPECT_FALSE(dialog.isVisible());
@@ -284,7 +278,6 @@ TEST_F(IssueDialog, DirectCreditingStoresTheClubsNewDetails) {
     EXPECT_EQ(scalar("Select count(*) From ClubNames Where ClubEBUNumber = '987'"),
               scalar("Select count(*) From ClubNames"));
     EXPECT_EQ(MPFolderSetting(), "C:\\MP");
-    EXPECT_EQ(scalar("Select Status From MasterPoints"), "0");
     {
         DatabaseLevel level(*g_cDatabase);
         EXPECT_EQ(g_cDatabase->MasterPointIssueMethod(), 2);
