@@ -433,7 +433,7 @@ std::vector<DirEntry> list(std::string_view pattern) {
         out.push_back(std::move(d));
     };
     if (!wild) {
-        if (!validName(name)) return out;
+        if (!validEntryName(name)) return out;
         sfs::path p = hostPath(folder + (folder.back() == '\\' ? "" : "\\") + name);
         if (!p.empty() && sfs::exists(sfs::status(p, ec))) add(p);
         return out;
@@ -649,7 +649,7 @@ void kill(std::string_view pattern) {
     std::replace(asName.begin(), asName.end(), '*', '_');
     std::replace(asName.begin(), asName.end(), '?', '_');
     checkName(folder, "Kill");
-    checkName(asName, "Kill");
+    if (!validEntryName(asName)) raiseNumber(vbErrBadFileName, "Kill");
     std::vector<DirEntry> entries = list(pattern);
     bool any = false;
     for (const DirEntry& d : entries) {

@@ -232,7 +232,11 @@ TEST_F(NamesTest, KillTakesWildcardsButNoOtherCharacterWindowsRefuses) {
     std::ofstream(out / "a1.tmp") << "x";
     std::ofstream(out / "b2.tmp") << "x";
     const sfs::path odd = plant("C:\\Out\\x|y.tmp");
+    const sfs::path colon = plant("C:\\Out\\a:b");
     EXPECT_EQ(errorOf([] { fs::kill("C:\\Out\\x|y.tmp"); }), 52);
+    EXPECT_EQ(errorOf([] { fs::kill("C:\\Out\\a:b"); }), 52); // a name, not a drive
+    EXPECT_TRUE(fs::list("C:\\Out\\a:b").empty());
+    EXPECT_TRUE(sfs::exists(colon));
     EXPECT_EQ(errorOf([] { fs::kill("C:\\Out\\*|*.tmp"); }), 52);
     EXPECT_EQ(errorOf([] { fs::kill("C:\\O?t\\*.tmp"); }), 52);
     EXPECT_TRUE(sfs::exists(odd));
