@@ -146,6 +146,7 @@ TEST_F(IssueDialog, OffersWhatTheBodysPluginCanDo) {
     EXPECT_FALSE(label("Para1")->isVisible());
     EXPECT_FALSE(label("Para2")->isVisible());
     EXPECT_FALSE(label("PrintInfo")->isVisible());
+    dz::forms::testing::saveScreenshot(&dialog, "Tallyhall/frmIssueMasterPoints-manual-only");
     dialog.Hide();
 }
 
