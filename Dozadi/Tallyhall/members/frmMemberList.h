@@ -38,6 +38,7 @@ class frmChooseMember;
 class frmResetMpNo;
 class frmImportCsv;
 class frmCompetitions;
+class frmMasterPoints;
 
 class frmMemberList : public dz::forms::Form {
     Q_OBJECT
@@ -79,6 +80,9 @@ public:
     void ShowMember(std::int32_t number);
     frmImportCsv& importCsv();
     frmCompetitions& competitions();
+    // The awards browser, and showing it for a member (-1: every member).
+    frmMasterPoints& masterPoints();
+    void ShowMasterPoints(std::int32_t member, bool onlyUncredited);
 
 protected:
     void Form_Load() override;
@@ -97,6 +101,7 @@ private:
     void mnuViewDBFile_Click();
     void mnuViewClubname_Click();
     void mnuViewCompetitions_Click();
+    void mnuPlayerMP_Click();
     void mnuRepBBO_Click();
     // Opens the report builder for a kind of report.
     void openReport(const char* fileName, const char* reportType, bool withDateRange);
@@ -149,6 +154,7 @@ private:
     std::unique_ptr<frmResetMpNo> resetMpNo_;
     std::unique_ptr<frmImportCsv> importCsv_;
     std::unique_ptr<frmCompetitions> competitions_;
+    std::unique_ptr<frmMasterPoints> masterPoints_;
     std::unique_ptr<frmCalendar> calendar_;
     std::unique_ptr<frmProgramFilesWarning> relocation_;
     std::unique_ptr<frmAbout> about_;
