@@ -29,20 +29,6 @@ bool askFlag(const dz::com::Object& calculator, std::string_view member) {
     }
 }
 
-// Holds the membership server's database open for a scope.
-class MembershipOpen {
-public:
-    MembershipOpen() {
-        if (g_Membership) g_Membership->OpenDatabase();
-    }
-    ~MembershipOpen() {
-        try {
-            if (g_Membership) g_Membership->CloseDatabase();
-        } catch (const dz::com::Error&) {
-        }
-    }
-};
-
 } // namespace
 
 std::vector<cNatInfo> PendingGoverningBodies() {
@@ -102,7 +88,7 @@ bool IssueRun::ReadPendingAwards() {
     bool firstExportable = true;
 
     DatabaseLevel level(*g_cDatabase);
-    MembershipOpen membership;
+    MembershipDatabaseOpen membership;
     auto rs = g_cDatabase->OpenRecordset(
         "Select MasterPoints.ID, MasterPointsType, CompetitionID, CompetitionName, CompetitionDate, NatCode, Colour, "
         "MasterPoints, MembershipNumber, NonMemberName From MasterPoints Inner Join Competitions  On "

@@ -30,17 +30,6 @@ constexpr const char* kHeaders[] = {"Name", "MP", "Status", "Date", "Competition
 constexpr std::int32_t kNonMemberBack = 0xE0E0E0;
 constexpr std::int32_t kMemberBack = 0xFFFFFF;
 
-// A date label as the date range reads and writes it.
-class DateLabel : public cDateRange::Label {
-public:
-    explicit DateLabel(dz::forms::Label* label) : label_(label) {}
-    std::string Caption() const override { return label_->Caption(); }
-    void SetCaption(const std::string& caption) override { label_->setCaption(caption); }
-
-private:
-    dz::forms::Label* label_;
-};
-
 // The membership server's names of a member.
 void serverNames(std::int32_t number, cPlayerDetails& details) {
     if (!g_Membership) return;
@@ -48,23 +37,6 @@ void serverNames(std::int32_t number, cPlayerDetails& details) {
     g_Membership->GetEBUNoAndNames(number, first, initials, last);
     details.SetNameComponents(first, initials, last);
 }
-
-// Holds the membership server's database open while the awards are read, so
-// that each member's names do not open it again.
-class ServerOpen {
-public:
-    ServerOpen() {
-        if (g_Membership) g_Membership->OpenDatabase();
-    }
-    ~ServerOpen() {
-        try {
-            if (g_Membership) g_Membership->CloseDatabase();
-        } catch (const dz::com::Error&) {
-        }
-    }
-    ServerOpen(const ServerOpen&) = delete;
-    ServerOpen& operator=(const ServerOpen&) = delete;
-};
 
 } // namespace
 
@@ -264,12 +236,12 @@ void frmMasterPoints::Initialise(std::int32_t MemberID, bool OnlyUncredited) {
 
 void frmMasterPoints::LoadAwards() {
     cDateRange range;
-    range.GetFromControls(DateLabel(control<dz::forms::Label>("FromDate")),
-                          DateLabel(control<dz::forms::Label>("ToDate")));
+    range.GetFromControls(cDateRange::LabelOf<dz::forms::Label>(control<dz::forms::Label>("FromDate")),
+                          cDateRange::LabelOf<dz::forms::Label>(control<dz::forms::Label>("ToDate")));
     const std::string query = AwardsQuery(range, FilterMember.MembershipNumber);
     Awards.clear();
     SelectedIndex = 0;
-    ServerOpen server;
+    MembershipDatabaseOpen server; // each member's names would open it again
     Awards = ::LoadAwards(*g_cDatabase, g_cMPCalculators.get(), query, MemberNames);
 }
 
