@@ -1,6 +1,8 @@
 #include "QelMP_EBU/Certificate.h"
 
 #include "QelMP_EBU/Calculator.h"
+#include "QelMP_EBU/Export.h"
+#include "shared/LegacySettingsStore.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/RuntimeError.h"
@@ -60,6 +62,11 @@ std::string PointsInWords(double points) {
     return wordsOf(dz::rt::CLng(points));
 }
 
+std::string PostalAddress() {
+    return LegacySettingsStore::GetRegString(LegacySettingsStore::HKEY_LOCAL_MACHINE, Export::kSettingsKey,
+                                             "EBU Postal Address", kPostalAddress);
+}
+
 std::string CertificateText(const std::string& certificateNo, double awardDate, double points, std::int16_t colour,
                             const std::string& natAssocNo, const std::string& playerName,
                             const std::string& clubName, const std::string& clubNo) {
@@ -77,7 +84,7 @@ std::string CertificateText(const std::string& certificateNo, double awardDate, 
     t += "#^Issued by #B" + clubName + crlf;
     t += std::string("#^#8#This certificate is valid for THREE YEARS ") + "from the date of issue" + crlf;
     t += std::string("#^#8#Members can submit points for registration ") + "to the Master Points Office," + crlf;
-    t += std::string("#^#8#") + kPostalAddress;
+    t += "#^#8#" + PostalAddress();
     return t;
 }
 

@@ -7,8 +7,14 @@
 
 namespace qelmp_ebu::Certificate {
 
-// The governing body's name and postal address, printed on the last line.
+// The governing body's name and postal address, printed on the last line
+// when the registry names none (HKEY_LOCAL_MACHINE, the plug-in's key beside
+// "EBU Email", value "EBU Postal Address").
 inline constexpr const char* kPostalAddress = "EBU, Broadfields, Bicester Road, Aylesbury, Bucks HP19 8AZ";
+
+// The address as set, else kPostalAddress. A stored empty text is kept: the
+// club then prints no address.
+std::string PostalAddress();
 
 // Eleven lines joined by CR LF (none after the last). Inserted values are not
 // escaped: a "#" in them is read as mark-up by the printer.

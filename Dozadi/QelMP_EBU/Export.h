@@ -15,7 +15,8 @@ namespace qelmp_ebu::Export {
 
 // The upload mailbox used when the registry names none.
 inline constexpr const char* kDefaultUploadMailAddress = "masterpoints@ebu.co.uk";
-// Where the mailbox setting lives (HKEY_LOCAL_MACHINE, value "EBU Email").
+// Where the plug-in's settings live (HKEY_LOCAL_MACHINE): the mailbox "EBU
+// Email" and the certificates' "EBU Postal Address".
 inline constexpr const char* kSettingsKey = "Software\\Hobbleton\\Dozadi\\MPCalculatorsData\\EBU";
 
 // <folder>\DS<club number>-<upload number as 0000>A<club name>.csv

@@ -1,5 +1,8 @@
 // Certificate text in the certificate mark-up and points in words.
 #include "QelMP_EBU/Certificate.h"
+#include "QelMP_EBU/Export.h"
+#include "platform/registry/Registry.h"
+#include "platform/testing/TempPrefix.h"
 #include "platform/runtime/DateTime.h"
 #include "QelMP_EBU/tests/Helpers.h"
 
@@ -75,7 +78,20 @@ TEST(Certificate, ElevenLinesOfMarkup) {
     EXPECT_EQ(l[7], "#^Issued by #BOakdene BC");
     EXPECT_EQ(l[8], "#^#8#This certificate is valid for THREE YEARS from the date of issue");
     EXPECT_EQ(l[9], "#^#8#Members can submit points for registration to the Master Points Office,");
-    EXPECT_EQ(l[10].substr(0, 10), "#^#8#EBU, ");
+    EXPECT_EQ(l[10], std::string("#^#8#") + Certificate::kPostalAddress);
+}
+
+TEST(Certificate, PostalAddressFromTheSettingBesideTheMailbox) {
+    dz::testing::TempPrefix prefix;
+    Object c = newCalculator();
+    dz::reg::setString(dz::reg::HKEY_LOCAL_MACHINE, Export::kSettingsKey, "EBU Postal Address",
+                       "EBU, 1 New Street, Aylesbury HP20 1AA");
+    EXPECT_EQ(lines(certificate(c, 75, 0)).at(10), "#^#8#EBU, 1 New Street, Aylesbury HP20 1AA");
+    // A value that is not text falls back to the printed address, as the mailbox does.
+    dz::reg::setDword(dz::reg::HKEY_LOCAL_MACHINE, Export::kSettingsKey, "EBU Postal Address", 3);
+    EXPECT_EQ(lines(certificate(c, 75, 0)).at(10), std::string("#^#8#") + Certificate::kPostalAddress);
+    dz::reg::setString(dz::reg::HKEY_LOCAL_MACHINE, Export::kSettingsKey, "EBU Postal Address", "");
+    EXPECT_EQ(lines(certificate(c, 75, 0)).at(10), "#^#8#");
 }
 
 TEST(Certificate, UnitColourAndFigures) {

@@ -168,6 +168,7 @@ void IssueRun::IssuePendingAwards(int& Method, std::string_view ShortName) {
         return;
     }
     ReportPath.clear();
+    UploadFiles.clear();
 
     if (Awards.empty()) {
         if (leftOut)

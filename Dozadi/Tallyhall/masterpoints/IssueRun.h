@@ -78,6 +78,13 @@ public:
     std::function<void(std::string_view)> StatusText;
 
     std::string NatCode;
+    // What the issue dialog holds for the steps: the club's name and its
+    // number with the governing body, and the folder for output files.
+    std::string ClubName;
+    std::string ClubNumber;
+    std::string OutputFolder;
+    // The upload files a direct credit wrote, for its report.
+    std::vector<std::string> UploadFiles;
     bool CallerCheckEBUNos = false;
     std::vector<IssueAward> Awards;
     // First and last competition dates of the exportable awards.

@@ -2,6 +2,8 @@
 
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/masterpoints/CompetitionsList.h"
+#include "Tallyhall/masterpoints/ImportCompetitions.h"
+#include "Tallyhall/masterpoints/Participants.h"
 #include "Tallyhall/masterpoints/frmCompetitionDetails.h"
 #include "Tallyhall/masterpoints/frmMPDetails.h"
 #include "platform/forms/Controls.h"
@@ -29,6 +31,10 @@ void databaseError(const dz::com::Error& e) { MsgBox(e.description(), vbExclamat
 
 frmCompetitions::frmCompetitions(QWidget* parent) : Form("frmCompetitions", parent) {
     setCaption("Competitions");
+    Import = [](frmCompetitions& list) { ImportCompetitionsCommand(*g_cDatabase, [&list] { list.Populate(); }); };
+    ListParticipants = [](frmCompetitions& list, std::int32_t id) {
+        ListParticipantsCommand(*g_cDatabase, id, list.Caption());
+    };
     buildMenus();
     buildControls();
 }
@@ -106,8 +112,8 @@ void frmCompetitions::Form_Load() {
     enableHostedCommands();
 }
 
-// The import and participants page come from the window's owner;
-// their items stay disabled while it has not given them.
+// An owner may take the import or the participants page away; their items
+// stay disabled while they are missing.
 void frmCompetitions::enableHostedCommands() {
     for (const char* name : {"mnuCompImport", "mnuImport", "mnuImport2"})
         menuItem(*this, name)->setEnabled(static_cast<bool>(Import));

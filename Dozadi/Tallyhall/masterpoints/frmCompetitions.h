@@ -2,9 +2,8 @@
 // first, with its date, name and kind, master-point level, the state of its
 // awards and whether it counts in the handicap calculation. Modeless; Done
 // hides it and it stays loaded. Its pop-up menus open, delete and toggle the
-// clicked competition, or open the competition editor; the import and the
-// participants page are given to it by its owner and stay disabled while
-// they are not.
+// clicked competition, write its participants page, open the competition
+// editor or import competitions from another club file.
 #pragma once
 
 #include "platform/forms/Form.h"
@@ -34,9 +33,11 @@ public:
     // The main window's member chooser, for the award dialog: writes the
     // member's name into the label and answers the number (below 0: none).
     std::function<std::int32_t(dz::forms::Label*, dz::forms::Form&)> ChooseMemberInto;
-    // Imports competitions from another club file.
+    // Imports competitions from another club file (the file dialog, then
+    // the import; set to the suite's import at construction).
     std::function<void(frmCompetitions&)> Import;
-    // Writes the participants page of a competition.
+    // Writes the participants page of a competition (set to the suite's
+    // page at construction).
     std::function<void(frmCompetitions&, std::int32_t)> ListParticipants;
 
     // The clicked row, as the menu commands use it.

@@ -9,6 +9,7 @@
 #include "Tallyhall/members/ArchiveLogic.h"
 #include "Tallyhall/members/MemberCommands.h"
 #include "Tallyhall/masterpoints/frmSerials.h"
+#include "Tallyhall/masterpoints/frmIssueMasterPoints.h"
 #include "Tallyhall/masterpoints/frmCompetitions.h"
 #include "Tallyhall/masterpoints/frmMasterPoints.h"
 #include "Tallyhall/members/MembersLogic.h"
@@ -232,6 +233,7 @@ void frmMemberList::wireCommands() {
         {"mnuReportEBU", [] { ReportEBUCommand(); }},
         {"mnuToolsOptions", [this] { mnuToolsOptions_Click(); }},
         {"mnu_ToolsResetSn", [this] { mnu_ToolsResetSn_Click(); }},
+        {"mnuIssueMPs", [this] { mnuIssueMPs_Click(); }},
         {"mnuSendEmail", [this] { mnuSendEmail_Click(); }},
         {"mnuFileArchive", [this] { mnuFileArchive_Click(); }},
         {"mnuFileRestore", [this] { mnuFileRestore_Click(); }},
@@ -691,6 +693,11 @@ void frmMemberList::mnu_ToolsResetSn_Click() {
     if (!resetMpNo_) resetMpNo_ = std::make_unique<frmResetMpNo>();
     resetMpNo_->Initialise();
     resetMpNo_->Show(vbModal, this);
+}
+
+void frmMemberList::mnuIssueMPs_Click() {
+    if (!issueMPs_) issueMPs_ = std::make_unique<frmIssueMasterPoints>();
+    IssueMasterPointsCommand(*issueMPs_, this, [this] { mnuCheckEBUMembership_Click(); });
 }
 
 void frmMemberList::mnuTrimZerosOffEBU_Click() {

@@ -36,6 +36,7 @@ class frmMember;
 class frmPartnerships;
 class frmChooseMember;
 class frmResetMpNo;
+class frmIssueMasterPoints;
 class frmImportCsv;
 class frmCompetitions;
 class frmMasterPoints;
@@ -111,6 +112,7 @@ private:
     void mnuCheckEBUMembership_Click();
     void mnuToolsOptions_Click();
     void mnu_ToolsResetSn_Click();
+    void mnuIssueMPs_Click();
     void mnuSendEmail_Click();
     void mnuFileArchive_Click();
     void mnuFileRestore_Click();
@@ -152,6 +154,7 @@ private:
     std::unique_ptr<frmPartnerships> partnerships_;
     std::unique_ptr<frmChooseMember> memberChooser_;
     std::unique_ptr<frmResetMpNo> resetMpNo_;
+    std::unique_ptr<frmIssueMasterPoints> issueMPs_;
     std::unique_ptr<frmImportCsv> importCsv_;
     std::unique_ptr<frmCompetitions> competitions_;
     std::unique_ptr<frmMasterPoints> masterPoints_;

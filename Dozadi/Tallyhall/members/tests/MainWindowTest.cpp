@@ -143,7 +143,7 @@ TEST_F(MainWindow, EmailOpensAMailToTheRightClickedMember) {
 }
 
 TEST_F(MainWindow, ItemsWithoutACommandAreDisabledAndTheOthersWork) {
-    for (const char* name : {"mnuIssueMPs", "mnuToolsSplit"})
+    for (const char* name : {"mnuToolsSplit"})
         EXPECT_FALSE(item(name)->Enabled()) << name;
     EXPECT_TRUE(main().control<CommandButton>("AddNew")->isEnabled());
     for (const char* name : {"mnuChooseDatabase", "mnuFileExit", "mnuViewDBFile", "mnuViewClubname", "mnuRepBBO",
