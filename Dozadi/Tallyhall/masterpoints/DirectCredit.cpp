@@ -83,6 +83,7 @@ int DirectCredit::CheckEBUNumbersDue() {
 bool DirectCredit::BuildDirectCreditExport(std::string_view ClubShortName, int& Sent) {
     Sent = 0;
     UploadNames.clear();
+    run_.UploadFiles.clear();
     const dz::com::Object calculator =
         g_cMPCalculators ? g_cMPCalculators->Find(run_.NatCode, true) : dz::com::Object();
     if (calculator.isNothing()) {
@@ -97,7 +98,7 @@ bool DirectCredit::BuildDirectCreditExport(std::string_view ClubShortName, int& 
     } catch (const dz::com::Error&) {
         version = 1;
     }
-    const std::string clubNumber = setup_.ClubNumber ? setup_.ClubNumber() : std::string();
+    const std::string clubNumber = setup_.ClubNumber ? setup_.ClubNumber() : run_.ClubNumber;
     const std::string shortName(ClubShortName);
 
     // The folder and the names come first: a failure here stops the run
@@ -141,6 +142,7 @@ bool DirectCredit::BuildDirectCreditExport(std::string_view ClubShortName, int& 
         UploadNames.clear();
         return false;
     }
+    run_.UploadFiles = UploadFiles();
 
     std::int32_t handle = 0;
     bool fileOpen = false;

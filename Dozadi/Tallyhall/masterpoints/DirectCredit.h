@@ -21,7 +21,8 @@
 
 // What the issue dialog supplies.
 struct DirectCreditSetup {
-    // The club number as typed in the dialog when the run starts.
+    // The club number as typed in the dialog when the run starts (unset:
+    // the run's ClubNumber).
     std::function<std::string()> ClubNumber;
     // Sends one message with the user watching (dz::mail::sendThroughWindow).
     std::function<dz::mail::Outcome(const dz::mail::Message&)> SendMail;
@@ -63,6 +64,6 @@ private:
 
 // Plugs direct crediting into an issue run (its CheckEBUNumbersDue and
 // BuildDirectCreditExport steps) and answers the object behind them, which
-// lives as long as the run keeps the steps. Its UploadFiles() name the files
-// for the run's report.
+// lives as long as the run keeps the steps. The files named for an export
+// also go to the run's UploadFiles, for its report.
 std::shared_ptr<DirectCredit> InstallDirectCredit(IssueRun& run, DirectCreditSetup setup);

@@ -37,6 +37,7 @@ class frmPartnerships;
 class frmChooseMember;
 class frmResetMpNo;
 class frmIssueMasterPoints;
+class frmRetrieveMP;
 class frmImportCsv;
 class frmCompetitions;
 class frmMasterPoints;
@@ -113,6 +114,7 @@ private:
     void mnuToolsOptions_Click();
     void mnu_ToolsResetSn_Click();
     void mnuIssueMPs_Click();
+    void mnuRetrieve_Click();
     void mnuSendEmail_Click();
     void mnuFileArchive_Click();
     void mnuFileRestore_Click();
@@ -155,6 +157,7 @@ private:
     std::unique_ptr<frmChooseMember> memberChooser_;
     std::unique_ptr<frmResetMpNo> resetMpNo_;
     std::unique_ptr<frmIssueMasterPoints> issueMPs_;
+    std::unique_ptr<frmRetrieveMP> retrieveMP_;
     std::unique_ptr<frmImportCsv> importCsv_;
     std::unique_ptr<frmCompetitions> competitions_;
     std::unique_ptr<frmMasterPoints> masterPoints_;

@@ -25,7 +25,11 @@
 //
 // Several connections, in this process and in others, may use one file at
 // once: files are put in WAL mode and every connection waits (busy timeout)
-// for another's write to end instead of failing at once.
+// for another's write to end instead of failing at once. A file in a network
+// folder, which programs on several computers may open, keeps the rollback
+// journal instead (WAL mode works only among the programs of one computer);
+// one found there in WAL mode is switched back when nobody else holds it, and
+// the open fails with a message that says so when somebody does.
 //
 // Failures are raised as dz::com::Error with the numbers the data code tests
 // (source "SQLite", description SQLite's message or the text given below):

@@ -2,6 +2,7 @@
 // tables and columns.
 #include "platform/ado/Sqlite.h"
 
+#include "platform/fs/Network.h"
 #include "platform/fs/Paths.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -131,6 +133,41 @@ void setJournalMode(sqlite3* db, std::string_view mode) {
     }
 }
 
+// Whether the file's header says it is in WAL mode (its read and write
+// versions are 2), read from the file itself.
+bool headerSaysWal(const std::filesystem::path& host) {
+    std::ifstream in(host, std::ios::binary);
+    char header[20] = {};
+    in.read(header, sizeof header);
+    return in.gcount() == sizeof header && (header[18] == 2 || header[19] == 2);
+}
+
+// Puts the file in rollback-journal mode: SQLITE_OK once it is, else the
+// busy answer. Leaving WAL mode needs the file alone, and SQLite answers busy
+// at once while another connection (here or on another machine) holds it in
+// WAL mode; a file in rollback mode answers busy only when it stayed locked
+// beyond the busy timeout. Other failures are raised.
+int useRollbackJournal(sqlite3* db) {
+    Stmt st;
+    prepare(db, "PRAGMA journal_mode=DELETE", st);
+    const int r = sqlite3_step(st.s);
+    if (r == SQLITE_ROW) {
+        const unsigned char* mode = sqlite3_column_text(st.s, 0);
+        return mode && iequals(reinterpret_cast<const char*>(mode), "wal") ? SQLITE_BUSY : SQLITE_OK;
+    }
+    if (r == SQLITE_DONE) return SQLITE_OK;
+    const int primary = r & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return r;
+    failFrom(db, r);
+}
+
+std::string heldInWalModeMessage(std::string_view source) {
+    return "The database '" + std::string(source) +
+           "' is in a network folder, and another program still has it open in a way that works only when "
+           "every program using the file runs on one computer. Close the file in every other program, on this "
+           "computer and on the others, then try again.";
+}
+
 } // namespace
 
 void Connection::Open(std::string_view connectionString, std::string_view, std::string_view, int) {
@@ -186,24 +223,55 @@ void Connection::Open(std::string_view connectionString, std::string_view, std::
     if (source.empty()) fail(E_FAIL, "The connection string names no data source.");
 
     std::filesystem::path host = databaseFile(source);
+    // WAL mode keeps its index in memory shared through a mapped file, which
+    // reaches only the programs of one machine: a file that several computers
+    // open from a network folder keeps the rollback journal, whose locks reach
+    // them all.
+    const bool onNetwork = dz::fs::isOnNetworkFileSystem(host);
 
-    sqlite3* db = nullptr;
-    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(host.c_str(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        if (db) sqlite3_close_v2(db);
-        fail(E_FAIL, "The database engine cannot open the file '" + source + "' (" + msg + ").");
-    }
-    sqlite3_busy_timeout(db, g_busyTimeout.load());
-    sqlite3_extended_result_codes(db, 1);
-    state_->db = db;
-    state_->host = host.string();
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    auto openFile = [&] {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(host.c_str(), &db, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+            if (db) sqlite3_close_v2(db);
+            fail(E_FAIL, "The database engine cannot open the file '" + source + "' (" + msg + ").");
+        }
+        sqlite3_busy_timeout(db, g_busyTimeout.load());
+        sqlite3_extended_result_codes(db, 1);
+        state_->db = db;
+        state_->host = host.string();
+    };
+    openFile();
     try {
         // Reads the schema: a damaged file fails here, before anything is written.
         state_->exec("SELECT count(*) FROM sqlite_master");
-        if (!readOnly) {
-            setJournalMode(db, "WAL");
+        if (!readOnly && onNetwork) {
+            // A file left in WAL mode (a copy of the empty club file, or one
+            // used from a local folder before) goes back to the rollback
+            // journal when nobody holds it. Reading it took this connection
+            // into WAL mode too, so it lets go between tries: two programs
+            // opening the file at once would otherwise hold each other off
+            // until both gave up.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_busyTimeout.load());
+            std::minstd_rand jitter(static_cast<unsigned>(std::hash<const void*>{}(this) ^
+                                                          std::chrono::steady_clock::now().time_since_epoch().count()));
+            for (;;) {
+                const int r = useRollbackJournal(state_->db);
+                if (r == SQLITE_OK) break;
+                const std::string why = sqlite3_errmsg(state_->db);
+                state_->close();
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    if (headerSaysWal(host)) fail(E_FAIL, heldInWalModeMessage(source));
+                    fail(numberOf(r, why), why);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2 + jitter() % 20));
+                openFile();
+                state_->exec("SELECT count(*) FROM sqlite_master");
+            }
+        } else if (!readOnly) {
+            setJournalMode(state_->db, "WAL");
             // In WAL mode a crash still never leaves a half-written change;
             // only the last commits before a power cut may be lost.
             state_->exec("PRAGMA synchronous=NORMAL");

@@ -29,6 +29,11 @@ std::optional<std::string> findNameInFolder(const std::string& hostFolder, std::
 // Forgets every folder's names.
 void forgetFolderIndexes();
 
+// The host folder a link (a drive's in dosdevices, a share's) points at, a
+// relative target taken against the link's folder; the entry itself when a
+// folder stands in the link's place; empty when there is neither.
+std::filesystem::path linkedFolder(const std::filesystem::path& link);
+
 // OLE date (local time) from a host file time and back; nothing for a number
 // that is no date.
 double oleDateFromTime(std::filesystem::file_time_type t);

@@ -2,6 +2,7 @@
 #include "platform/fs/Paths.h"
 
 #include "platform/fs/Internal.h"
+#include "platform/fs/Network.h"
 #include "platform/fs/Prefix.h"
 #include "platform/runtime/Text.h"
 
@@ -333,30 +334,23 @@ bool matchesPattern(std::string_view pattern, std::string_view name) {
 sfs::path driveRoot(char letter) {
     if (!isLetter(letter)) return {};
     const char l = lower(letter);
-    const sfs::path dev = dosdevices();
-    const sfs::path link = dev / std::string{l, ':'};
-    // One look at the link: its target, or what stands there instead.
-    char buffer[4096];
-    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
-    if (n >= 0) {
-        if (static_cast<size_t>(n) == sizeof buffer) return {};
-        sfs::path target(std::string(buffer, static_cast<size_t>(n)));
-        if (target.is_relative()) target = dev / target;
-        target = target.lexically_normal();
-        if (target.has_filename() == false && target != target.root_path()) target = target.parent_path();
-        return target;
-    }
-    struct stat st {};
-    if (errno == EINVAL && ::stat(link.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return link; // a folder, not a link
-    if (l == 'c') return prefixRoot() / "drive_c";
-    return {};
+    sfs::path root = linkedFolder(dosdevices() / std::string{l, ':'});
+    if (root.empty() && l == 'c') return prefixRoot() / "drive_c";
+    return root;
 }
 
 sfs::path hostPath(std::string_view winPath) {
     const std::string full = fullPath(winPath);
     const Parsed p = parse(full);
-    if (p.kind != Kind::DriveAbsolute) return {};
-    sfs::path cur = driveRoot(p.drive);
+    sfs::path cur;
+    if (p.kind == Kind::DriveAbsolute) {
+        cur = driveRoot(p.drive);
+    } else if (p.kind == Kind::Unc) {
+        // "\\server\share": the share's link in the prefix.
+        const std::string_view names = std::string_view(p.uncRoot).substr(2);
+        const size_t sep = names.find('\\');
+        if (sep != std::string_view::npos) cur = shareRoot(names.substr(0, sep), names.substr(sep + 1));
+    }
     if (cur.empty()) return {};
     if (p.parts.empty()) return cur;
     // Most paths name entries whose names are on disk as given, or a new

@@ -5,12 +5,14 @@
 //   C:\a\b        -> <prefix>/drive_c/a/b
 //   D:\x          -> through the link <prefix>/dosdevices/d:
 //   Z:\home\u\x   -> /home/u/x            (z: is the host's root)
+//   \\srv\sh\x    -> through the link <prefix>/unc/srv/sh (see Network.h)
 // Existing components are found without regard to case; a component that does
 // not exist yet keeps the case it is given.
 //
-// Network paths (\\server\share\...) have no host form: hostPath() gives an
-// empty path for them and every file operation fails on them with "path not
-// found". The prefixes \\?\ and \\.\ before a drive letter are dropped.
+// A network path whose server and share have no link has no host form:
+// hostPath() gives an empty path for it and every file operation fails on it
+// with "path not found". The prefixes \\?\ and \\.\ before a drive letter are
+// dropped, and \\?\UNC\server\share is \\server\share.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +49,9 @@ std::string fullPath(std::string_view winPath);
 // True for "X:\..." (after "/" became "\"), and for "\\server\share" paths.
 bool isAbsolute(std::string_view winPath);
 
-// The host path of a Windows path (see the top of this file). Empty for a
-// network path, an empty text or a drive letter that has no link.
+// The host path of a Windows path (see the top of this file). Empty for an
+// empty text, a drive letter or a network share that has no link, and for a
+// network path that names no share.
 std::filesystem::path hostPath(std::string_view winPath);
 
 // The Windows form of a host path: the drive whose folder holds it (the

@@ -2,6 +2,7 @@
 #include "platform/fs/Prefix.h"
 
 #include "platform/fs/Internal.h"
+#include "platform/fs/Network.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -68,6 +69,7 @@ void layOut(const std::filesystem::path& root) {
         c / "ProgramData" / "Microsoft" / "Windows" / "Templates",
         root / "dosdevices",
         root / "registry",
+        root / "unc",
     };
     for (const auto& f : folders) sfs::create_directories(f, ec);
     makeLink(root / "dosdevices" / "c:", "../drive_c");
@@ -133,6 +135,7 @@ void resetForTesting() {
         ++g_generation;
     }
     resetPathState();
+    treatAsNetworkFolderForTesting({});
 }
 
 } // namespace dz::fs

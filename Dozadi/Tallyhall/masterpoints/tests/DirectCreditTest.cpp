@@ -3,21 +3,27 @@
 // mail to the governing body through the Send Email window and an SMTP
 // server the test starts on 127.0.0.1.
 #include "Tallyhall/masterpoints/DirectCredit.h"
+#include "Tallyhall/masterpoints/frmIssueMasterPoints.h"
 
 #include "Tallyhall/globals/Globals.h"
+#include "Tallyhall/masterpoints/tests/IssueTestData.h"
 #include "Tallyhall/testing/ProgramFixture.h"
 #include "platform/com/Com.h"
 #include "platform/forms/Controls.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/testing/Screenshot.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/fs/Files.h"
 #include "platform/mail/MailForms.h"
 #include "platform/mail/testing/SmtpSink.h"
+#include "platform/registry/Registry.h"
 #include "platform/runtime/DateTime.h"
 #include "shared/Registry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
 namespace {
@@ -26,6 +32,18 @@ using dz::forms::vbCancel;
 using dz::forms::vbNo;
 using dz::forms::vbOK;
 using dz::forms::vbYes;
+
+// Points the club's mail settings at the test's server and trusts its
+// certificate.
+void useMailServer(const dz::mail::testing::SmtpSink& sink) {
+    dz::mail::Settings s;
+    s.server = "127.0.0.1";
+    s.port = sink.port();
+    s.user = "club";
+    s.from = "Oak Club <secretary@oak.test>";
+    ASSERT_TRUE(dz::mail::saveSettings(s));
+    dz::mail::setExtraCaFile(sink.caFile().string());
+}
 
 // A plug-in that writes its upload file(s) for real and records every call.
 class CreditCalculator : public dz::com::Automation<CreditCalculator> {
@@ -156,12 +174,7 @@ protected:
     ~Credit() override { dz::mail::setExtraCaFile(""); }
 
     std::int32_t member(const std::string& first, const std::string& last, const std::string& ebuNo) {
-        DatabaseLevel level(*g_cDatabase);
-        const std::int32_t n = g_cDatabase->NextAvailableMemberNo();
-        g_cDatabase->Execute("Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, Active, "
-                             "EBUNumber) Values (" +
-                             std::to_string(n) + ", '" + first + "', '', '" + last + "', 1, '" + ebuNo + "')");
-        return n;
+        return issuetest::addMember(first, last, ebuNo);
     }
     std::int32_t competition(const std::string& name, double date, const std::string& columns = "",
                              const std::string& values = "") {
@@ -180,13 +193,7 @@ protected:
         return tallyhalltest::sqlScalar(prefix.host(defaultDataFolder() + "\\ClubMembers.mdb"), query);
     }
     std::string statuses() {
-        std::string out;
-        for (int id = 1;; ++id) {
-            const std::string s = scalar("Select Status || '/' || RecordUpdated From MasterPoints Where ID = " +
-                                         std::to_string(id));
-            if (s.empty()) return out;
-            out += (out.empty() ? "" : " ") + s;
-        }
+        return issuetest::awardStatuses([this](const std::string& q) { return scalar(q); });
     }
     void setChecked(double when) {
         DatabaseLevel level(*g_cDatabase);
@@ -208,16 +215,7 @@ protected:
         lastResult = credit->BuildDirectCreditExport("Oak", sent);
         return sent;
     }
-    // The mail server the club's settings point at.
-    void useSink(const dz::mail::testing::SmtpSink& sink) {
-        dz::mail::Settings s;
-        s.server = "127.0.0.1";
-        s.port = sink.port();
-        s.user = "club";
-        s.from = "secretary@oak.test";
-        ASSERT_TRUE(dz::mail::saveSettings(s));
-        dz::mail::setExtraCaFile(sink.caFile().string());
-    }
+    void useSink(const dz::mail::testing::SmtpSink& sink) { useMailServer(sink); }
     void typePasswordAndSend(const std::string& password) {
         script.onShowModal("frmSendEmail", [password](dz::forms::Form& f) {
             f.control<dz::forms::TextBox>("txtPassword")->setText(password);
@@ -474,6 +472,81 @@ TEST_F(Credit, CompetitionTypesForThePlugin) {
     EXPECT_EQ(first + "/" + last, "Ann/Smith");
     DirectCredit::MemberExportNames(4242, first, last);
     EXPECT_EQ(first + "/" + last, "/");
+}
+
+// ---- the whole issue from the main window, with the EBU plug-in itself ----------
+
+class DirectCreditFromTheMainWindow : public tallyhalltest::ProgramFixture {
+protected:
+    DirectCreditFromTheMainWindow() {
+        folder = useClub("Oak Club");
+        clubSql(folder, "Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, Active, "
+                        "EBUNumber) Values (1, 'Ann', '', 'Smith', 1, '12345'), (2, 'Bob', '', 'Jones', 1, '')");
+        clubSql(folder, "Insert into Competitions (CompetitionName, CompetitionDate, MasterPointsType, NatCode, "
+                        "NumberOfTables, NumberOfWinners) Values ('Spring Pairs', " +
+                            cDatabase::SQLDate(dz::rt::DateSerial(2009, 5, 1)) + ", 2, 'EBU', 7, 1)");
+        clubSql(folder, "Insert into MasterPoints (CompetitionID, MembershipNumber, NonMemberName, MasterPoints, "
+                        "Colour, Status, RecordUpdated) Values (1, 1, '', 12, 0, 0, 0), (1, 2, '', 8, 0, 0, 0)");
+        dz::reg::setString(dz::reg::HKEY_LOCAL_MACHINE, "Software\\Hobbleton\\Dozadi\\MPCalculatorsData\\EBU",
+                           "EBU Email", "upload@ebu.test");
+        std::filesystem::create_directories(prefix.host("C:\\Out"));
+        start();
+        DatabaseLevel level(*g_cDatabase);
+        g_cDatabase->setLastGotEBUNumbers(dz::rt::Today() - 10);
+    }
+    ~DirectCreditFromTheMainWindow() override { dz::mail::setExtraCaFile(""); }
+    std::string scalar(const std::string& query) {
+        return tallyhalltest::sqlScalar(prefix.host(folder + "\\ClubMembers.mdb"), query);
+    }
+    std::string folder;
+};
+
+TEST_F(DirectCreditFromTheMainWindow, ToolsIssueMasterPointsCreditsByMailAndPrintsTheRest) {
+    dz::mail::testing::SmtpSink sink;
+    useMailServer(sink);
+
+    script.onShowModal("frmIssueMasterPoints", [](dz::forms::Form& f) {
+        f.control<dz::forms::OptionButton>("oDirect")->setValue(true);
+        f.control<dz::forms::TextBox>("mpFolder")->setText("C:\\Out\\Upload");
+        f.control<dz::forms::CommandButton>("OK")->click();
+        static_cast<frmIssueMasterPoints&>(f).timer1().fire();
+    });
+    script.onShowModal("frmSendEmail", [](dz::forms::Form& f) {
+        EXPECT_EQ(f.control<dz::forms::Label>("lblTo")->Caption(), "upload@ebu.test");
+        f.control<dz::forms::TextBox>("txtPassword")->setText("s3cret-Pw");
+        dz::forms::testing::saveScreenshot(f, "Tallyhall/frmSendEmail");
+        f.control<dz::forms::CommandButton>("cmdSend")->click();
+    });
+    // Bob has no EBU number: his certificate is printed.
+    script.expectPrinter("C:\\Out\\certificates.pdf");
+    dz::forms::MenuItem* item = dz::forms::menuItem(main(), "mnuIssueMPs");
+    ASSERT_NE(item, nullptr);
+    item->click();
+    EXPECT_EQ(script.pending(), 0u);
+
+    const std::string upload = "C:\\Out\\Upload\\DS123-0001AOak.csv";
+    const auto file = dz::fs::readFile(upload);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_NE(file->find("A,01-May-09,Spring Pairs,1,12345,Ann,Smith,12,0,0,0,2009\r\n"), std::string::npos) << *file;
+    EXPECT_NE(file->find("E,01-May-09,Spring Pairs,2,1,1,7,1,B,P,,\r\n"), std::string::npos) << *file;
+    ASSERT_EQ(sink.mails().size(), 1u);
+    const auto mail = dz::mail::testing::parseMail(sink.mails()[0].data);
+    EXPECT_EQ(mail.header("subject"), "Master Points");
+    ASSERT_EQ(mail.parts.size(), 2u);
+    EXPECT_EQ(mail.parts[1].fileName(), "DS123-0001AOak.csv");
+    EXPECT_EQ(mail.parts[1].body, *file);
+
+    const std::string today = cDatabase::SQLDate(dz::rt::Today());
+    EXPECT_EQ(scalar("Select group_concat(Status || '/' || DateCredited || '/' || RecordUpdated, ' ') From "
+                     "(Select * From MasterPoints Order by ID)"),
+              "2/" + today + "/1 1/" + today + "/1");
+    ASSERT_EQ(prefix.shellRequests().size(), 1u);
+    EXPECT_EQ(prefix.shellRequests()[0].file, "C:\\Out\\Upload\\MasterPointCredits.htm");
+    const auto report = dz::fs::readFile("C:\\Out\\Upload\\MasterPointCredits.htm");
+    ASSERT_TRUE(report.has_value());
+    EXPECT_NE(report->find("DS123-0001AOak.csv"), std::string::npos);
+    EXPECT_EQ(g_cDatabase->GetLastMPCertificateNo(), 1) << "one certificate, Bob's";
+    EXPECT_EQ(g_cDatabase->openCount(), 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/ado/Ado.h"
 
+#include "platform/fs/Network.h"
 #include "platform/fs/Paths.h"
 #include "platform/testing/TempPrefix.h"
 
@@ -657,4 +658,185 @@ TEST_F(AdoTest, AnOwnTransactionWhoseCommitFailsLeavesNoTransactionOpen) {
     EXPECT_EQ(conn.transactionLevel(), 0);
     EXPECT_EQ(conn.OpenRecordset("SELECT count(*) FROM Child")->value(0).toInt32(), 0);
     conn.Execute("INSERT INTO Parent (id) VALUES (1)"); // the connection goes on working
+}
+
+// ---- a club file in a network folder -----------------------------------------------
+
+namespace {
+
+// A folder standing for a mounted share: reached as \\Server\Club, and taken
+// to be on a network file system.
+class ShareFolder {
+public:
+    explicit ShareFolder(const dz::testing::TempPrefix& prefix) : folder_(prefix.path() / "mnt" / "club") {
+        stdfs::create_directories(folder_);
+        dz::fs::treatAsNetworkFolderForTesting(folder_);
+        EXPECT_TRUE(dz::fs::addShare("Server", "Club", folder_));
+    }
+    stdfs::path file(const std::string& name) const { return folder_ / name; }
+
+private:
+    stdfs::path folder_;
+};
+
+// The file's header: its write and read versions are 1 in rollback-journal
+// mode and 2 in WAL mode.
+std::pair<int, int> journalVersions(const stdfs::path& file) {
+    const std::string bytes = readAll(file);
+    if (bytes.size() < 20) return {0, 0};
+    return {bytes[18], bytes[19]};
+}
+
+// Leaves a file in WAL mode with its last row only in the log, as a program
+// killed while it had the file open leaves it.
+void leaveInWalModeWithAnUncheckpointedRow(const stdfs::path& file) {
+    makeDb(file, std::string(kScript) + "PRAGMA journal_mode=WAL;");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        int rc = sqlite3_exec(db, "INSERT INTO Members (MembershipNumber, FirstName) VALUES (7, 'Kept')", nullptr,
+                              nullptr, nullptr);
+        _exit(rc == SQLITE_OK ? 0 : 3); // no close: the log keeps the row
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GT(stdfs::file_size(file.string() + "-wal"), 0u);
+    ASSERT_EQ(journalVersions(file), std::make_pair(2, 2));
+}
+
+} // namespace
+
+TEST(AdoShare, AFileInANetworkFolderKeepsTheRollbackJournal) {
+    dz::testing::TempPrefix prefix;
+    ShareFolder share(prefix);
+    const stdfs::path file = share.file("ClubMembers.mdb");
+    makeDb(file, kScript);
+    Connection a, b;
+    a.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\\\\SERVER\\club\\ClubMembers.mdb");
+    b.Open("Data Source=\\\\Server\\Club\\clubmembers.MDB");
+    EXPECT_EQ(a.hostFile(), file.string());
+    EXPECT_EQ(a.OpenRecordset("PRAGMA journal_mode")->value(0).toString(), "delete");
+    a.Execute("Insert into Members (MembershipNumber) Values (1)");
+    b.BeginTrans();
+    b.Execute("Insert into Members (MembershipNumber) Values (2)");
+    b.CommitTrans();
+    EXPECT_EQ(a.OpenRecordset("Select count(*) from Members")->value(0).toInt32(), 2);
+    EXPECT_EQ(journalVersions(file), std::make_pair(1, 1));
+    EXPECT_FALSE(stdfs::exists(file.string() + "-wal"));
+    EXPECT_FALSE(stdfs::exists(file.string() + "-shm"));
+
+    // The same file in a local folder goes to WAL mode: the folder decides.
+    const stdfs::path local = prefix.driveC() / "ClubMembers.mdb";
+    makeDb(local, kScript);
+    Connection c;
+    c.Open("Data Source=C:\\ClubMembers.mdb");
+    EXPECT_EQ(c.OpenRecordset("PRAGMA journal_mode")->value(0).toString(), "wal");
+    EXPECT_EQ(journalVersions(local), std::make_pair(2, 2));
+}
+
+TEST(AdoShare, AFileFoundInWalModeIsSwitchedBackWithEveryRowKept) {
+    dz::testing::TempPrefix prefix;
+    ShareFolder share(prefix);
+    const stdfs::path file = share.file("ClubMembers.mdb");
+    leaveInWalModeWithAnUncheckpointedRow(file);
+    Connection conn;
+    conn.Open("Data Source=\\\\Server\\Club\\ClubMembers.mdb");
+    EXPECT_EQ(journalVersions(file), std::make_pair(1, 1));
+    EXPECT_FALSE(stdfs::exists(file.string() + "-wal"));
+    auto rs = conn.OpenRecordset("Select FirstName from Members where MembershipNumber = 7");
+    ASSERT_FALSE(rs->Eof());
+    EXPECT_EQ(rs->value(0).toString(), "Kept");
+    rs->Close();
+    conn.Execute("Insert into Members (MembershipNumber) Values (8)");
+    EXPECT_EQ(journalVersions(file), std::make_pair(1, 1));
+}
+
+TEST(AdoShare, AFileHeldInWalModeByAnotherProgramIsRefusedUntouched) {
+    dz::testing::TempPrefix prefix;
+    ShareFolder share(prefix);
+    const stdfs::path file = share.file("ClubMembers.mdb");
+    leaveInWalModeWithAnUncheckpointedRow(file);
+    // Another program (one that took the folder for a local one) has it open.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM Members", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    setDefaultBusyTimeout(300);
+    Connection conn;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        conn.Open("Data Source=\\\\Server\\Club\\ClubMembers.mdb");
+        ADD_FAILURE() << "opened";
+    } catch (const com::Error& e) {
+        EXPECT_EQ(e.number(), E_FAIL);
+        EXPECT_EQ(e.description(),
+                  "The database '\\\\Server\\Club\\ClubMembers.mdb' is in a network folder, and another program still "
+                  "has it open in a way that works only when every program using the file runs on one computer. "
+                  "Close the file in every other program, on this computer and on the others, then try again.");
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    setDefaultBusyTimeout(5000);
+    EXPECT_GE(waited, std::chrono::milliseconds(250)); // it waited for the other program first
+    EXPECT_FALSE(conn.isOpen());
+    EXPECT_EQ(journalVersions(file), std::make_pair(2, 2));
+    // The other program goes on as before.
+    ASSERT_EQ(sqlite3_exec(other, "INSERT INTO Members (MembershipNumber) VALUES (9)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+
+    conn.Open("Data Source=\\\\Server\\Club\\ClubMembers.mdb");
+    EXPECT_EQ(conn.OpenRecordset("Select count(*) from Members")->value(0).toInt32(), 2);
+    EXPECT_EQ(journalVersions(file), std::make_pair(1, 1));
+}
+
+TEST(AdoShare, ProgramsOpeningAFileInWalModeTogetherAllGetIt) {
+    // A fresh copy of the empty club file is in WAL mode; on a first start
+    // several programs open it from the share at once. Each one's try at
+    // switching it back holds the others off while it lasts.
+    dz::testing::TempPrefix prefix;
+    ShareFolder share(prefix);
+    const stdfs::path file = share.file("fresh.mdb");
+    constexpr int kProcesses = 6;
+    for (int round = 0; round < 5; ++round) {
+        for (const char* side : {"", "-wal", "-shm", "-journal"}) stdfs::remove(file.string() + side);
+        makeDb(file, std::string(kScript) + "PRAGMA journal_mode=WAL;");
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> pids;
+        for (int i = 0; i < kProcesses; ++i) {
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                close(go[1]);
+                char c;
+                (void)!read(go[0], &c, 1);
+                int code = 0;
+                try {
+                    Connection conn;
+                    conn.Open("Data Source=\\\\Server\\Club\\fresh.mdb");
+                    conn.Execute("Insert into Members (MembershipNumber) Values (" + std::to_string(i + 1) + ")");
+                } catch (...) {
+                    code = 3;
+                }
+                _exit(code);
+            }
+            pids.push_back(pid);
+        }
+        close(go[0]);
+        close(go[1]);
+        int failed = 0;
+        for (pid_t pid : pids) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+        }
+        ASSERT_EQ(failed, 0) << "round " << round;
+        EXPECT_EQ(journalVersions(file), std::make_pair(1, 1));
+        Connection conn;
+        conn.Open("Data Source=\\\\Server\\Club\\fresh.mdb");
+        EXPECT_EQ(conn.OpenRecordset("Select count(*) from Members")->value(0).toInt32(), kProcesses);
+    }
 }
