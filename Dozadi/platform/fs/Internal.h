@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace dz::fs {
 
@@ -28,6 +29,18 @@ std::optional<std::string> findNameInFolder(const std::string& hostFolder, std::
                                             const void* folderStatus = nullptr);
 // Forgets every folder's names.
 void forgetFolderIndexes();
+
+// The host path of a Windows path about to be created, opened or renamed.
+// Empty, with ec set, for a name Windows cannot hold (ERROR_INVALID_NAME) or
+// a path with no host form (ERROR_PATH_NOT_FOUND).
+std::filesystem::path hostPathToUse(std::string_view winPath, std::error_code& ec);
+
+// validName() for one name of a folder as the host holds it (no drive).
+bool validEntryName(std::string_view name);
+
+// The failure for an entry that is not there: ERROR_PATH_NOT_FOUND when its
+// folder is missing too (or is no folder), else the host's ENOENT.
+std::error_code missingError(const std::filesystem::path& host);
 
 // The host folder a link (a drive's in dosdevices, a share's) points at, a
 // relative target taken against the link's folder; the entry itself when a

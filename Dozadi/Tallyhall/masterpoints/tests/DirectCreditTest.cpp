@@ -18,6 +18,7 @@
 #include "platform/mail/testing/SmtpSink.h"
 #include "platform/registry/Registry.h"
 #include "platform/runtime/DateTime.h"
+#include "shared/BridgeShares.h"
 #include "shared/Registry.h"
 
 #include <gtest/gtest.h>
@@ -335,18 +336,39 @@ TEST_F(Credit, WithoutAServerCancelInTheSendWindowLeavesTheAwardsCredited) {
     EXPECT_EQ(statuses(), "2/1 0/0 2/1");
 }
 
-TEST_F(Credit, ARefusedLoginIsReportedWithoutThePassword) {
-    dz::mail::testing::SmtpSink sink;
-    useSink(sink);
+TEST_F(Credit, ARefusedLoginOrAnUntrustedServerIsReportedWithoutThePassword) {
+    // The diagnostics log is written while its folder exists.
+    dz::fs::makeFolders("C:\\Diagnostics");
+    struct Case {
+        const char* name;
+        bool trusted;
+        const char* diagnostic;
+    };
+    const std::vector<Case> cases = {
+        {"refused login", true, "Diagnostic information: Login denied"},
+        {"untrusted certificate", false, "Diagnostic information: SSL certificate problem"},
+    };
     twoCompetitions();
-    typePasswordAndSend("Wrong-Pw-77");
-    script.expectBox("Failed to send email", "The failure occurred when signing on", vbOK);
-    build();
-    const auto& box = script.boxes().back();
-    EXPECT_NE(box.text.find("Diagnostic information: Login denied"), std::string::npos) << box.text;
-    EXPECT_EQ(box.text.find("Wrong-Pw-77"), std::string::npos);
-    EXPECT_TRUE(sink.mails().empty());
-    EXPECT_EQ(statuses(), "2/1 0/0 2/1");
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dz::mail::testing::SmtpSink sink;
+        useSink(sink);
+        if (!c.trusted) dz::mail::setExtraCaFile("");
+        typePasswordAndSend("Wrong-Pw-77");
+        script.expectBox("Failed to send email", "The failure occurred when signing on", vbOK);
+        if (round++ == 1) clubSql(defaultDataFolder(), "Update MasterPoints Set Status = 0");
+        build();
+        const auto& box = script.boxes().back();
+        EXPECT_NE(box.text.find(c.diagnostic), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find("Wrong-Pw-77"), std::string::npos);
+        EXPECT_TRUE(sink.mails().empty());
+        EXPECT_EQ(statuses(), "2/1 0/0 2/1") << "the awards stay credited";
+    }
+    const auto log = dz::fs::readFile(BridgeShares::DiagnosticsLog);
+    ASSERT_TRUE(log.has_value());
+    EXPECT_NE(log->find("MP record: "), std::string::npos) << "the log was written";
+    EXPECT_EQ(log->find("Wrong-Pw-77"), std::string::npos);
 }
 
 TEST_F(Credit, ThreeFilesAndAPluginFailure) {
