@@ -5,6 +5,8 @@
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Text.h"
 
+#include <set>
+
 using dz::com::Variant;
 
 namespace {
@@ -27,6 +29,22 @@ bool countAbove0(cDatabase& db, const std::string& sql) {
 
 std::string awardCountSql(std::int32_t id) {
     return "Select count(*) from MasterPoints Where CompetitionID = " + std::to_string(id);
+}
+
+// The competitions with awards (of the condition, when one is given), in
+// one query for the whole list rather than one per competition.
+std::set<std::int32_t> competitionsWithAwards(cDatabase& db, const std::string& condition) {
+    std::set<std::int32_t> ids;
+    auto rs = db.OpenRecordset("Select CompetitionID, count(*) from MasterPoints" +
+                               (condition.empty() ? std::string() : " Where " + condition) +
+                               " Group By CompetitionID");
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const Variant id = rs->value(0);
+        const Variant n = rs->value(1);
+        if (!id.isNull() && !n.isNull() && n.toInt32() > 0) ids.insert(id.toInt32());
+    }
+    rs->Close();
+    return ids;
 }
 
 } // namespace
@@ -104,6 +122,8 @@ std::string CompetitionsCaption(cDatabase& Db) {
 std::vector<CompetitionRow> ReadCompetitionList(cDatabase& Db, const cMPCalculators* Calculators) {
     DatabaseLevel level(Db);
     std::vector<CompetitionRow> rows;
+    const std::set<std::int32_t> withAwards = competitionsWithAwards(Db, "");
+    const std::set<std::int32_t> withUncredited = competitionsWithAwards(Db, "Status = 0");
     auto rs = Db.OpenRecordset(std::string("Select * ") + "From Competitions " + " Order By CompetitionDate Desc");
     for (; !rs->Eof(); rs->MoveNext()) {
         CompetitionRow row;
@@ -121,8 +141,8 @@ std::vector<CompetitionRow> ReadCompetitionList(cDatabase& Db, const cMPCalculat
         row.Competition = CompetitionTypeText(*rs);
         row.Parwell = numberField(*rs, "IncludeInHandicapCalculations") != 0 ? "Yes" : "";
         if (type != 0) {
-            if (!HasAwards(Db, row.ID)) row.MPs = "None";
-            else if (HasUncreditedAwards(Db, row.ID)) row.MPs = "Pending";
+            if (!withAwards.count(row.ID)) row.MPs = "None";
+            else if (withUncredited.count(row.ID)) row.MPs = "Pending";
             else row.MPs = "Credited";
         }
         rows.push_back(std::move(row));

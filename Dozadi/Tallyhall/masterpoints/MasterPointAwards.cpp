@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <tuple>
+#include <utility>
 
 using dz::com::Variant;
 
@@ -91,6 +94,12 @@ std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculator
                                  const MemberNamesFn& MemberNames) {
     DatabaseLevel level(Db);
     std::vector<AwardRow> awards;
+    // Awards repeat bodies, levels and members many times over: each is
+    // asked of the plug-in or the membership server once per load.
+    using LevelKey = std::tuple<std::string, std::int32_t, std::int32_t>;
+    std::map<std::string, dz::com::Object> calculators;
+    std::map<LevelKey, std::pair<std::int32_t, std::int32_t>> levels;
+    std::map<std::int32_t, cPlayerDetails> names;
     auto rs = Db.OpenRecordset(Query);
     for (; !rs->Eof(); rs->MoveNext()) {
         AwardRow a;
@@ -101,13 +110,29 @@ std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculator
         a.OriginalMember = a.Details.MembershipNumber;
         a.NatCode = cDatabase::GetTextField(*rs, "NatCode", false, "");
         a.MPType = cDatabase::GetNumericField(*rs, "MasterPointsType", 0);
-        checkLevelAndColour(a, cDatabase::GetNumericField(*rs, "MasterPointsColour", 0),
-                            calculatorFor(Calculators, a.NatCode));
+        const std::int32_t storedColour = cDatabase::GetNumericField(*rs, "MasterPointsColour", 0);
+        const LevelKey key{a.NatCode, a.MPType, storedColour};
+        auto checked = levels.find(key);
+        if (checked == levels.end()) {
+            auto calc = calculators.find(a.NatCode);
+            if (calc == calculators.end())
+                calc = calculators.emplace(a.NatCode, calculatorFor(Calculators, a.NatCode)).first;
+            checkLevelAndColour(a, storedColour, calc->second);
+            checked = levels.emplace(key, std::make_pair(a.MPType, a.MPColour)).first;
+        }
+        a.MPType = checked->second.first;
+        a.MPColour = checked->second.second;
         if (a.IsNonMember()) {
             const auto parts = BridgeShares::SplitName(cDatabase::GetTextField(*rs, "NonMemberName", false, ""));
             a.Details.SetNameComponents(parts.FirstName, parts.MiddleInitials, parts.LastName);
         } else if (MemberNames) {
-            MemberNames(a.Details.MembershipNumber, a.Details);
+            auto known = names.find(a.Details.MembershipNumber);
+            if (known == names.end()) {
+                MemberNames(a.Details.MembershipNumber, a.Details);
+                names.emplace(a.Details.MembershipNumber, a.Details);
+            } else {
+                a.Details = known->second;
+            }
         }
         a.Status = cDatabase::GetNumericField(*rs, "Status", 0);
         a.OriginalStatus = a.Status;
@@ -120,12 +145,18 @@ std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculator
     return awards;
 }
 
-std::string PointsText(double Points, std::int32_t Colour, std::string_view GovBody,
-                       const cMPCalculators* Calculators) {
+namespace {
+
+// How a body's points of one colour are written.
+struct PointsStyle {
     int most = 2;
     int fewest = 0;
     std::string abbreviation;
-    const dz::com::Object calculator = calculatorFor(Calculators, GovBody);
+};
+
+PointsStyle pointsStyle(const dz::com::Object& calculator, std::int32_t Colour, std::string_view GovBody,
+                        std::string_view DefaultBody) {
+    PointsStyle style;
     if (!calculator.isNothing()) {
         const Variant colour(asLevel(Colour));
         bool whole = false;
@@ -135,26 +166,47 @@ std::string PointsText(double Points, std::int32_t Colour, std::string_view GovB
             whole = true;
         }
         if (whole) {
-            most = 0;
+            style.most = 0;
         } else {
             try {
-                most = calculator.call("MaxDecimalPlaces", {colour}).toInt16();
+                style.most = calculator.call("MaxDecimalPlaces", {colour}).toInt16();
             } catch (const dz::com::Error&) {
             }
             try {
-                fewest = calculator.call("MinDecimalPlaces", {colour}).toInt16();
+                style.fewest = calculator.call("MinDecimalPlaces", {colour}).toInt16();
             } catch (const dz::com::Error&) {
             }
         }
         try {
-            abbreviation = calculator.call("ColourAbbreviation", {colour}).toString();
+            style.abbreviation = calculator.call("ColourAbbreviation", {colour}).toString();
         } catch (const dz::com::Error&) {
-            abbreviation.clear();
+            style.abbreviation.clear();
         }
     }
-    const std::string defaultBody = Calculators ? Calculators->DefaultGovAcronym() : std::string("EBU");
-    if (!dz::rt::textEqual(GovBody, defaultBody)) abbreviation = JoinWithBlank(GovBody, abbreviation);
-    return numberText(Points, most, fewest) + abbreviation;
+    if (!dz::rt::textEqual(GovBody, DefaultBody)) style.abbreviation = JoinWithBlank(GovBody, style.abbreviation);
+    return style;
+}
+
+std::string defaultBodyOf(const cMPCalculators* Calculators) {
+    return Calculators ? Calculators->DefaultGovAcronym() : std::string("EBU");
+}
+
+std::int32_t textColour(const dz::com::Object& calculator, std::int32_t Colour) {
+    if (calculator.isNothing()) return 0;
+    try {
+        return calculator.call("GetMPTextColour", {Variant(asLevel(Colour))}).toInt32();
+    } catch (const dz::com::Error&) {
+        return 0;
+    }
+}
+
+} // namespace
+
+std::string PointsText(double Points, std::int32_t Colour, std::string_view GovBody,
+                       const cMPCalculators* Calculators) {
+    const PointsStyle style =
+        pointsStyle(calculatorFor(Calculators, GovBody), Colour, GovBody, defaultBodyOf(Calculators));
+    return numberText(Points, style.most, style.fewest) + style.abbreviation;
 }
 
 std::string AwardStatusText(std::int32_t Status, std::string_view Marker) {
@@ -168,19 +220,20 @@ std::string UncreditedPrompt(std::string_view Marker) {
 }
 
 std::int32_t PointsTextColour(const AwardRow& Award, const cMPCalculators* Calculators) {
-    const dz::com::Object calculator = calculatorFor(Calculators, Award.NatCode);
-    if (calculator.isNothing()) return 0;
-    try {
-        return calculator.call("GetMPTextColour", {Variant(asLevel(Award.MPColour))}).toInt32();
-    } catch (const dz::com::Error&) {
-        return 0;
-    }
+    return textColour(calculatorFor(Calculators, Award.NatCode), Award.MPColour);
 }
 
 std::vector<AwardLine> ArrangeAwards(std::vector<AwardRow>& Awards, bool NewestFirst, bool ExcludeCredited,
                                      std::int16_t NameFormat, std::string_view Marker,
                                      const cMPCalculators* Calculators) {
     std::vector<AwardLine> lines;
+    // One look at the plug-in for each body and colour shown.
+    struct Shown {
+        PointsStyle style;
+        std::int32_t colour = 0;
+    };
+    std::map<std::pair<std::string, std::int32_t>, Shown> shown;
+    const std::string defaultBody = defaultBodyOf(Calculators);
     const std::size_t n = Awards.size();
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = NewestFirst ? k : n - 1 - k;
@@ -192,8 +245,17 @@ std::vector<AwardLine> ArrangeAwards(std::vector<AwardRow>& Awards, bool NewestF
         AwardLine line;
         line.Index = i + 1;
         line.Name = a.Details.Name(NameFormat);
-        line.Points = PointsText(a.Points, a.MPColour, a.NatCode, Calculators);
-        line.PointsColour = PointsTextColour(a, Calculators);
+        auto look = shown.find({a.NatCode, a.MPColour});
+        if (look == shown.end()) {
+            const dz::com::Object calculator = calculatorFor(Calculators, a.NatCode);
+            look = shown.emplace(std::make_pair(a.NatCode, a.MPColour),
+                                 Shown{pointsStyle(calculator, a.MPColour, a.NatCode, defaultBody),
+                                       textColour(calculator, a.MPColour)})
+                       .first;
+        }
+        line.Points = numberText(a.Points, look->second.style.most, look->second.style.fewest) +
+                      look->second.style.abbreviation;
+        line.PointsColour = look->second.colour;
         line.Status = AwardStatusText(a.Status, Marker);
         line.Date = a.CompetitionDate == 0 ? std::string() : dz::rt::FormatDate(a.CompetitionDate, "d mmm yyyy");
         line.Competition = a.CompetitionName;

@@ -260,6 +260,12 @@ void frmMasterPoints::FillGrid(bool KeepTop) {
         ArrangeAwards(Awards, control<OptionButton>("oNewestFirst")->Value(),
                       control<CheckBox>("ExcludeCredited")->Value() == vbChecked, NameFormatSetting, Marker,
                       g_cMPCalculators.get());
+    // Painting waits for the whole fill: thousands of rows repaint once.
+    grid_->setUpdatesEnabled(false);
+    struct Repaint {
+        FlexGrid* grid;
+        ~Repaint() { grid->setUpdatesEnabled(true); }
+    } repaint{grid_};
     grid_->setRows(static_cast<int>(lines.size()) + 1);
     bool anyNonMember = false;
     int r = 0;
@@ -271,11 +277,13 @@ void frmMasterPoints::FillGrid(bool KeepTop) {
         grid_->setTextMatrix(r, 3, line.Date);
         grid_->setTextMatrix(r, 4, line.Competition);
         grid_->setRowData(r, static_cast<std::int32_t>(line.Index));
+        // The whole row's background at once, then the points' colour.
         grid_->setRow(r);
-        for (int c = 0; c < 5; ++c) {
-            grid_->setCol(c);
-            grid_->setCellBackColor(line.NonMember ? kNonMemberBack : kMemberBack);
-        }
+        grid_->setCol(0);
+        grid_->setColSel(4);
+        grid_->setFillStyle(1);
+        grid_->setCellBackColor(line.NonMember ? kNonMemberBack : kMemberBack);
+        grid_->setFillStyle(0);
         grid_->setCol(1);
         grid_->setCellForeColor(line.PointsColour);
         anyNonMember = anyNonMember || line.NonMember;
