@@ -3,6 +3,6 @@
 
 #include "platform/fs/File.h"
 #include "platform/fs/Files.h"
-#include "platform/fs/Network.h"
 #include "platform/fs/Paths.h"
 #include "platform/fs/Prefix.h"
+#include "platform/fs/Network.h"

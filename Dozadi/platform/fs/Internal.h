@@ -15,6 +15,11 @@ std::uint64_t prefixGeneration();
 // Forgets the current folder and other per-prefix path state.
 void resetPathState();
 
+// The host folder a link (a drive's in dosdevices, a share's) points at, a
+// relative target taken against the link's folder; the entry itself when a
+// folder stands in the link's place; empty when there is neither.
+std::filesystem::path linkedFolder(const std::filesystem::path& link);
+
 // The key under which names equal without regard to case meet: ASCII names
 // lower-cased, others folded as namesEqual() folds them.
 std::string nameKey(std::string_view name);
@@ -28,11 +33,6 @@ std::optional<std::string> findNameInFolder(const std::string& hostFolder, std::
                                             const void* folderStatus = nullptr);
 // Forgets every folder's names.
 void forgetFolderIndexes();
-
-// The host folder a link (a drive's in dosdevices, a share's) points at, a
-// relative target taken against the link's folder; the entry itself when a
-// folder stands in the link's place; empty when there is neither.
-std::filesystem::path linkedFolder(const std::filesystem::path& link);
 
 // OLE date (local time) from a host file time and back; nothing for a number
 // that is no date.
