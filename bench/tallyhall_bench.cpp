@@ -9,6 +9,7 @@
 //                                the data access layer
 //   NamePickerFill               the name list filled with 10,000 names alone
 #include "QelMembership/MembershipDatabase.h"
+#include "BenchClub.h"
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/members/frmMemberList.h"
 #include "platform/ado/Ado.h"
@@ -47,15 +48,9 @@ struct World {
     std::unique_ptr<frmMemberList> main;
 
     World() {
-        dz::com::registerLibrary(DOZADI_MEMBERSHIP_LIBRARY, false);
-        folder = ShellInterfaces::GetSpecialFolder(ShellInterfaces::CSIDL_COMMON_DOCUMENTS, true) + "\\Dozadi\\Database";
-        const auto file = prefix.host(folder + "\\ClubMembers.mdb");
-        std::filesystem::create_directories(file.parent_path());
-        std::filesystem::copy_file(DOZADI_PROFORMA, file);
-        sqlite3* db = nullptr;
-        sqlite3_open(file.c_str(), &db);
-        sqlite3_exec(db, "BEGIN; Insert Into ClubNames (ClubName, ClubEBUNumber) Values ('Bench Club', '1');",
-                     nullptr, nullptr, nullptr);
+        bench::BenchClub club(prefix);
+        folder = club.folder;
+        sqlite3* db = club.db;
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db,
                            "Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, Active, "
@@ -73,9 +68,7 @@ struct World {
             sqlite3_reset(st);
         }
         sqlite3_finalize(st);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        Registry::SetRegString(Registry::HKEY_CURRENT_USER, kRosteryKey, "DB Folder", folder);
+        club.finish();
         main = std::make_unique<frmMemberList>();
         main->Load();
     }

@@ -1,7 +1,10 @@
 #include "Tallyhall/masterpoints/DirectCreditHook.h"
 
+#include "Tallyhall/masterpoints/DirectCredit.h"
 #include "Tallyhall/masterpoints/IssueRun.h"
+#include "platform/mail/SendWindow.h"
 
-// No export is built in yet: without the steps the run reports that direct
-// crediting failed and offers the certificates of the other awards.
-void ConfigureDirectCredit(IssueRun&) {}
+// The club number comes from the run (the dialog's box at OK); the upload
+// files go out through the Send Email window, where the user sees the
+// message and types the mail account's password.
+void ConfigureDirectCredit(IssueRun& run) { InstallDirectCredit(run, {nullptr, dz::mail::sendThroughWindow}); }

@@ -11,6 +11,7 @@
 #include "shared/IntegerList.h"
 
 #include <cctype>
+#include <unordered_map>
 
 using dz::forms::MsgBox;
 
@@ -100,6 +101,10 @@ bool IssueRun::ReadPendingAwards() {
     FirstCompetitionDate = LastCompetitionDate = today;
     bool leftOut = false;
     bool firstExportable = true;
+    struct PlayerNames {
+        std::string ebuNumber, first, initials, last;
+    };
+    std::unordered_map<std::int32_t, PlayerNames> players;
 
     DatabaseLevel level(*g_cDatabase);
     MembershipOpen membership;
@@ -141,10 +146,18 @@ bool IssueRun::ReadPendingAwards() {
             const auto parts = BridgeShares::SplitName(cDatabase::GetTextField(rs, "NonMemberName", false, ""));
             award.Player.SetNameComponents(parts.FirstName, parts.MiddleInitials, parts.LastName);
         } else if (g_Membership) {
-            std::string first, initials, last;
-            award.Player.EBUNumber =
-                g_Membership->GetEBUNoAndNames(award.Player.MembershipNumber, first, initials, last).toString();
-            award.Player.SetNameComponents(first, initials, last);
+            // A member's details are asked of the server once per read: most
+            // members hold several pending awards.
+            auto known = players.find(award.Player.MembershipNumber);
+            if (known == players.end()) {
+                PlayerNames p;
+                p.ebuNumber =
+                    g_Membership->GetEBUNoAndNames(award.Player.MembershipNumber, p.first, p.initials, p.last)
+                        .toString();
+                known = players.emplace(award.Player.MembershipNumber, std::move(p)).first;
+            }
+            award.Player.EBUNumber = known->second.ebuNumber;
+            award.Player.SetNameComponents(known->second.first, known->second.initials, known->second.last);
         }
         award.NewStatus = asNotCredited;
         BridgeShares::LogDiagnostic("MP record: " + dz::rt::FormatDate(award.CompetitionDate, "Short Date") + "(" +

@@ -3,6 +3,7 @@
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/masterpoints/CompetitionsList.h"
 #include "Tallyhall/masterpoints/ImportCompetitions.h"
+#include "Tallyhall/masterpoints/Participants.h"
 #include "Tallyhall/masterpoints/frmCompetitionDetails.h"
 #include "Tallyhall/masterpoints/frmMPDetails.h"
 #include "platform/forms/Controls.h"
@@ -31,6 +32,9 @@ void databaseError(const dz::com::Error& e) { MsgBox(e.description(), vbExclamat
 frmCompetitions::frmCompetitions(QWidget* parent) : Form("frmCompetitions", parent) {
     setCaption("Competitions");
     Import = [](frmCompetitions& list) { ImportCompetitionsCommand(*g_cDatabase, [&list] { list.Populate(); }); };
+    ListParticipants = [](frmCompetitions& list, std::int32_t id) {
+        ListParticipantsCommand(*g_cDatabase, id, list.Caption());
+    };
     buildMenus();
     buildControls();
 }

@@ -2,8 +2,8 @@
 // first, with its date, name and kind, master-point level, the state of its
 // awards and whether it counts in the handicap calculation. Modeless; Done
 // hides it and it stays loaded. Its pop-up menus open, delete and toggle the
-// clicked competition, open the competition editor or import competitions
-// from another club file.
+// clicked competition, write its participants page, open the competition
+// editor or import competitions from another club file.
 #pragma once
 
 #include "platform/forms/Form.h"
@@ -36,7 +36,8 @@ public:
     // Imports competitions from another club file (the file dialog, then
     // the import; set to the suite's import at construction).
     std::function<void(frmCompetitions&)> Import;
-    // Writes the participants page of a competition.
+    // Writes the participants page of a competition (set to the suite's
+    // page at construction).
     std::function<void(frmCompetitions&, std::int32_t)> ListParticipants;
 
     // The clicked row, as the menu commands use it.

@@ -10,6 +10,7 @@
 #include "Tallyhall/members/MemberCommands.h"
 #include "Tallyhall/masterpoints/frmSerials.h"
 #include "Tallyhall/masterpoints/frmIssueMasterPoints.h"
+#include "Tallyhall/masterpoints/frmRetrieveMP.h"
 #include "Tallyhall/masterpoints/frmCompetitions.h"
 #include "Tallyhall/members/MembersLogic.h"
 #include "Tallyhall/members/frmCalendar.h"
@@ -230,6 +231,7 @@ void frmMemberList::wireCommands() {
         {"mnuToolsOptions", [this] { mnuToolsOptions_Click(); }},
         {"mnu_ToolsResetSn", [this] { mnu_ToolsResetSn_Click(); }},
         {"mnuIssueMPs", [this] { mnuIssueMPs_Click(); }},
+        {"mnuRetrieve", [this] { mnuRetrieve_Click(); }},
         {"mnuSendEmail", [this] { mnuSendEmail_Click(); }},
         {"mnuFileArchive", [this] { mnuFileArchive_Click(); }},
         {"mnuFileRestore", [this] { mnuFileRestore_Click(); }},
@@ -662,6 +664,12 @@ void frmMemberList::mnu_ToolsResetSn_Click() {
 void frmMemberList::mnuIssueMPs_Click() {
     if (!issueMPs_) issueMPs_ = std::make_unique<frmIssueMasterPoints>();
     IssueMasterPointsCommand(*issueMPs_, this, [this] { mnuCheckEBUMembership_Click(); });
+}
+
+void frmMemberList::mnuRetrieve_Click() {
+    if (!retrieveMP_) retrieveMP_ = std::make_unique<frmRetrieveMP>();
+    retrieveMP_->Initialise();
+    retrieveMP_->Show(vbModal, this);
 }
 
 void frmMemberList::mnuTrimZerosOffEBU_Click() {

@@ -37,6 +37,7 @@ class frmPartnerships;
 class frmChooseMember;
 class frmResetMpNo;
 class frmIssueMasterPoints;
+class frmRetrieveMP;
 class frmImportCsv;
 class frmCompetitions;
 
@@ -108,6 +109,7 @@ private:
     void mnuToolsOptions_Click();
     void mnu_ToolsResetSn_Click();
     void mnuIssueMPs_Click();
+    void mnuRetrieve_Click();
     void mnuSendEmail_Click();
     void mnuFileArchive_Click();
     void mnuFileRestore_Click();
@@ -150,6 +152,7 @@ private:
     std::unique_ptr<frmChooseMember> memberChooser_;
     std::unique_ptr<frmResetMpNo> resetMpNo_;
     std::unique_ptr<frmIssueMasterPoints> issueMPs_;
+    std::unique_ptr<frmRetrieveMP> retrieveMP_;
     std::unique_ptr<frmImportCsv> importCsv_;
     std::unique_ptr<frmCompetitions> competitions_;
     std::unique_ptr<frmCalendar> calendar_;

@@ -1,33 +1,24 @@
 #include "Tallyhall/reports/BBOList.h"
 
 #include "Tallyhall/globals/Globals.h"
+#include "Tallyhall/reports/ReportFile.h"
 #include "platform/base/Error.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/fs/Files.h"
-#include "platform/runtime/RuntimeError.h"
-#include "platform/runtime/Win1252.h"
 
 #include <system_error>
 
 using namespace dz::forms;
 
-namespace {
-
-std::string describe(const std::error_code& ec) {
-    return dz::rt::errorDescription(dz::fs::vbErrorNumber(ec));
-}
-
-} // namespace
-
 void WriteBBOList(std::string_view path) {
     const std::string target(path);
     // The list goes to a file of its own first: the old list stays whole
     // until the new one is.
-    const std::string temporary = target + ".tmp";
+    ReportFile file(target);
     std::error_code ec;
-    if (target.empty() || !dz::fs::writeFile(temporary, "", &ec)) {
-        if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-        MsgBox("Failed to create/open file " + target + "\r\n\r\n" + describe(ec), vbExclamation, "File Open Error");
+    if (!file.Open(ec)) {
+        MsgBox("Failed to create/open file " + target + "\r\n\r\n" + ReportFile::Describe(ec), vbExclamation,
+               "File Open Error");
         return;
     }
 
@@ -46,11 +37,9 @@ void WriteBBOList(std::string_view path) {
         }
         rs->Close();
         level.release();
-        if (!dz::fs::writeFile(temporary, dz::rt::toWin1252(text), &ec) ||
-            !dz::fs::moveFileReplace(temporary, target, &ec))
-            throw dz::com::Error(dz::fs::vbErrorNumber(ec), "WriteBBOList", describe(ec));
+        if (!file.Commit(text, ec))
+            throw dz::com::Error(dz::fs::vbErrorNumber(ec), "WriteBBOList", ReportFile::Describe(ec));
     } catch (const dz::com::Error& e) {
-        dz::fs::deleteFile(temporary);
         MsgBox(e.description(), vbExclamation, "Write Error on Report File");
         return;
     }

@@ -3,6 +3,7 @@
 #include "QelMembership/MembershipDatabase.h"
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/reports/MPTotals.h"
+#include "Tallyhall/reports/ReportFile.h"
 #include "Tallyhall/reports/ReportQuery.h"
 #include "data/cDatabase.h"
 #include "data/cDateRange.h"
@@ -15,7 +16,6 @@
 #include "platform/runtime/Format.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Text.h"
-#include "platform/runtime/Win1252.h"
 #include "shared/BridgeShares.h"
 #include "shared/Registry.h"
 
@@ -32,8 +32,6 @@ constexpr std::int32_t kUserError = static_cast<std::int32_t>(0x80040000u);
 
 bool containsText(std::string_view text, std::string_view find) { return InStr(text, find, true) > 0; }
 bool containsExact(std::string_view text, std::string_view find) { return InStr(text, find, false) > 0; }
-
-std::string describe(const std::error_code& ec) { return dz::rt::errorDescription(dz::fs::vbErrorNumber(ec)); }
 
 void appendCondition(std::string& condition, std::string_view part, std::string_view joiner) {
     if (!condition.empty()) condition += joiner;
@@ -368,11 +366,11 @@ bool GenerateReport(std::string_view ReportPath, std::string_view ReportTitle, s
     // The page goes to a file of its own first: the earlier page stays whole
     // until the new one is.
     const std::string target(ReportPath);
-    const std::string temporary = target + ".tmp";
+    ReportFile file(target);
     std::error_code ec;
-    if (target.empty() || !dz::fs::writeFile(temporary, "", &ec)) {
-        if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-        MsgBox("Failed to create/open file " + target + "\r\n\r\n" + describe(ec), vbExclamation, "File Open Error");
+    if (!file.Open(ec)) {
+        MsgBox("Failed to create/open file " + target + "\r\n\r\n" + ReportFile::Describe(ec), vbExclamation,
+               "File Open Error");
         return false;
     }
 
@@ -387,12 +385,7 @@ bool GenerateReport(std::string_view ReportPath, std::string_view ReportTitle, s
         auto rs = g_cDatabase->OpenRecordset(query.Sql);
 
         const std::string title(ReportTitle);
-        line("<html>");
-        line("<head>");
-        line("<title>" + title + "</title>");
-        line("<META NAME=\"GENERATOR\" Content=\"Hobbleton's Brannock Suite\">");
-        line("</head>");
-        line("<body bgcolor=\"#FFDEAD\">");
+        page += ReportPageHead(title);
         line("<h1>" + title + "</h1>");
         line(Preamble);
         std::string period;
@@ -456,15 +449,12 @@ bool GenerateReport(std::string_view ReportPath, std::string_view ReportTitle, s
         line("</html>");
         level.release();
 
-        if (!dz::fs::writeFile(temporary, dz::rt::toWin1252(page), &ec) ||
-            !dz::fs::moveFileReplace(temporary, target, &ec))
-            throw dz::com::Error(dz::fs::vbErrorNumber(ec), "GenerateReport", describe(ec));
+        if (!file.Commit(page, ec))
+            throw dz::com::Error(dz::fs::vbErrorNumber(ec), "GenerateReport", ReportFile::Describe(ec));
     } catch (const dz::com::Error& e) {
-        dz::fs::deleteFile(temporary);
         MsgBox(e.description(), vbExclamation, "Write Error on Report File");
         return false;
     } catch (const std::exception& e) {
-        dz::fs::deleteFile(temporary);
         MsgBox(e.what(), vbExclamation, "Write Error on Report File");
         return false;
     }

@@ -89,6 +89,25 @@ std::string headerText(std::string_view text) {
     return line;
 }
 
+// "Name <address>" as a header value: the name encoded when it is not plain
+// ASCII, quoted when it holds characters that mean something in an address.
+std::string mailboxHeader(std::string_view mailbox) {
+    const std::string address = addressOf(mailbox);
+    const auto open = mailbox.rfind('<');
+    const std::string name = open == std::string_view::npos ? std::string() : trim(oneLine(mailbox.substr(0, open)));
+    if (name.empty()) return address;
+    std::string shown = headerText(name);
+    if (shown == name && name.find_first_of("()<>[]:;@\\,.\"") != std::string::npos) {
+        std::string quoted = "\"";
+        for (char c : name) {
+            if (c == '"' || c == '\\') quoted += '\\';
+            quoted += c;
+        }
+        shown = quoted + "\"";
+    }
+    return shown + " <" + address + ">";
+}
+
 std::string dateHeader() {
     static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -277,9 +296,7 @@ Outcome send(const Settings& settings, const Message& message, std::string_view 
     e.recipients = curl_slist_append(e.recipients, ("<" + to + ">").c_str());
     curl_easy_setopt(e.h, CURLOPT_MAIL_RCPT, e.recipients);
 
-    const std::string fromHeader = "From: " + headerText(settings.from.find('<') == std::string::npos
-                                                             ? from
-                                                             : std::string(settings.from));
+    const std::string fromHeader = "From: " + mailboxHeader(settings.from);
     for (const std::string& h : {dateHeader(), fromHeader, "To: " + to, "Subject: " + headerText(message.subject)})
         e.headers = curl_slist_append(e.headers, h.c_str());
     curl_easy_setopt(e.h, CURLOPT_HTTPHEADER, e.headers);

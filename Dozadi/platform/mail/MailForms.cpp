@@ -104,6 +104,7 @@ frmSendEmail::frmSendEmail(QWidget* parent) : Form("frmSendEmail", parent) {
     column->addLayout(buttons);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
+    connect(password, &TextBox::Change, this, [this] { updateSend(); });
     connect(sendButton, &CommandButton::Click, this, [this] { cmdSend_Click(); });
     connect(settings, &CommandButton::Click, this, [this] { cmdSettings_Click(); });
     connect(cancel, &CommandButton::Click, this, [this] { cmdCancel_Click(); });
@@ -140,7 +141,14 @@ void frmSendEmail::showSettings() {
     const bool login = ready && !settings_.user.empty();
     control<TextBox>("txtPassword")->setEnabled(login);
     control<Label>("lblPassword")->setEnabled(login);
-    control<CommandButton>("cmdSend")->setEnabled(ready);
+    updateSend();
+}
+
+void frmSendEmail::updateSend() {
+    // With a login, Send waits for the password.
+    const bool login = !settings_.user.empty();
+    control<CommandButton>("cmdSend")->setEnabled(settings_.complete() &&
+                                                   (!login || !control<TextBox>("txtPassword")->Text().empty()));
 }
 
 void frmSendEmail::cmdSend_Click() {

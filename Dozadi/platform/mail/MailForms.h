@@ -31,6 +31,7 @@ protected:
 
 private:
     void showSettings();
+    void updateSend();
     Message message_;
     Settings settings_;
     Outcome outcome_;

@@ -1,6 +1,6 @@
 // The competitions list's commands that reach beyond the club file, in the
 // started program: importing competitions from another file through the
-// list's menus.
+// list's menus, and the participants page of a competition.
 #include "Tallyhall/masterpoints/frmCompetitions.h"
 #include "Tallyhall/testing/ProgramFixture.h"
 #include "platform/forms/Controls.h"
@@ -64,4 +64,25 @@ TEST_F(CompetitionFilesWindow, ImportingFromTheMenuAddsTheCompetitionsToTheList)
                                        "Select MembershipNumber || ' ' || NonMemberName From MasterPoints"),
               "-1 Ann Smith");
     dz::forms::testing::saveScreenshot(list(), "Tallyhall/frmCompetitions-imported");
+}
+
+TEST_F(CompetitionFilesWindow, ListParticipantsWritesThePageOfTheClickedRow) {
+    clubSql(folder, "Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, Active) "
+                    "Values (1, 'Ann', '', 'Smith', 1)");
+    clubSql(folder, "Insert into Competitions (ID, CompetitionName, CompetitionDate) Values (4, 'Club Pairs', 38357)");
+    clubSql(folder, "Insert into Results (Competition, Player, Partner) Values (4, 1, -1)");
+    list().Populate();
+    ASSERT_EQ(grid()->Rows(), 2);
+    EXPECT_TRUE(menuItem(list(), "mnuListParticipants")->Enabled());
+
+    const std::string path = ReportFolder + "\\Club Pairs 5 Jan 2005.htm";
+    script.expectPopup("mnuFloater", "mnuListParticipants")
+        .expectBox("Participants list created OK", "Participants list created in " + path, vbNo);
+    const QPoint at = grid()->visualRect(grid()->model()->index(1, 1)).center();
+    QTest::mouseClick(grid()->viewport(), Qt::RightButton, {}, at);
+    script.verify();
+    const std::string page = tallyhalltest::readHostFile(prefix.host(path));
+    EXPECT_NE(page.find("<title>Competitions</title>"), std::string::npos);
+    EXPECT_NE(page.find("<h1>Club Pairs: Pairs 5 Jan 2005 Participants</h1>"), std::string::npos);
+    EXPECT_NE(page.find("<tr><td>1</td><td>Ann Smith</td></tr>\r\n</table>\r\n<p>Plus 1 guest</p>"), std::string::npos);
 }

@@ -178,15 +178,18 @@ TEST_F(ImportCompetitions, OnlyCompetitionsNotHeldHereAreOfferedAndTheOutcomeIsR
     EXPECT_EQ(refreshed, 4);
 }
 
-TEST_F(ImportCompetitions, ACompetitionWithoutANameIsNotImportedTwice) {
-    otherSql({"Insert into Competitions (ID, CompetitionName, CompetitionDate) Values (1, Null, 38357)"});
+TEST_F(ImportCompetitions, ACompetitionWithoutANameOrDateIsNotImportedTwice) {
+    otherSql({"Insert into Competitions (ID, CompetitionName, CompetitionDate) Values (1, Null, 38357)",
+              "Insert into Competitions (ID, CompetitionName, CompetitionDate) Values (2, 'Undated', Null)"});
     script.expectBox("New Competition Found", "Import Pairs held on 5 Jan 2005?", vbYes)
+        .expectBox("New Competition Found", "Import Undated: Pairs?", vbYes)
         .expectTitle("Import Completed", vbOK)
         .expectTitle("No new competitions found", vbOK);
     importFrom(kOther);
     importFrom(kOther);
     script.verify();
-    EXPECT_EQ(scalar("Select count(*) From Competitions"), "1");
+    EXPECT_EQ(scalar("Select count(*) From Competitions"), "2");
+    EXPECT_EQ(scalar("Select count(*) From Competitions Where CompetitionDate Is Null"), "1");
 }
 
 TEST_F(ImportCompetitions, AFailureMidwayLeavesTheFileAsItWasAndStopsTheImport) {

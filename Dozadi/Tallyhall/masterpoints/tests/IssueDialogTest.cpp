@@ -263,19 +263,14 @@ TEST_F(IssueDialog, BrowseStartsAtTheFolderTyped) {
 }
 
 TEST_F(IssueDialog, DirectCreditingStoresTheClubsNewDetails) {
-    clubSql(folder, "Insert into Competitions (CompetitionName, CompetitionDate, MasterPointsType, NatCode) Values "
-                    "('Pairs', " + cDatabase::SQLDate(dz::rt::DateSerial(2009, 5, 1)) + ", 2, 'SBU')");
-    clubSql(folder, "Insert into MasterPoints (CompetitionID, MembershipNumber, NonMemberName, MasterPoints, Colour, "
-                    "Status, RecordUpdated) Values (1, -1, 'Ann Other', 12, 1, 0, 0)");
     storeMethod(0);
     dialog.Initialise(body("SBU"));
     option("oDirect")->setValue(true);
     box("tbClubName")->setText("Oak Tree Club");
     box("tbClubNumber")->setText("987");
     box("mpFolder")->setText("C:\\MP");
-    // No export is installed: the run says so and offers the certificates;
-    // Cancel ends it.
-    script.expectBox("Direct Crediting Failed", "you may still print certificates", vbCancel);
+    // The details are stored before the run, which finds nothing to issue.
+    script.expectBox("No Master Points pending", "There are no Master Points waiting to be issued", vbOK);
     dialog.Show();
     dialog.control<CommandButton>("OK")->click();
     EXPECT_FALSE(dialog.isVisible());
@@ -283,7 +278,6 @@ TEST_F(IssueDialog, DirectCreditingStoresTheClubsNewDetails) {
     EXPECT_EQ(scalar("Select count(*) From ClubNames Where ClubEBUNumber = '987'"),
               scalar("Select count(*) From ClubNames"));
     EXPECT_EQ(MPFolderSetting(), "C:\\MP");
-    EXPECT_EQ(scalar("Select Status From MasterPoints"), "0");
     {
         DatabaseLevel level(*g_cDatabase);
         EXPECT_EQ(g_cDatabase->MasterPointIssueMethod(), 2);

@@ -10,6 +10,7 @@
 
 #include "QelMembership/MembershipDatabase.h"
 #include "Tallyhall/masterpoints/tests/IssueFakeCalculator.h"
+#include "Tallyhall/masterpoints/tests/IssueTestData.h"
 #include "Tallyhall/testing/ProgramFixture.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/runtime/DateTime.h"
@@ -60,12 +61,7 @@ protected:
         };
     }
     std::int32_t member(const std::string& first, const std::string& last, const std::string& ebuNo) {
-        DatabaseLevel level(*g_cDatabase);
-        const std::int32_t n = g_cDatabase->NextAvailableMemberNo();
-        g_cDatabase->Execute("Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, Active, "
-                             "EBUNumber) Values (" +
-                             std::to_string(n) + ", '" + first + "', '', '" + last + "', 1, '" + ebuNo + "')");
-        return n;
+        return issuetest::addMember(first, last, ebuNo);
     }
     std::int32_t competition(const std::string& natCode, double date, int type = 2) {
         g_cDatabase->Execute("Insert into Competitions (CompetitionName, CompetitionDate, MasterPointsType, NatCode) "
@@ -87,13 +83,7 @@ protected:
         return tallyhalltest::sqlScalar(prefix.host(defaultDataFolder() + "\\ClubMembers.mdb"), query);
     }
     std::string statuses() {
-        std::string out;
-        for (int id = 1;; ++id) {
-            const std::string s = scalar("Select Status || '/' || RecordUpdated From MasterPoints Where ID = " +
-                                         std::to_string(id));
-            if (s.empty()) return out;
-            out += (out.empty() ? "" : " ") + s;
-        }
+        return issuetest::awardStatuses([this](const std::string& q) { return scalar(q); });
     }
     double day(int y, int m, int d) { return dz::rt::DateSerial(y, m, d); }
 

@@ -65,8 +65,9 @@ TEST_F(MailWindows, SendShowsTheMessageAndSendsWithThePasswordTyped) {
         EXPECT_FALSE(f.control<Label>("lblNoServer")->isVisibleTo(&f));
         auto* password = f.control<TextBox>("txtPassword");
         EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-        EXPECT_TRUE(f.control<CommandButton>("cmdSend")->isEnabled());
+        EXPECT_FALSE(f.control<CommandButton>("cmdSend")->isEnabled()) << "the password comes first";
         password->setText("s3cret-Pw");
+        EXPECT_TRUE(f.control<CommandButton>("cmdSend")->isEnabled());
         saveScreenshot(f, "platform/frmSendEmail");
         f.control<CommandButton>("cmdSend")->click();
         EXPECT_EQ(password->Text(), "") << "the password is not kept";
@@ -132,7 +133,7 @@ TEST_F(MailWindows, MailSettingsFromTheSendWindowStoreTheServer) {
             s.control<CommandButton>("OK")->click();
         });
         f.control<CommandButton>("cmdSettings")->click();
-        EXPECT_TRUE(f.control<CommandButton>("cmdSend")->isEnabled());
+        EXPECT_FALSE(f.control<CommandButton>("cmdSend")->isEnabled()) << "the password comes first";
         EXPECT_FALSE(f.control<Label>("lblNoServer")->isVisibleTo(&f));
         f.control<TextBox>("txtPassword")->setText("s3cret-Pw");
         f.control<CommandButton>("cmdSend")->click();

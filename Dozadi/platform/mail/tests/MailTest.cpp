@@ -204,6 +204,24 @@ TEST_F(Mail, ALineBreakInTheSubjectAddsNoHeader) {
     EXPECT_EQ(sink.mails().at(0).to.size(), 1u);
 }
 
+TEST_F(Mail, TheSendersNameIsQuotedOrEncodedAsItNeeds) {
+    SmtpSink sink;
+    setExtraCaFile(sink.caFile().string());
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"secretary@oak.test", "secretary@oak.test"},
+        {"Oak Club <secretary@oak.test>", "Oak Club <secretary@oak.test>"},
+        {"St. Anne's B.C. <secretary@oak.test>", "\"St. Anne's B.C.\" <secretary@oak.test>"},
+        {"Caf\xC3\xA9 Club <secretary@oak.test>", "=?UTF-8?B?Q2Fmw6kgQ2x1Yg==?= <secretary@oak.test>"},
+    };
+    for (const auto& [from, header] : cases) {
+        Settings s = settingsFor(sink);
+        s.from = from;
+        ASSERT_TRUE(send(s, message(), password).sent) << from;
+        EXPECT_EQ(parseMail(sink.mails().back().data).header("from"), header);
+        EXPECT_EQ(sink.mails().back().from, "secretary@oak.test");
+    }
+}
+
 TEST_F(Mail, SettingsKeepTheirValuesAndFallBackToDefaults) {
     Settings fresh = loadSettings();
     EXPECT_EQ(fresh.server, "");

@@ -1,0 +1,41 @@
+#include "Tallyhall/reports/ReportFile.h"
+
+#include "platform/fs/Files.h"
+#include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/Win1252.h"
+
+std::string ReportPageHead(std::string_view Title) {
+    std::string head = "<html>\r\n<head>\r\n<title>";
+    head += Title;
+    head += "</title>\r\n"
+            "<META NAME=\"GENERATOR\" Content=\"Hobbleton's Brannock Suite\">\r\n"
+            "</head>\r\n"
+            "<body bgcolor=\"#FFDEAD\">\r\n";
+    return head;
+}
+
+ReportFile::ReportFile(std::string_view Target) : target_(Target), temporary_(target_ + ".tmp") {}
+
+ReportFile::~ReportFile() {
+    if (opened_ && !committed_) dz::fs::deleteFile(temporary_);
+}
+
+bool ReportFile::Open(std::error_code& ec) {
+    if (target_.empty()) {
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
+    opened_ = dz::fs::writeFile(temporary_, "", &ec);
+    if (!opened_ && !ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    return opened_;
+}
+
+bool ReportFile::Commit(std::string_view Text, std::error_code& ec) {
+    committed_ = dz::fs::writeFile(temporary_, dz::rt::toWin1252(Text), &ec) &&
+                 dz::fs::moveFileReplace(temporary_, target_, &ec);
+    return committed_;
+}
+
+std::string ReportFile::Describe(const std::error_code& ec) {
+    return dz::rt::errorDescription(dz::fs::vbErrorNumber(ec));
+}
