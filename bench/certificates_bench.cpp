@@ -9,6 +9,9 @@
 //                       drawn in one font at the same cell positions onto
 //                       the same number of pages: the floor of the printer
 //                       object and the PDF writer beneath the page printer
+//   SerialsAlone        the 500 serial numbers taken from the club file as
+//                       the page printer takes them, and nothing else: the
+//                       share of the database in the first
 #include "QelMP_EBU/Calculator.h"
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/masterpoints/Certificate.h"
@@ -160,6 +163,22 @@ void TextsDrawnStraight(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCertificates);
 }
 BENCHMARK(TextsDrawnStraight)->Unit(benchmark::kMillisecond);
+
+void SerialsAlone(benchmark::State& state) {
+    world();
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_cDatabase->ResetLastMPCertificateNo(0);
+        state.ResumeTiming();
+        DatabaseLevel level(*g_cDatabase);
+        for (int i = 0; i < kCertificates; ++i) {
+            benchmark::DoNotOptimize(g_cDatabase->NextMPCertificateNumber());
+            benchmark::DoNotOptimize(g_cDatabase->GetLastMPCertificateNo());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCertificates);
+}
+BENCHMARK(SerialsAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,7 +4,6 @@
 #include "platform/com/Apartment.h"
 #include "platform/fs/File.h"
 #include "platform/fs/Files.h"
-#include "platform/fs/Paths.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
@@ -105,8 +104,6 @@ std::int32_t OpenExportFile(const std::string& fullPath, const std::string&, con
     auto fail = [&](const std::string& reason) {
         dz::com::raise(kLibraryName, "Failed to create export file " + fullPath + "\r\n\r\n" + reason);
     };
-    const std::filesystem::path host = dz::fs::hostPath(fullPath);
-    if (host.empty()) fail(dz::rt::errorDescription(dz::rt::errPathNotFound));
     std::error_code ec;
     auto f = std::make_shared<dz::fs::File>(dz::fs::File::open(fullPath, dz::fs::OpenMode::CreateAlways, &ec));
     if (!f->isOpen()) fail(dz::rt::errorDescription(dz::fs::vbErrorNumber(ec)));

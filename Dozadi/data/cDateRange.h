@@ -14,6 +14,17 @@ public:
         virtual std::string Caption() const = 0;
         virtual void SetCaption(const std::string& caption) = 0;
     };
+    // The range's view of any label with Caption() and setCaption().
+    template <class L>
+    class LabelOf : public Label {
+    public:
+        explicit LabelOf(L* label) : label_(label) {}
+        std::string Caption() const override { return label_->Caption(); }
+        void SetCaption(const std::string& caption) override { label_->setCaption(caption); }
+
+    private:
+        L* label_;
+    };
 
     bool StartSpecified = false;
     double StartDate = 0;

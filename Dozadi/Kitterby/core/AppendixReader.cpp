@@ -86,13 +86,12 @@ bool AppendixReader::OpenPackage(const QelString& path) {
     std::error_code ec;
     dz::fs::File file = dz::fs::File::open(ToUtf8(path), dz::fs::OpenMode::Read, &ec);
     if (!file.isOpen()) {
-        const int err = ec.value();
-        if (err == ENOENT || err == ENOTDIR) {
+        if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) {
             ErrorMessage.Format("Target file %s not found", path.Text());
-        } else if (err == EACCES || err == EPERM) {
+        } else if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) {
             ErrorMessage.Format("Error opening target file %s: access denied.", path.Text());
         } else {
-            ErrorMessage.Format("Error %u opening file %s", Win32FromErrno(err), path.Text());
+            ErrorMessage.Format("Error %u opening file %s", Win32FromError(ec), path.Text());
         }
         return false;
     }

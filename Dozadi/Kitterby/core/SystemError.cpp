@@ -1,5 +1,7 @@
 #include "Kitterby/core/SystemError.h"
 
+#include "platform/fs/Names.h"
+
 #include <cerrno>
 
 namespace kitterby {
@@ -34,6 +36,9 @@ std::uint32_t Win32FromErrno(int err) {
 std::uint32_t Win32FromError(const std::error_code& ec) {
     if (!ec)
         return 0;
+    // The file layer answers some failures with Windows' own numbers.
+    if (ec.category() == dz::fs::win32Category())
+        return static_cast<std::uint32_t>(ec.value());
     if (ec.category() == std::generic_category() || ec.category() == std::system_category())
         return Win32FromErrno(ec.value());
     return ERROR_WRITE_FAULT_CODE;

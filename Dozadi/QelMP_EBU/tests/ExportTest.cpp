@@ -182,6 +182,34 @@ TEST(Export, FailuresAndBadHandles) {
     EXPECT_EQ(dz::fs::readFile("C:\\c.csv").value_or(""), "C,Total Awards,Total Sent,Total Printed,,,,,,,,\r\nT,0,0,0\r\n");
 }
 
+// The club name goes into the file name unchanged: one Windows cannot hold
+// makes the file fail to open, and nothing is written under it.
+TEST(Export, AClubNameAFileCannotHoldFailsToOpen) {
+    dz::testing::TempPrefix prefix;
+    dz::fs::makeFolder("C:\\Uploads");
+    Object c = newCalculator();
+    const std::string path =
+        c.call("GetExportFilename", {Variant("C:\\Uploads"), Variant("123"), Variant(7), Variant("Oak?dene")}).toString();
+    ASSERT_EQ(path, "C:\\Uploads\\DS123-0007AOak?dene.csv");
+    Error e(0, "", "");
+    EXPECT_EQ(errorOf([&] { c.call("StartExportFile", {Variant(path), Variant("Oak?dene"), Variant("123")}); }, &e),
+              dz::com::vbObjectError);
+    EXPECT_EQ(e.source(), "QelMP_EBU");
+    EXPECT_EQ(e.description(),
+              "Failed to create export file C:\\Uploads\\DS123-0007AOak?dene.csv\r\n\r\nBad file name or number");
+    EXPECT_TRUE(std::filesystem::is_empty(prefix.host("C:\\Uploads")));
+
+    // A folder missing on the way is a missing path, not a missing file.
+    EXPECT_EQ(errorOf([&] { c.call("StartExportFile", {Variant("C:\\Gone\\x.csv"), Variant(""), Variant("")}); }, &e),
+              dz::com::vbObjectError);
+    EXPECT_EQ(e.description(), "Failed to create export file C:\\Gone\\x.csv\r\n\r\nPath not found");
+
+    // The same club without the "?" writes its file.
+    Variant h = c.call("StartExportFile", {Variant("C:\\Uploads\\DS123-0007AOakdene.csv"), Variant(""), Variant("")});
+    c.call("CloseExportFile", {h, Variant(0), Variant(0)});
+    EXPECT_TRUE(dz::fs::fileExists("C:\\Uploads\\DS123-0007AOakdene.csv"));
+}
+
 TEST(Export, SubmissionMailbox) {
     dz::testing::TempPrefix prefix;
     Object c = newCalculator();

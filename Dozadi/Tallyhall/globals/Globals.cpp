@@ -11,6 +11,17 @@
 #include "shared/Registry.h"
 
 std::unique_ptr<QelMembership::MembershipDatabase> g_Membership;
+
+MembershipDatabaseOpen::MembershipDatabaseOpen() {
+    if (g_Membership) g_Membership->OpenDatabase();
+}
+
+MembershipDatabaseOpen::~MembershipDatabaseOpen() {
+    try {
+        if (g_Membership) g_Membership->CloseDatabase();
+    } catch (const dz::com::Error&) {
+    }
+}
 std::unique_ptr<cDatabase> g_cDatabase;
 std::unique_ptr<cMPCalculators> g_cMPCalculators;
 std::unique_ptr<cPolicies> g_cPolicies;

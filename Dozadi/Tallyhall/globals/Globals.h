@@ -26,6 +26,17 @@ class MembershipDatabase;
 }
 // The membership server's object: the member list is filled through it.
 extern std::unique_ptr<QelMembership::MembershipDatabase> g_Membership;
+
+// Holds the membership server's database open for a scope (when there is a
+// server), so that a loop of member look-ups does not open it for each one.
+// A failure to close is passed over.
+class MembershipDatabaseOpen {
+public:
+    MembershipDatabaseOpen();
+    ~MembershipDatabaseOpen();
+    MembershipDatabaseOpen(const MembershipDatabaseOpen&) = delete;
+    MembershipDatabaseOpen& operator=(const MembershipDatabaseOpen&) = delete;
+};
 // The data layer's object over the club database.
 extern std::unique_ptr<cDatabase> g_cDatabase;
 // The master-point calculator plug-ins found at start-up.

@@ -86,14 +86,19 @@ void SetIncludeInHandicaps(cDatabase& Db, std::int32_t ID, bool Include) {
                " Where ID = " + std::to_string(ID));
 }
 
-std::string CompetitionsCaption(cDatabase& Db) {
+std::string LastUploadText(cDatabase& Db) {
     DatabaseLevel level(Db);
     if (Db.MasterPointIssueMethod() == 2) {
         const double upload = Db.LastUploadDate();
         if (upload > dz::rt::DateSerial(2000, 1, 1))
-            return "Competitions (Last MP Upload: " + dz::rt::FormatDate(upload, "dd mmm yyyy") + ")";
+            return "Last MP Upload: " + dz::rt::FormatDate(upload, "dd mmm yyyy");
     }
-    return "Competitions";
+    return {};
+}
+
+std::string CompetitionsCaption(cDatabase& Db) {
+    const std::string upload = LastUploadText(Db);
+    return upload.empty() ? std::string("Competitions") : "Competitions (" + upload + ")";
 }
 
 std::vector<CompetitionRow> ReadCompetitionList(cDatabase& Db, const cMPCalculators* Calculators) {

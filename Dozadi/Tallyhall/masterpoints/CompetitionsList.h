@@ -37,6 +37,10 @@ void DeleteCompetitions(cDatabase& Db, const std::vector<std::int32_t>& IDs);
 // Sets whether the competition counts in the handicap calculation.
 void SetIncludeInHandicaps(cDatabase& Db, std::int32_t ID, bool Include);
 
+// "Last MP Upload: dd mmm yyyy" with direct crediting and an upload after
+// 1 January 2000; else empty.
+std::string LastUploadText(cDatabase& Db);
+
 // "Competitions", or with direct crediting and an upload after 1 January
 // 2000 "Competitions (Last MP Upload: dd mmm yyyy)".
 std::string CompetitionsCaption(cDatabase& Db);

@@ -30,20 +30,6 @@ bool askFlag(const dz::com::Object& calculator, std::string_view member) {
     }
 }
 
-// Holds the membership server's database open for a scope.
-class MembershipOpen {
-public:
-    MembershipOpen() {
-        if (g_Membership) g_Membership->OpenDatabase();
-    }
-    ~MembershipOpen() {
-        try {
-            if (g_Membership) g_Membership->CloseDatabase();
-        } catch (const dz::com::Error&) {
-        }
-    }
-};
-
 } // namespace
 
 std::vector<cNatInfo> PendingGoverningBodies() {
@@ -107,7 +93,7 @@ bool IssueRun::ReadPendingAwards() {
     std::unordered_map<std::int32_t, PlayerNames> players;
 
     DatabaseLevel level(*g_cDatabase);
-    MembershipOpen membership;
+    MembershipDatabaseOpen membership;
     auto rs = g_cDatabase->OpenRecordset(
         "Select MasterPoints.ID, MasterPointsType, CompetitionID, CompetitionName, CompetitionDate, NatCode, Colour, "
         "MasterPoints, MembershipNumber, NonMemberName From MasterPoints Inner Join Competitions  On "

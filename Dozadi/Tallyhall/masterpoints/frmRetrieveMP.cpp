@@ -7,12 +7,12 @@
 #include "platform/forms/Hosting.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/Units.h"
+#include "shared/forms/DateSelectorArea.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 using namespace dz::forms;
-using dz::com::Variant;
 
 namespace {
 
@@ -52,13 +52,9 @@ frmRetrieveMP::frmRetrieveMP(QWidget* parent) : Form("frmRetrieveMP", parent) {
     note->setAlignment(2);
     column->addWidget(note);
 
-    auto* area = addControl<QWidget>("DateSelectorArea");
-    area->setFixedSize(twipsToPixels(3600), twipsToPixels(3300));
-    selector_ = HostedControl::create(*this, "DateSelector", "Pickwell.DateSelector", area);
-    selector_->let("LONGMONTHS", Variant(false));
-    selector_->let("MonthFontSize", Variant(std::int16_t{12}));
-    if (QWidget* w = selector_->widget()) w->setGeometry(0, 0, area->width(), area->height());
-    column->addWidget(area, 0, Qt::AlignHCenter);
+    const DateSelectorArea host = AddDateSelector(*this);
+    selector_ = host.selector;
+    column->addWidget(host.area, 0, Qt::AlignHCenter);
 
     auto buttons = addOkCancelButtons(*this);
     column->addLayout(buttons.row);

@@ -7,6 +7,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Text.h"
+#include "shared/forms/DateSelectorArea.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,13 +19,9 @@ frmCalendar::frmCalendar(QWidget* parent) : Form("frmCalendar", parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     auto* grid = new QGridLayout(client());
-    auto* area = addControl<QWidget>("DateSelectorArea");
-    area->setFixedSize(twipsToPixels(3600), twipsToPixels(3300));
-    selector_ = HostedControl::create(*this, "DateSelector", "Pickwell.DateSelector", area);
-    selector_->let("LONGMONTHS", Variant(false));
-    selector_->let("MonthFontSize", Variant(std::int16_t{12}));
-    if (QWidget* w = selector_->widget()) w->setGeometry(0, 0, area->width(), area->height());
-    grid->addWidget(area, 0, 0, 1, 3);
+    const DateSelectorArea host = AddDateSelector(*this);
+    selector_ = host.selector;
+    grid->addWidget(host.area, 0, 0, 1, 3);
     auto* ok = addControl<CommandButton>("OK");
     ok->setCaption("OK");
     ok->setDefault(true);

@@ -12,6 +12,7 @@
 #include "Tallyhall/masterpoints/frmIssueMasterPoints.h"
 #include "Tallyhall/masterpoints/frmRetrieveMP.h"
 #include "Tallyhall/masterpoints/frmCompetitions.h"
+#include "Tallyhall/masterpoints/frmMasterPoints.h"
 #include "Tallyhall/members/MembersLogic.h"
 #include "Tallyhall/members/frmCalendar.h"
 #include "Tallyhall/members/frmChangeDatabase.h"
@@ -214,6 +215,9 @@ void frmMemberList::wireCommands() {
         {"mnuViewDBFile", [this] { mnuViewDBFile_Click(); }},
         {"mnuViewClubname", [this] { mnuViewClubname_Click(); }},
         {"mnuViewCompetitions", [this] { mnuViewCompetitions_Click(); }},
+        {"mnuViewMp", [this] { ShowMasterPoints(-1, false); }},
+        {"mnuViewUncredited", [this] { ShowMasterPoints(-1, true); }},
+        {"mnuPlayerMP", [this] { mnuPlayerMP_Click(); }},
         {"mnuRepBBO", [this] { mnuRepBBO_Click(); }},
         {"mnuReportMembers", [this] { openReport("Membership.htm", "Members", false); }},
         {"mnuReportPartnerships", [this] { openReport("Partnerships.htm", "Partnerships", false); }},
@@ -608,6 +612,38 @@ frmCompetitions& frmMemberList::competitions() {
         };
     }
     return *competitions_;
+}
+
+frmMasterPoints& frmMemberList::masterPoints() {
+    if (!masterPoints_) {
+        masterPoints_ = std::make_unique<frmMasterPoints>();
+        masterPoints_->PickDate = [this](Label* target, std::string_view caption, Form& owner) {
+            if (!calendar_) calendar_ = std::make_unique<frmCalendar>();
+            calendar_->Load();
+            calendar_->Initialise(target, caption, false, kNoDate);
+            calendar_->Show(vbModal, &owner);
+        };
+        masterPoints_->ChooseMember = [this](std::string_view caption, Form& owner) -> std::int32_t {
+            if (!memberChooser_) memberChooser_ = std::make_unique<frmChooseMember>();
+            memberChooser_->Load();
+            memberChooser_->Initialise(nullptr, caption);
+            memberChooser_->Show(vbModal, &owner);
+            return memberChooser_->SelectedMember;
+        };
+    }
+    return *masterPoints_;
+}
+
+// The awards browser is modal and owned by this window.
+void frmMemberList::ShowMasterPoints(std::int32_t member, bool onlyUncredited) {
+    frmMasterPoints& dialog = masterPoints();
+    dialog.Initialise(member, onlyUncredited);
+    dialog.Show(vbModal, this);
+}
+
+void frmMemberList::mnuPlayerMP_Click() {
+    const int context = list_->ContextIndex();
+    if (context >= 0) ShowMasterPoints(list_->ItemData(context), false);
 }
 
 // The list is modeless and has no owner: it stays open beside the members.

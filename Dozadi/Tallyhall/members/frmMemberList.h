@@ -40,6 +40,7 @@ class frmIssueMasterPoints;
 class frmRetrieveMP;
 class frmImportCsv;
 class frmCompetitions;
+class frmMasterPoints;
 
 class frmMemberList : public dz::forms::Form {
     Q_OBJECT
@@ -81,6 +82,9 @@ public:
     void ShowMember(std::int32_t number);
     frmImportCsv& importCsv();
     frmCompetitions& competitions();
+    // The awards browser, and showing it for a member (-1: every member).
+    frmMasterPoints& masterPoints();
+    void ShowMasterPoints(std::int32_t member, bool onlyUncredited);
 
 protected:
     void Form_Load() override;
@@ -99,6 +103,7 @@ private:
     void mnuViewDBFile_Click();
     void mnuViewClubname_Click();
     void mnuViewCompetitions_Click();
+    void mnuPlayerMP_Click();
     void mnuRepBBO_Click();
     // Opens the report builder for a kind of report.
     void openReport(const char* fileName, const char* reportType, bool withDateRange);
@@ -155,6 +160,7 @@ private:
     std::unique_ptr<frmRetrieveMP> retrieveMP_;
     std::unique_ptr<frmImportCsv> importCsv_;
     std::unique_ptr<frmCompetitions> competitions_;
+    std::unique_ptr<frmMasterPoints> masterPoints_;
     std::unique_ptr<frmCalendar> calendar_;
     std::unique_ptr<frmProgramFilesWarning> relocation_;
     std::unique_ptr<frmAbout> about_;

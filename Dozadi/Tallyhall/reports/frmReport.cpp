@@ -89,15 +89,7 @@ std::string clubName() {
 }
 
 // A date label as the date range reads and writes it.
-class DateLabel : public cDateRange::Label {
-public:
-    explicit DateLabel(dz::forms::Label* label) : label_(label) {}
-    std::string Caption() const override { return label_->Caption(); }
-    void SetCaption(const std::string& caption) override { label_->setCaption(caption); }
-
-private:
-    dz::forms::Label* label_;
-};
+using DateLabel = cDateRange::LabelOf<dz::forms::Label>;
 
 Registry::Hive user() { return Registry::HKEY_CURRENT_USER; }
 

@@ -1,6 +1,8 @@
 // Open files and locks on Windows paths.
 #include "platform/fs/File.h"
 
+#include "platform/fs/Internal.h"
+#include "platform/fs/Names.h"
 #include "platform/fs/Paths.h"
 
 #include <fcntl.h>
@@ -84,10 +86,15 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File File::openReplacement(std::string_view winPath, std::string_view suffix, std::error_code* ec) {
-    const std::filesystem::path host = hostPath(winPath);
+    std::error_code e;
+    const std::filesystem::path host = hostPathToUse(winPath, e);
+    if (host.empty()) {
+        setError(ec, e);
+        return File();
+    }
     struct stat st {};
-    if (host.empty() || ::stat(host.parent_path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        setError(ec, std::make_error_code(std::errc::no_such_file_or_directory));
+    if (::stat(host.parent_path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        setError(ec, win32Error(ERROR_PATH_NOT_FOUND));
         return File();
     }
     if (::stat(host.c_str(), &st) == 0) {
@@ -147,9 +154,10 @@ bool File::commit(std::error_code* ec) {
 }
 
 File File::open(std::string_view winPath, OpenMode mode, std::error_code* ec) {
-    const std::filesystem::path host = hostPath(winPath);
+    std::error_code e;
+    const std::filesystem::path host = hostPathToUse(winPath, e);
     if (host.empty()) {
-        setError(ec, std::make_error_code(std::errc::no_such_file_or_directory));
+        setError(ec, e);
         return File();
     }
     int flags = O_CLOEXEC;
@@ -169,7 +177,8 @@ File File::open(std::string_view winPath, OpenMode mode, std::error_code* ec) {
         fd = ::open(host.c_str(), flags, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        setError(ec, lastErrno());
+        const int failure = errno;
+        setError(ec, failure == ENOENT || failure == ENOTDIR ? missingError(host) : lastErrno());
         return File();
     }
     if (ec) ec->clear();
@@ -285,16 +294,18 @@ bool File::setLastWriteFileTime(std::uint64_t fileTime, std::error_code* ec) {
 }
 
 std::optional<std::uint64_t> lastWriteFileTime(std::string_view winPath) {
-    const std::filesystem::path host = hostPath(winPath);
+    std::error_code e;
+    const std::filesystem::path host = hostPathToUse(winPath, e);
     struct stat st {};
     if (host.empty() || ::stat(host.c_str(), &st) != 0) return std::nullopt;
     return fileTimeOf(st.st_mtim);
 }
 
 bool setLastWriteFileTime(std::string_view winPath, std::uint64_t fileTime, std::error_code* ec) {
-    const std::filesystem::path host = hostPath(winPath);
+    std::error_code e;
+    const std::filesystem::path host = hostPathToUse(winPath, e);
     if (host.empty()) {
-        setError(ec, std::make_error_code(std::errc::no_such_file_or_directory));
+        setError(ec, e);
         return false;
     }
     timespec times[2];
@@ -302,7 +313,7 @@ bool setLastWriteFileTime(std::string_view winPath, std::uint64_t fileTime, std:
     times[0].tv_nsec = UTIME_OMIT;
     times[1] = timespecOf(fileTime);
     if (::utimensat(AT_FDCWD, host.c_str(), times, 0) != 0) {
-        setError(ec, lastErrno());
+        setError(ec, errno == ENOENT || errno == ENOTDIR ? missingError(host) : lastErrno());
         return false;
     }
     if (ec) ec->clear();
@@ -326,7 +337,8 @@ FileLock FileLock::tryAcquire(std::string_view winPath) { return take(winPath, f
 
 FileLock FileLock::take(std::string_view winPath, bool wait) {
     FileLock lock;
-    const std::filesystem::path host = hostPath(winPath);
+    std::error_code e;
+    const std::filesystem::path host = hostPathToUse(winPath, e);
     if (host.empty()) return lock;
     // Read-only opens both files and folders; the lock belongs to this open
     // handle, so two locks in one process exclude each other too.

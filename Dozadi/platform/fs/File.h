@@ -37,7 +37,9 @@ public:
     File& operator=(const File&) = delete;
 
     // Opens the file a Windows path names. A closed File (with *ec set) when
-    // it cannot be opened.
+    // it cannot be opened: ERROR_INVALID_NAME for a name Windows cannot hold,
+    // ERROR_PATH_NOT_FOUND for a missing folder on the way (Names.h), the
+    // host's error otherwise (ENOENT for a missing file).
     static File open(std::string_view winPath, OpenMode mode, std::error_code* ec = nullptr);
 
     // A file written under a temporary name beside its target (the target's
@@ -45,9 +47,10 @@ public:
     // when commit() is called, so that a reader never sees it half written;
     // closed or destroyed without commit() the temporary file goes. Whatever
     // stands under the temporary name is removed first and never written
-    // through. Fails with no_such_file_or_directory when the target's folder
-    // is missing, is_a_directory when the target is a folder, and
-    // permission_denied when it is read-only.
+    // through. Fails with ERROR_INVALID_NAME for a name Windows cannot hold,
+    // ERROR_PATH_NOT_FOUND (equal to no_such_file_or_directory) when the
+    // target's folder is missing, is_a_directory when the target is a folder,
+    // and permission_denied when it is read-only.
     static File openReplacement(std::string_view winPath, std::string_view suffix, std::error_code* ec = nullptr);
     // Closes a replacement and renames it over its target.
     bool commit(std::error_code* ec = nullptr);

@@ -3,6 +3,7 @@
 
 #include "platform/fs/File.h"
 #include "platform/fs/Files.h"
+#include "platform/fs/Names.h"
+#include "platform/fs/Network.h"
 #include "platform/fs/Paths.h"
 #include "platform/fs/Prefix.h"
-#include "platform/fs/Network.h"

@@ -3,6 +3,7 @@
 
 #include "platform/base/Error.h"
 #include "platform/fs/Internal.h"
+#include "platform/fs/Names.h"
 #include "platform/fs/Paths.h"
 #include "platform/fs/Prefix.h"
 #include "platform/runtime/DateTime.h"
@@ -41,14 +42,34 @@ bool ok(std::error_code* out) {
 }
 std::error_code lastErrno() { return std::error_code(errno, std::generic_category()); }
 
-// The host path of an existing entry, or empty.
-sfs::path existing(std::string_view winPath, sfs::file_status* st = nullptr) {
-    sfs::path h = hostPath(winPath);
+// The host path of an existing entry, or empty with the reason in *why: a
+// name Windows cannot hold, a missing folder or a missing entry.
+sfs::path existing(std::string_view winPath, sfs::file_status* st = nullptr, std::error_code* why = nullptr) {
+    std::error_code ec;
+    sfs::path h = hostPathToUse(winPath, ec);
+    if (h.empty()) {
+        if (why) *why = ec;
+        return {};
+    }
+    sfs::file_status s = sfs::status(h, ec);
+    if (ec || !sfs::exists(s)) {
+        if (why) *why = missingError(h);
+        return {};
+    }
+    if (st) *st = s;
+    return h;
+}
+
+// The host path of an entry about to be made, or empty with the reason in
+// why: a name Windows cannot hold, or a folder on the way missing.
+sfs::path toCreate(std::string_view winPath, std::error_code& why) {
+    sfs::path h = hostPathToUse(winPath, why);
     if (h.empty()) return {};
     std::error_code ec;
-    sfs::file_status s = sfs::status(h, ec);
-    if (ec || !sfs::exists(s)) return {};
-    if (st) *st = s;
+    if (!sfs::is_directory(h.parent_path(), ec)) {
+        why = win32Error(ERROR_PATH_NOT_FOUND);
+        return {};
+    }
     return h;
 }
 
@@ -265,8 +286,9 @@ std::uint32_t attributes(std::string_view winPath) {
 
 bool setAttributes(std::string_view winPath, std::uint32_t attrs, std::error_code* ec) {
     sfs::file_status s;
-    sfs::path h = existing(winPath, &s);
-    if (h.empty()) return fail(ec, std::errc::no_such_file_or_directory);
+    std::error_code why;
+    sfs::path h = existing(winPath, &s, &why);
+    if (h.empty()) return fail(ec, why);
     std::error_code e;
     if (attrs & FILE_ATTRIBUTE_READONLY)
         sfs::permissions(h, sfs::perms::owner_write | sfs::perms::group_write | sfs::perms::others_write,
@@ -277,18 +299,18 @@ bool setAttributes(std::string_view winPath, std::uint32_t attrs, std::error_cod
 }
 
 bool makeFolder(std::string_view winPath, std::error_code* ec) {
-    sfs::path h = hostPath(winPath);
-    if (h.empty()) return fail(ec, std::errc::no_such_file_or_directory);
     std::error_code e;
+    sfs::path h = hostPathToUse(winPath, e);
+    if (h.empty()) return fail(ec, e);
     if (sfs::exists(sfs::symlink_status(h, e))) return fail(ec, std::errc::file_exists);
-    if (::mkdir(h.c_str(), 0777) != 0) return fail(ec, lastErrno());
+    if (::mkdir(h.c_str(), 0777) != 0) return fail(ec, errno == ENOENT || errno == ENOTDIR ? missingError(h) : lastErrno());
     return ok(ec);
 }
 
 bool makeFolders(std::string_view winPath, std::error_code* ec) {
-    sfs::path h = hostPath(winPath);
-    if (h.empty()) return fail(ec, std::errc::no_such_file_or_directory);
     std::error_code e;
+    sfs::path h = hostPathToUse(winPath, e);
+    if (h.empty()) return fail(ec, e);
     sfs::create_directories(h, e);
     if (sfs::is_directory(h, e)) return ok(ec);
     return fail(ec, e ? e : std::make_error_code(std::errc::not_a_directory));
@@ -296,29 +318,31 @@ bool makeFolders(std::string_view winPath, std::error_code* ec) {
 
 bool removeFolder(std::string_view winPath, std::error_code* ec) {
     sfs::file_status s;
-    sfs::path h = existing(winPath, &s);
-    if (h.empty()) return fail(ec, std::errc::no_such_file_or_directory);
+    std::error_code why;
+    sfs::path h = existing(winPath, &s, &why);
+    if (h.empty()) return fail(ec, why);
     if (!sfs::is_directory(s)) return fail(ec, std::errc::not_a_directory);
     if (::rmdir(h.c_str()) != 0) return fail(ec, lastErrno());
     return ok(ec);
 }
 
 bool removeFolderTree(std::string_view winPath, std::error_code* ec) {
-    sfs::path h = hostPath(winPath);
     std::error_code e;
-    if (h.empty() || !sfs::is_directory(sfs::symlink_status(h, e))) return fail(ec, std::errc::no_such_file_or_directory);
+    sfs::path h = hostPathToUse(winPath, e);
+    if (h.empty()) return fail(ec, e);
+    if (!sfs::is_directory(sfs::symlink_status(h, e))) return fail(ec, missingError(h));
     sfs::remove_all(h, e);
     return e ? fail(ec, e) : ok(ec);
 }
 
 bool copyFile(std::string_view from, std::string_view to, bool failIfExists, std::error_code* ec) {
     sfs::file_status s;
-    sfs::path src = existing(from, &s);
-    if (src.empty()) return fail(ec, std::errc::no_such_file_or_directory);
-    if (sfs::is_directory(s)) return fail(ec, std::errc::is_a_directory);
-    sfs::path dst = hostPath(to);
     std::error_code e;
-    if (dst.empty() || !sfs::is_directory(dst.parent_path(), e)) return fail(ec, std::errc::no_such_file_or_directory);
+    sfs::path src = existing(from, &s, &e);
+    if (src.empty()) return fail(ec, e);
+    if (sfs::is_directory(s)) return fail(ec, std::errc::is_a_directory);
+    sfs::path dst = toCreate(to, e);
+    if (dst.empty()) return fail(ec, e);
     sfs::file_status ds = sfs::status(dst, e);
     if (sfs::exists(ds)) {
         if (failIfExists) return fail(ec, std::errc::file_exists);
@@ -333,11 +357,11 @@ bool copyFile(std::string_view from, std::string_view to, bool failIfExists, std
 namespace {
 bool moveImpl(std::string_view from, std::string_view to, bool replace, std::error_code* ec) {
     sfs::file_status s;
-    sfs::path src = existing(from, &s);
-    if (src.empty()) return fail(ec, std::errc::no_such_file_or_directory);
-    sfs::path dst = hostPath(to);
     std::error_code e;
-    if (dst.empty() || !sfs::is_directory(dst.parent_path(), e)) return fail(ec, std::errc::no_such_file_or_directory);
+    sfs::path src = existing(from, &s, &e);
+    if (src.empty()) return fail(ec, e);
+    sfs::path dst = toCreate(to, e);
+    if (dst.empty()) return fail(ec, e);
     sfs::file_status ds = sfs::symlink_status(dst, e);
     // A rename that changes only the case of the name is the same entry.
     const bool sameEntry = sfs::exists(ds) && sfs::equivalent(src, dst, e);
@@ -373,10 +397,11 @@ bool moveFileReplace(std::string_view from, std::string_view to, std::error_code
 }
 
 bool deleteFile(std::string_view winPath, std::error_code* ec) {
-    sfs::path h = hostPath(winPath);
     std::error_code e;
-    sfs::file_status s = h.empty() ? sfs::file_status() : sfs::symlink_status(h, e);
-    if (h.empty() || !sfs::exists(s)) return fail(ec, std::errc::no_such_file_or_directory);
+    sfs::path h = hostPathToUse(winPath, e);
+    if (h.empty()) return fail(ec, e);
+    sfs::file_status s = sfs::symlink_status(h, e);
+    if (!sfs::exists(s)) return fail(ec, missingError(h));
     if (sfs::is_directory(s)) return fail(ec, std::errc::is_a_directory);
     if (!sfs::is_symlink(s) && isReadOnly(s)) return fail(ec, std::errc::permission_denied);
     if (::unlink(h.c_str()) != 0) return fail(ec, lastErrno());
@@ -389,6 +414,7 @@ std::vector<DirEntry> list(std::string_view pattern) {
     auto [folder, name] = splitLast(pattern);
     // "." and ".." name the folder or its parent, never an entry of it.
     if (name.empty() || name.find_first_not_of('.') == std::string::npos) return out;
+    if (!validName(folder)) return out;
     if (folder.empty()) folder = currentFolder();
     sfs::path dir = hostPath(folder);
     std::error_code ec;
@@ -407,6 +433,7 @@ std::vector<DirEntry> list(std::string_view pattern) {
         out.push_back(std::move(d));
     };
     if (!wild) {
+        if (!validName(name)) return out;
         sfs::path p = hostPath(folder + (folder.back() == '\\' ? "" : "\\") + name);
         if (!p.empty() && sfs::exists(sfs::status(p, ec))) add(p);
         return out;
@@ -414,7 +441,9 @@ std::vector<DirEntry> list(std::string_view pattern) {
     sfs::directory_iterator it(dir, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::string n = it->path().filename().string();
-        if (n == "." || n == "..") continue;
+        // An entry Windows could not hold is as good as absent: it could
+        // be neither opened nor renamed.
+        if (n == "." || n == ".." || !validEntryName(n)) continue;
         if (matchesPattern(name, n)) add(it->path());
     }
     std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) {
@@ -452,8 +481,9 @@ std::optional<double> modifiedTime(std::string_view winPath) {
 }
 
 bool setModifiedTime(std::string_view winPath, double oleDate, std::error_code* ec) {
-    sfs::path h = existing(winPath);
-    if (h.empty()) return fail(ec, std::errc::no_such_file_or_directory);
+    std::error_code why;
+    sfs::path h = existing(winPath, nullptr, &why);
+    if (h.empty()) return fail(ec, why);
     const auto t = timeFromOleDate(oleDate);
     if (!t) return fail(ec, std::errc::invalid_argument);
     std::error_code e;
@@ -462,8 +492,8 @@ bool setModifiedTime(std::string_view winPath, double oleDate, std::error_code* 
 }
 
 std::optional<std::uint64_t> freeSpace(std::string_view winPath) {
-    sfs::path h = hostPath(winPath);
     std::error_code e;
+    sfs::path h = hostPathToUse(winPath, e);
     while (!h.empty() && !sfs::exists(h, e) && h != h.parent_path()) h = h.parent_path();
     if (h.empty()) return std::nullopt;
     auto info = sfs::space(h, e);
@@ -473,9 +503,10 @@ std::optional<std::uint64_t> freeSpace(std::string_view winPath) {
 
 std::optional<std::string> readFile(std::string_view winPath, std::error_code* ec) {
     sfs::file_status s;
-    sfs::path h = existing(winPath, &s);
+    std::error_code why;
+    sfs::path h = existing(winPath, &s, &why);
     if (h.empty()) {
-        fail(ec, std::errc::no_such_file_or_directory);
+        fail(ec, why);
         return std::nullopt;
     }
     if (sfs::is_directory(s)) {
@@ -516,9 +547,9 @@ std::optional<std::string> readFile(std::string_view winPath, std::error_code* e
 }
 
 bool writeFile(std::string_view winPath, std::string_view bytes, std::error_code* ec) {
-    sfs::path h = hostPath(winPath);
     std::error_code e;
-    if (h.empty() || !sfs::is_directory(h.parent_path(), e)) return fail(ec, std::errc::no_such_file_or_directory);
+    sfs::path h = toCreate(winPath, e);
+    if (h.empty()) return fail(ec, e);
     sfs::file_status ds = sfs::status(h, e);
     mode_t mode = 0666;
     if (sfs::exists(ds)) {
@@ -549,12 +580,13 @@ bool writeFile(std::string_view winPath, std::string_view bytes, std::error_code
 }
 
 bool appendFile(std::string_view winPath, std::string_view bytes, std::error_code* ec) {
-    sfs::path h = hostPath(winPath);
-    if (h.empty()) return fail(ec, std::errc::no_such_file_or_directory);
+    std::error_code e;
+    sfs::path h = hostPathToUse(winPath, e);
+    if (h.empty()) return fail(ec, e);
     int fd = ::open(h.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(ec, lastErrno());
+    if (fd < 0) return fail(ec, errno == ENOENT || errno == ENOTDIR ? missingError(h) : lastErrno());
     bool good = writeAll(fd, bytes);
-    std::error_code e = good ? std::error_code() : lastErrno();
+    e = good ? std::error_code() : lastErrno();
     ::close(fd);
     return good ? ok(ec) : fail(ec, e);
 }
@@ -568,6 +600,11 @@ std::string tempFolder() {
 // ---- Runtime-statement style ----
 
 std::int32_t vbErrorNumber(const std::error_code& ec, bool pathIsFolder) {
+    // Windows' two answers the host does not tell apart come first: both also
+    // compare equal to the host's conditions below.
+    const std::uint32_t win32 = win32ErrorNumber(ec);
+    if (win32 == ERROR_INVALID_NAME) return vbErrBadFileName;
+    if (win32 == ERROR_PATH_NOT_FOUND) return vbErrPathNotFound;
     if (ec == std::errc::no_such_file_or_directory) return pathIsFolder ? vbErrPathNotFound : vbErrFileNotFound;
     if (ec == std::errc::file_exists) return vbErrFileAlreadyExists;
     if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
@@ -581,6 +618,11 @@ namespace {
 [[noreturn]] void raiseNumber(std::int32_t n, std::string_view source) {
     throw dz::com::Error(n, std::string(source), dz::rt::errorDescription(n));
 }
+// 52 for a name Windows cannot hold; the statements check every path they
+// are given before they look at the disk.
+void checkName(std::string_view winPath, std::string_view source) {
+    if (!validName(winPath)) raiseNumber(vbErrBadFileName, source);
+}
 // 53 when the folder of the path exists, 76 when it does not.
 [[noreturn]] void raiseMissing(std::string_view winPath, std::string_view source) {
     raiseNumber(parentExists(winPath) ? vbErrFileNotFound : vbErrPathNotFound, source);
@@ -592,6 +634,8 @@ void raiseFileError(const std::error_code& ec, std::string_view source, bool pat
 }
 
 void fileCopy(std::string_view from, std::string_view to) {
+    checkName(from, "FileCopy");
+    checkName(to, "FileCopy");
     if (!fileExists(from)) raiseMissing(from, "FileCopy");
     if (!parentExists(to)) raiseNumber(vbErrPathNotFound, "FileCopy");
     std::error_code ec;
@@ -600,6 +644,12 @@ void fileCopy(std::string_view from, std::string_view to) {
 
 void kill(std::string_view pattern) {
     auto [folder, name] = splitLast(pattern);
+    // The wildcards of the last name are its pattern, not its characters.
+    std::string asName = name;
+    std::replace(asName.begin(), asName.end(), '*', '_');
+    std::replace(asName.begin(), asName.end(), '?', '_');
+    checkName(folder, "Kill");
+    checkName(asName, "Kill");
     std::vector<DirEntry> entries = list(pattern);
     bool any = false;
     for (const DirEntry& d : entries) {
@@ -613,6 +663,7 @@ void kill(std::string_view pattern) {
 }
 
 void mkDir(std::string_view winPath) {
+    checkName(winPath, "MkDir");
     std::error_code ec;
     if (makeFolder(winPath, &ec)) return;
     if (ec == std::errc::no_such_file_or_directory) raiseNumber(vbErrPathNotFound, "MkDir");
@@ -621,6 +672,7 @@ void mkDir(std::string_view winPath) {
 }
 
 void rmDir(std::string_view winPath) {
+    checkName(winPath, "RmDir");
     std::error_code ec;
     if (removeFolder(winPath, &ec)) return;
     if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
@@ -629,6 +681,8 @@ void rmDir(std::string_view winPath) {
 }
 
 void nameAs(std::string_view from, std::string_view to) {
+    checkName(from, "Name");
+    checkName(to, "Name");
     if (!exists(from)) raiseMissing(from, "Name");
     if (!parentExists(to)) raiseNumber(vbErrPathNotFound, "Name");
     std::error_code ec;
@@ -636,23 +690,27 @@ void nameAs(std::string_view from, std::string_view to) {
 }
 
 std::uint64_t fileLen(std::string_view winPath) {
+    checkName(winPath, "FileLen");
     if (auto n = fileSize(winPath)) return *n;
     if (folderExists(winPath)) return 0;
     raiseMissing(winPath, "FileLen");
 }
 
 double fileDateTime(std::string_view winPath) {
+    checkName(winPath, "FileDateTime");
     if (auto t = modifiedTime(winPath)) return *t;
     raiseMissing(winPath, "FileDateTime");
 }
 
 std::uint32_t getAttr(std::string_view winPath) {
+    checkName(winPath, "GetAttr");
     std::uint32_t a = attributes(winPath);
     if (a == INVALID_FILE_ATTRIBUTES) raiseMissing(winPath, "GetAttr");
     return a & ~FILE_ATTRIBUTE_NORMAL;
 }
 
 void setAttr(std::string_view winPath, std::uint32_t attrs) {
+    checkName(winPath, "SetAttr");
     std::error_code ec;
     if (setAttributes(winPath, attrs, &ec)) return;
     if (ec == std::errc::no_such_file_or_directory) raiseMissing(winPath, "SetAttr");

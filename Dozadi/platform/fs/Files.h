@@ -6,8 +6,15 @@
 //  - Runtime-statement style (the functions named like the statements of the
 //    original runtime: fileCopy, kill, mkDir, rmDir, nameAs, fileLen,
 //    fileDateTime, getAttr, setAttr): raise dz::com::Error with the runtime's
-//    numbers: 53 File not found, 76 Path not found, 58 File already exists,
+//    numbers: 52 Bad file name or number (a name Windows cannot hold, see
+//    Names.h), 53 File not found, 76 Path not found, 58 File already exists,
 //    70 Permission denied, 75 Path/File access error, 71 Disk not ready.
+//
+// A path that names something missing fails with the host's ENOENT when its
+// folder is there (Windows' "file not found") and with ERROR_PATH_NOT_FOUND
+// (Names.h) when a folder on the way is missing; both compare equal to
+// std::errc::no_such_file_or_directory. A name Windows cannot hold fails with
+// ERROR_INVALID_NAME at every create, open and rename, and is never found.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +37,7 @@ inline constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
 inline constexpr std::uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 
 // Runtime error numbers raised by the statement-style functions.
+inline constexpr std::int32_t vbErrBadFileName = 52;
 inline constexpr std::int32_t vbErrFileNotFound = 53;
 inline constexpr std::int32_t vbErrFileAlreadyExists = 58;
 inline constexpr std::int32_t vbErrPermissionDenied = 70;
@@ -85,7 +93,8 @@ struct DirEntry {
 // "C:\Data\*.mdb" (FindFirstFile/FindNextFile): "*" and "?" wildcards as
 // matchesPattern(), never "." or "..". A pattern whose last component has no
 // wildcard finds that one entry when it exists. A folder path ending in "\"
-// lists nothing (as Windows). Sorted by name without regard to case.
+// lists nothing (as Windows). Entries whose names Windows cannot hold are
+// left out. Sorted by name without regard to case.
 std::vector<DirEntry> list(std::string_view pattern);
 // Names only, for the same pattern.
 std::vector<std::string> listNames(std::string_view pattern);
@@ -112,7 +121,9 @@ std::string tempFolder();
 
 // ---- Runtime-statement style: raise dz::com::Error ----
 
-// The runtime error number for an error code of a file operation.
+// The runtime error number for an error code of a file operation: 52 for
+// ERROR_INVALID_NAME, 76 for ERROR_PATH_NOT_FOUND (or a file standing where a
+// folder should), 53 for a missing entry (76 with pathIsFolder).
 std::int32_t vbErrorNumber(const std::error_code& ec, bool pathIsFolder = false);
 // Raises dz::com::Error with vbErrorNumber(ec) and the runtime's text.
 [[noreturn]] void raiseFileError(const std::error_code& ec, std::string_view source, bool pathIsFolder = false);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace dz::fs {
 
@@ -14,11 +15,6 @@ std::uint64_t prefixGeneration();
 
 // Forgets the current folder and other per-prefix path state.
 void resetPathState();
-
-// The host folder a link (a drive's in dosdevices, a share's) points at, a
-// relative target taken against the link's folder; the entry itself when a
-// folder stands in the link's place; empty when there is neither.
-std::filesystem::path linkedFolder(const std::filesystem::path& link);
 
 // The key under which names equal without regard to case meet: ASCII names
 // lower-cased, others folded as namesEqual() folds them.
@@ -33,6 +29,23 @@ std::optional<std::string> findNameInFolder(const std::string& hostFolder, std::
                                             const void* folderStatus = nullptr);
 // Forgets every folder's names.
 void forgetFolderIndexes();
+
+// The host path of a Windows path about to be created, opened or renamed.
+// Empty, with ec set, for a name Windows cannot hold (ERROR_INVALID_NAME) or
+// a path with no host form (ERROR_PATH_NOT_FOUND).
+std::filesystem::path hostPathToUse(std::string_view winPath, std::error_code& ec);
+
+// validName() for one name of a folder as the host holds it (no drive).
+bool validEntryName(std::string_view name);
+
+// The failure for an entry that is not there: ERROR_PATH_NOT_FOUND when its
+// folder is missing too (or is no folder), else the host's ENOENT.
+std::error_code missingError(const std::filesystem::path& host);
+
+// The host folder a link (a drive's in dosdevices, a share's) points at, a
+// relative target taken against the link's folder; the entry itself when a
+// folder stands in the link's place; empty when there is neither.
+std::filesystem::path linkedFolder(const std::filesystem::path& link);
 
 // OLE date (local time) from a host file time and back; nothing for a number
 // that is no date.

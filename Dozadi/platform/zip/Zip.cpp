@@ -185,6 +185,10 @@ ExtractResult Archive::extract(std::size_t index, std::string_view target, const
         return ExtractResult::WriteFailed;
     if (entry.encrypted && (!password || !*password))
         return ExtractResult::NeedPassword;
+    // The part file below is written straight to the host: a name Windows
+    // cannot hold is refused before it, not left behind when the rename is.
+    if (!dz::fs::validName(win))
+        return ExtractResult::WriteFailed;
     // Written beside the target and renamed over it once whole, so a failure
     // keeps any earlier file of that name.
     std::string part = win + ".unzipping";

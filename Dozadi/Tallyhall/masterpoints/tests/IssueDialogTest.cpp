@@ -146,6 +146,7 @@ TEST_F(IssueDialog, OffersWhatTheBodysPluginCanDo) {
     EXPECT_FALSE(label("Para1")->isVisible());
     EXPECT_FALSE(label("Para2")->isVisible());
     EXPECT_FALSE(label("PrintInfo")->isVisible());
+    dz::forms::testing::saveScreenshot(&dialog, "Tallyhall/frmIssueMasterPoints-manual-only");
     dialog.Hide();
 }
 
@@ -282,6 +283,29 @@ TEST_F(IssueDialog, DirectCreditingStoresTheClubsNewDetails) {
         DatabaseLevel level(*g_cDatabase);
         EXPECT_EQ(g_cDatabase->MasterPointIssueMethod(), 2);
     }
+    EXPECT_EQ(g_cDatabase->openCount(), 0);
+}
+
+TEST_F(IssueDialog, AFailureWhileWritingStatusesLeavesEveryAwardAsItWas) {
+    clubSql(folder, "Insert into Competitions (CompetitionName, CompetitionDate, MasterPointsType, NatCode) Values "
+                    "('Pairs', " + cDatabase::SQLDate(dz::rt::DateSerial(2009, 5, 1)) + ", 2, 'EBU')");
+    clubSql(folder, "Insert into MasterPoints (CompetitionID, MembershipNumber, NonMemberName, MasterPoints, Colour, "
+                    "Status, RecordUpdated) Values (1, -1, 'Ann Other', 12, 1, 0, 1), (1, -1, 'Bob Other', 8, 1, 0, 0)");
+    clubSql(folder, "Create Trigger RefuseIssue Before Update Of Status On MasterPoints "
+                    "Begin Select Raise(Abort, 'award locked'); End");
+    storeMethod(0);
+    dialog.Initialise(body("EBU"));
+    box("mpFolder")->setText("C:\\MP");
+    dialog.Show();
+    script.expectTitle("Issue Master Points Failed", vbOK);
+    dialog.control<CommandButton>("OK")->click();
+    ASSERT_EQ(script.pending(), 0u);
+    EXPECT_NE(script.boxes().back().text.find("award locked"), std::string::npos) << script.boxes().back().text;
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(dialog.run().ReportPath.empty()) << "no report for a run that failed";
+    EXPECT_FALSE(dialog.timer1().Enabled());
+    EXPECT_EQ(Screen::MousePointer(), vbDefault);
+    EXPECT_EQ(scalar("Select group_concat(Status || '/' || RecordUpdated, ' ') From MasterPoints"), "0/1 0/0");
     EXPECT_EQ(g_cDatabase->openCount(), 0);
 }
 

@@ -118,13 +118,22 @@ TEST_F(Participants, GuestsAreCountedBesideTheMembers) {
 
 TEST_F(Participants, TextsFromTheDatabaseAreEscaped) {
     const std::int32_t jo = addMember("<Jo>", "Smith & \"Sons\"");
-    const std::int32_t comp = competition("Fish & Chips <Cup> 100%");
+    const std::int32_t comp = competition("Fish & Chips 100%");
     result(comp, jo, -1);
     const std::string text = page(write(comp));
-    EXPECT_NE(text.find("<h1>Fish &amp; Chips &lt;Cup&gt; 100%: Pairs 5 Jan 2005 Participants</h1>\r\n"),
-              std::string::npos);
+    EXPECT_NE(text.find("<h1>Fish &amp; Chips 100%: Pairs 5 Jan 2005 Participants</h1>\r\n"), std::string::npos);
     EXPECT_NE(text.find("<tr><td>1</td><td>&lt;Jo&gt; Smith &amp; &quot;Sons&quot;</td></tr>\r\n"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(prefix.host("C:\\Reports\\Fish & Chips <Cup> 100% 5 Jan 2005.htm")));
+    EXPECT_TRUE(std::filesystem::exists(prefix.host("C:\\Reports\\Fish & Chips 100% 5 Jan 2005.htm")));
+}
+
+TEST_F(Participants, ACompetitionNameNoFileCanHoldIsToldAndWritesNothing) {
+    const std::int32_t comp = competition("Fish & Chips <Cup>");
+    script.expectBox("Failed to create report file",
+                     "Failed to open C:\\Reports\\Fish & Chips <Cup> 5 Jan 2005.htm\r\n\r\nBad file name or number", vbOK);
+    EXPECT_EQ(write(comp), "");
+    script.verify();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(prefix.host(kReports)), {}), 0);
+    EXPECT_EQ(g_cDatabase->openCount(), 0);
 }
 
 TEST_F(Participants, AMissingCompetitionOrFolderIsToldAndWritesNothing) {

@@ -150,7 +150,7 @@ TEST_F(MainWindow, ItemsWithoutACommandAreDisabledAndTheOthersWork) {
                              "mnuReportMembers", "mnuReportPartnerships", "mnuReportSubs", "mnuReportPoints",
                              "mnuReportUncredited", "mnuStandardFooter", "mnuTrimZerosOffEBU", "mnuToolsOptions", "mnuHelpContents",
                              "mnuHelpIndex", "mnuHelpAbout", "mnuImportCsv", "mnuImportPairNames", "mnuExportDistList",
-                             "mnuReportEBU"})
+                             "mnuReportEBU", "mnuViewMp", "mnuViewUncredited", "mnuPlayerMP"})
         EXPECT_TRUE(item(name)->Enabled()) << name;
 
     script.expectBox("Database File Name", folder + "\\ClubMembers.mdb", vbOK);

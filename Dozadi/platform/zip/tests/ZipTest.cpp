@@ -110,3 +110,15 @@ TEST(Zip, DamagedDataLeavesNoFileAndAnUnwritableTargetFails) {
     ASSERT_TRUE(dz::fs::writeFile("C:\\Temp\\blocker", "file, not folder"));
     EXPECT_EQ(good->extract(0, "C:\\Temp\\blocker\\a.txt"), ExtractResult::WriteFailed);
 }
+
+TEST(Zip, AnEntryNamedAsWindowsCannotHoldIsRefusedAndLeavesNothing) {
+    dz::testing::TempPrefix prefix;
+    auto archive = openBytes(makeZip({{"a?b.csv", "x"}, {"ok.csv", "y"}}));
+    ASSERT_TRUE(archive);
+    dz::fs::makeFolders("C:\\Out");
+    EXPECT_EQ(archive->extract(0, dz::zip::targetPath("C:\\Out", archive->entries()[0].name)),
+              ExtractResult::WriteFailed);
+    EXPECT_TRUE(std::filesystem::is_empty(prefix.host("C:\\Out")));
+    EXPECT_EQ(archive->extract(1, dz::zip::targetPath("C:\\Out", archive->entries()[1].name)), ExtractResult::Ok);
+    EXPECT_EQ(dz::fs::readFile("C:\\Out\\ok.csv").value_or(""), "y");
+}

@@ -1,0 +1,238 @@
+#include "Tallyhall/masterpoints/MasterPointAwards.h"
+
+#include "Tallyhall/globals/Globals.h"
+#include "Tallyhall/masterpoints/MPCalculators.h"
+#include "platform/base/Error.h"
+#include "platform/runtime/Conversion.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Format.h"
+#include "platform/runtime/Text.h"
+#include "shared/BridgeShares.h"
+#include "shared/IntegerList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+using dz::com::Variant;
+
+namespace {
+
+dz::com::Object calculatorFor(const cMPCalculators* Calculators, std::string_view GovBody) {
+    return Calculators ? Calculators->Find(GovBody, true) : dz::com::Object();
+}
+
+std::int16_t asLevel(std::int32_t value) { return static_cast<std::int16_t>(value); }
+
+// The first item of a plug-in's list text; Fallback for an empty list.
+std::int32_t firstOf(const cIntegerList& list, std::int32_t Fallback) {
+    return list.Count() > 0 ? list.Item(1) : Fallback;
+}
+
+// Brings the award's level and colour in line with its body's calculator.
+void checkLevelAndColour(AwardRow& award, std::int32_t storedColour, const dz::com::Object& calculator) {
+    if (calculator.isNothing()) {
+        award.MPType = 0;
+        award.MPColour = 0;
+        return;
+    }
+    try {
+        if (!calculator.call("IsValidMPType", {Variant(asLevel(award.MPType))}).toBool()) {
+            cIntegerList types;
+            types.SetTo(calculator.call("GetTypes").toString());
+            award.MPType = firstOf(types, 0);
+        }
+        cIntegerList colours;
+        colours.SetTo(calculator.call("GetColoursForType", {Variant(asLevel(award.MPType))}).toString());
+        award.MPColour = colours.Contains(asLevel(storedColour)) ? storedColour : firstOf(colours, storedColour);
+    } catch (const dz::com::Error&) {
+        // A plug-in that cannot answer leaves the award as stored.
+        award.MPColour = storedColour;
+    }
+}
+
+// The points rounded to Most decimals, written with at least Fewest of them
+// and no trailing zeros beyond that.
+std::string numberText(double points, int most, int fewest) {
+    most = std::clamp(most, 0, 15);
+    fewest = std::clamp(fewest, 0, most);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", most, dz::rt::Round(points, most));
+    std::string text = buf;
+    if (most > 0) {
+        std::size_t keep = text.size();
+        const std::size_t point = text.find('.');
+        while (keep > point + 1 + fewest && text[keep - 1] == '0') --keep;
+        if (keep == point + 1) keep = point; // no decimals left: no point either
+        text.resize(keep);
+    }
+    if (text == "-0") text = "0";
+    return text;
+}
+
+} // namespace
+
+std::string AwardsQuery(const cDateRange& Range, std::int32_t MemberID) {
+    std::string condition = Range.WhereClause();
+    if (MemberID != -1) {
+        if (!condition.empty()) condition += " And ";
+        condition += "MembershipNumber = " + std::to_string(MemberID);
+    }
+    std::string sql = std::string("Select MasterPoints.ID, CompetitionID, CompetitionName, ") +
+                      "CompetitionDate, MasterPointsType, MasterPointsColour, NatCode, " +
+                      "MasterPoints, Status, MembershipNumber, " + "NonMemberName From MasterPoints " +
+                      "Inner Join Competitions  " + "On Competitions.ID = MasterPoints.CompetitionID " +
+                      "Where MasterPointsType <> 0 ";
+    if (!condition.empty()) sql += "And " + condition + " ";
+    return sql + "Order by CompetitionDate Desc, CompetitionID, " + "MasterPoints Desc, MembershipNumber, NonMemberName";
+}
+
+std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculators, const std::string& Query,
+                                 const MemberNamesFn& MemberNames) {
+    DatabaseLevel level(Db);
+    std::vector<AwardRow> awards;
+    auto rs = Db.OpenRecordset(Query);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        AwardRow a;
+        a.CompetitionID = cDatabase::GetNumericField(*rs, "CompetitionID", 0);
+        a.AwardID = cDatabase::GetNumericField(*rs, "ID", 0);
+        a.Points = cDatabase::GetNonIntegerField(*rs, "MasterPoints", 0);
+        a.Details.MembershipNumber = cDatabase::GetNumericField(*rs, "MembershipNumber", -1);
+        a.OriginalMember = a.Details.MembershipNumber;
+        a.NatCode = cDatabase::GetTextField(*rs, "NatCode", false, "");
+        a.MPType = cDatabase::GetNumericField(*rs, "MasterPointsType", 0);
+        checkLevelAndColour(a, cDatabase::GetNumericField(*rs, "MasterPointsColour", 0),
+                            calculatorFor(Calculators, a.NatCode));
+        if (a.IsNonMember()) {
+            const auto parts = BridgeShares::SplitName(cDatabase::GetTextField(*rs, "NonMemberName", false, ""));
+            a.Details.SetNameComponents(parts.FirstName, parts.MiddleInitials, parts.LastName);
+        } else if (MemberNames) {
+            MemberNames(a.Details.MembershipNumber, a.Details);
+        }
+        a.Status = cDatabase::GetNumericField(*rs, "Status", 0);
+        a.OriginalStatus = a.Status;
+        a.CompetitionName = cDatabase::GetTextField(*rs, "CompetitionName", false, "");
+        const Variant date = rs->value("CompetitionDate");
+        a.CompetitionDate = date.isNull() || date.isEmpty() ? 0 : std::floor(date.toDate().value);
+        awards.push_back(std::move(a));
+    }
+    rs->Close();
+    return awards;
+}
+
+std::string PointsText(double Points, std::int32_t Colour, std::string_view GovBody,
+                       const cMPCalculators* Calculators) {
+    int most = 2;
+    int fewest = 0;
+    std::string abbreviation;
+    const dz::com::Object calculator = calculatorFor(Calculators, GovBody);
+    if (!calculator.isNothing()) {
+        const Variant colour(asLevel(Colour));
+        bool whole = false;
+        try {
+            whole = calculator.call("MustBeInteger", {colour}).toBool();
+        } catch (const dz::com::Error&) {
+            whole = true;
+        }
+        if (whole) {
+            most = 0;
+        } else {
+            try {
+                most = calculator.call("MaxDecimalPlaces", {colour}).toInt16();
+            } catch (const dz::com::Error&) {
+            }
+            try {
+                fewest = calculator.call("MinDecimalPlaces", {colour}).toInt16();
+            } catch (const dz::com::Error&) {
+            }
+        }
+        try {
+            abbreviation = calculator.call("ColourAbbreviation", {colour}).toString();
+        } catch (const dz::com::Error&) {
+            abbreviation.clear();
+        }
+    }
+    const std::string defaultBody = Calculators ? Calculators->DefaultGovAcronym() : std::string("EBU");
+    if (!dz::rt::textEqual(GovBody, defaultBody)) abbreviation = JoinWithBlank(GovBody, abbreviation);
+    return numberText(Points, most, fewest) + abbreviation;
+}
+
+std::string AwardStatusText(std::int32_t Status, std::string_view Marker) {
+    if (Status == 1) return "CP";
+    if (Status == 2) return "DC";
+    return std::string(Marker);
+}
+
+std::string UncreditedPrompt(std::string_view Marker) {
+    return Marker.empty() ? std::string("Blank = Not yet credited") : std::string(Marker) + " = Not yet credited";
+}
+
+std::int32_t PointsTextColour(const AwardRow& Award, const cMPCalculators* Calculators) {
+    const dz::com::Object calculator = calculatorFor(Calculators, Award.NatCode);
+    if (calculator.isNothing()) return 0;
+    try {
+        return calculator.call("GetMPTextColour", {Variant(asLevel(Award.MPColour))}).toInt32();
+    } catch (const dz::com::Error&) {
+        return 0;
+    }
+}
+
+std::vector<AwardLine> ArrangeAwards(std::vector<AwardRow>& Awards, bool NewestFirst, bool ExcludeCredited,
+                                     std::int16_t NameFormat, std::string_view Marker,
+                                     const cMPCalculators* Calculators) {
+    std::vector<AwardLine> lines;
+    const std::size_t n = Awards.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = NewestFirst ? k : n - 1 - k;
+        AwardRow& a = Awards[i];
+        if (a.Status != 0 && ExcludeCredited) {
+            a.GridRow = -1;
+            continue;
+        }
+        AwardLine line;
+        line.Index = i + 1;
+        line.Name = a.Details.Name(NameFormat);
+        line.Points = PointsText(a.Points, a.MPColour, a.NatCode, Calculators);
+        line.PointsColour = PointsTextColour(a, Calculators);
+        line.Status = AwardStatusText(a.Status, Marker);
+        line.Date = a.CompetitionDate == 0 ? std::string() : dz::rt::FormatDate(a.CompetitionDate, "d mmm yyyy");
+        line.Competition = a.CompetitionName;
+        line.NonMember = a.IsNonMember();
+        lines.push_back(std::move(line));
+        a.GridRow = static_cast<std::int16_t>(std::min<std::size_t>(lines.size(), 32767));
+    }
+    return lines;
+}
+
+void MarkAll(std::vector<AwardRow>& Awards, std::int32_t Status) {
+    for (AwardRow& a : Awards) a.Status = Status;
+}
+
+std::string AllocateCaption(const AwardRow& Award, std::int16_t NameFormat) {
+    std::string name = dz::rt::Trim(Award.Details.Name(NameFormat));
+    if (!name.empty()) name += (name.back() == 's' || name.back() == 'S') ? "' " : "'s ";
+    return "Select " + name + "membership record";
+}
+
+void AllocateToMember(AwardRow& Award, std::int32_t MembershipNumber, const MemberNamesFn& MemberNames) {
+    Award.Details.MembershipNumber = MembershipNumber;
+    Award.Details.SetNameComponents("", "", "");
+    if (MemberNames) MemberNames(MembershipNumber, Award.Details);
+}
+
+int SaveAwardChanges(cDatabase& Db, const std::vector<AwardRow>& Awards, double Today) {
+    DatabaseTransaction transaction(Db);
+    int written = 0;
+    for (const AwardRow& a : Awards) {
+        if (a.Status != a.OriginalStatus)
+            Db.Execute(std::string("Update MasterPoints ") + "Set Status = " + std::to_string(a.Status) + ", " +
+                       "DateCredited = " + cDatabase::SQLDate(Today) + " Where ID = " + std::to_string(a.AwardID));
+        if (a.Details.MembershipNumber != a.OriginalMember)
+            Db.Execute(std::string("Update MasterPoints ") +
+                       "Set MembershipNumber = " + std::to_string(a.Details.MembershipNumber) +
+                       ", NonMemberName = " + cDatabase::SQLString("") + " Where ID = " + std::to_string(a.AwardID));
+        if (a.Changed()) ++written;
+    }
+    transaction.Commit();
+    return written;
+}
