@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -65,6 +66,41 @@ void expectError(std::int32_t number, const std::function<void()>& f, const std:
             EXPECT_NE(e.description().find(text), std::string::npos) << e.description();
         }
     }
+}
+
+// Runs fn(0) .. fn(count - 1), each in a copy of this process, all let go
+// at the same moment; answers how many copies failed (threw, or did not end
+// normally).
+int failuresOfProcessesStartedTogether(int count, const std::function<void(int)>& fn) {
+    int go[2];
+    if (pipe(go) != 0) return count;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < count; ++i) {
+        pid_t pid = fork();
+        if (pid < 0) break;
+        if (pid == 0) {
+            close(go[1]);
+            char c;
+            (void)!read(go[0], &c, 1); // all start when the parent closes its end
+            int code = 0;
+            try {
+                fn(i);
+            } catch (...) {
+                code = 3;
+            }
+            _exit(code);
+        }
+        pids.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    int failed = count - static_cast<int>(pids.size());
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    }
+    return failed;
 }
 
 } // namespace
@@ -494,36 +530,11 @@ TEST(AdoOpen, ManyProcessesOpeningOneNewFileTogetherAllSucceed) {
         stdfs::remove(stdfs::path(file.string() + "-wal"));
         stdfs::remove(stdfs::path(file.string() + "-shm"));
         makeDb(file, kScript);
-        int go[2];
-        ASSERT_EQ(pipe(go), 0);
-        std::vector<pid_t> pids;
-        for (int i = 0; i < kProcesses; ++i) {
-            pid_t pid = fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                close(go[1]);
-                char c;
-                (void)!read(go[0], &c, 1); // all start when the parent closes its end
-                int code = 0;
-                try {
-                    Connection conn;
-                    conn.Open("Data Source=C:\\fresh.mdb");
-                    conn.Execute("Insert into Members (MembershipNumber) Values (" + std::to_string(i + 1) + ")");
-                } catch (...) {
-                    code = 3;
-                }
-                _exit(code);
-            }
-            pids.push_back(pid);
-        }
-        close(go[0]);
-        close(go[1]);
-        int failed = 0;
-        for (pid_t pid : pids) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
-        }
+        const int failed = failuresOfProcessesStartedTogether(kProcesses, [](int i) {
+            Connection conn;
+            conn.Open("Data Source=C:\\fresh.mdb");
+            conn.Execute("Insert into Members (MembershipNumber) Values (" + std::to_string(i + 1) + ")");
+        });
         ASSERT_EQ(failed, 0) << "round " << round;
         Connection conn;
         conn.Open("Data Source=C:\\fresh.mdb");
@@ -803,36 +814,11 @@ TEST(AdoShare, ProgramsOpeningAFileInWalModeTogetherAllGetIt) {
     for (int round = 0; round < 5; ++round) {
         for (const char* side : {"", "-wal", "-shm", "-journal"}) stdfs::remove(file.string() + side);
         makeDb(file, std::string(kScript) + "PRAGMA journal_mode=WAL;");
-        int go[2];
-        ASSERT_EQ(pipe(go), 0);
-        std::vector<pid_t> pids;
-        for (int i = 0; i < kProcesses; ++i) {
-            pid_t pid = fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                close(go[1]);
-                char c;
-                (void)!read(go[0], &c, 1);
-                int code = 0;
-                try {
-                    Connection conn;
-                    conn.Open("Data Source=\\\\Server\\Club\\fresh.mdb");
-                    conn.Execute("Insert into Members (MembershipNumber) Values (" + std::to_string(i + 1) + ")");
-                } catch (...) {
-                    code = 3;
-                }
-                _exit(code);
-            }
-            pids.push_back(pid);
-        }
-        close(go[0]);
-        close(go[1]);
-        int failed = 0;
-        for (pid_t pid : pids) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
-        }
+        const int failed = failuresOfProcessesStartedTogether(kProcesses, [](int i) {
+            Connection conn;
+            conn.Open("Data Source=\\\\Server\\Club\\fresh.mdb");
+            conn.Execute("Insert into Members (MembershipNumber) Values (" + std::to_string(i + 1) + ")");
+        });
         ASSERT_EQ(failed, 0) << "round " << round;
         EXPECT_EQ(journalVersions(file), std::make_pair(1, 1));
         Connection conn;
