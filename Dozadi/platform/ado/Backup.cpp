@@ -1,5 +1,6 @@
 // Whole-file copies of a database through SQLite's online backup.
 #include "platform/ado/Sqlite.h"
+#include "platform/fs/Names.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,7 +32,7 @@ void syncFolder(const std::filesystem::path& folder) {
 void copyDatabase(std::string_view fromPath, std::string_view toPath) {
     const std::filesystem::path from = databaseFile(fromPath);
     const std::filesystem::path to = hostOf(toPath);
-    if (to.empty() || !to.has_filename())
+    if (to.empty() || !to.has_filename() || !dz::fs::validName(toPath))
         fail(E_FAIL, "The path '" + std::string(toPath) + "' cannot hold a database.");
     std::error_code ec;
     if (std::filesystem::is_directory(to, ec))

@@ -2,6 +2,7 @@
 // tables and columns.
 #include "platform/ado/Sqlite.h"
 
+#include "platform/fs/Names.h"
 #include "platform/fs/Network.h"
 #include "platform/fs/Paths.h"
 
@@ -85,6 +86,12 @@ std::filesystem::path hostOf(std::string_view source) {
 }
 
 std::filesystem::path databaseFile(std::string_view source) {
+    // A name Windows cannot hold is no file a club could have made or can pass
+    // on, even where the host has one under it.
+    if (!dz::fs::validName(source))
+        fail(E_FAIL, "'" + std::string(source) +
+                         "' is not a valid path. Make sure that the path name is spelled correctly and that you are "
+                         "connected to the server on which the file resides.");
     std::filesystem::path host = hostOf(source);
     std::error_code ec;
     if (host.empty() || !std::filesystem::is_regular_file(host, ec))

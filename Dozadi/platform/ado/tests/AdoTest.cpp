@@ -386,6 +386,12 @@ TEST(AdoOpen, MissingFilesAndFilesThatAreNoDatabaseAreRefusedUntouched) {
     EXPECT_FALSE(stdfs::exists(prefix.host("C:\\Data\\ClubMembers.mdb")));
     EXPECT_FALSE(conn.isOpen());
 
+    // A file the host holds under a name Windows refuses is not opened.
+    makeDb(prefix.driveC() / "Oak|dene.mdb", "CREATE TABLE Members (MembershipNumber);");
+    expectError(E_FAIL, [&] { conn.Open("Data Source=C:\\Oak|dene.mdb"); },
+                "'C:\\Oak|dene.mdb' is not a valid path.");
+    EXPECT_FALSE(conn.isOpen());
+
     auto junk = prefix.driveC() / "junk.mdb";
     std::string bytes = "Standard Jet DB\0\0\0 not really a database at all";
     { std::ofstream(junk, std::ios::binary) << bytes; }
@@ -449,7 +455,7 @@ TEST(AdoOpen, APathHoldingSemicolonsOrQuotesOpensWhenQuoted) {
     for (const auto& c : cases) EXPECT_EQ(quoteConnectionValue(c.value), c.quoted) << c.value;
 
     dz::testing::TempPrefix prefix;
-    for (const char* path : {"C:\\Bridge; Club\\ClubMembers.mdb", "C:\\Tom \"Ace\" Ray;Mode=Read.mdb",
+    for (const char* path : {"C:\\Bridge; Club\\ClubMembers.mdb", "C:\\Tom 'Ace' Ray;Mode=Read.mdb",
                              "C:\\it's a club.mdb"}) {
         SCOPED_TRACE(path);
         auto host = prefix.host(path);
@@ -605,6 +611,7 @@ TEST_F(AdoTest, AFailedCopyLeavesTheTargetAsItWas) {
     } cases[] = {
         {"C:\\notadb.bak", "C:\\target.mdb", "Unrecognized database format 'C:\\notadb.bak'."},
         {"C:\\missing.bak", "C:\\target.mdb", "Could not find file 'C:\\missing.bak'."},
+        {"C:\\CLUB.MDB", "C:\\Oak?dene.mdb", "The path 'C:\\Oak?dene.mdb' cannot hold a database."},
         {"C:\\CLUB.MDB", "C:\\no folder\\target.mdb", ""},
         {"C:\\CLUB.MDB", "C:\\club.mdb", ""},
     };

@@ -2,6 +2,7 @@
 
 #include "platform/base/Error.h"
 #include "platform/fs/Files.h"
+#include "platform/fs/Names.h"
 #include "platform/fs/Paths.h"
 #include "platform/registry/Registry.h"
 
@@ -59,7 +60,7 @@ void exec(sqlite3* db, const char* sql) {
 }
 
 sqlite3* openDb(const std::string& winPath, int flags) {
-    const std::string host = dz::fs::hostPath(winPath).string();
+    const std::string host = dz::fs::validName(winPath) ? dz::fs::hostPath(winPath).string() : std::string();
     if (host.empty()) fail("Cannot open session database " + winPath);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(host.c_str(), &db, flags, nullptr) != SQLITE_OK) {

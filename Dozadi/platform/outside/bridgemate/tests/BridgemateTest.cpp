@@ -89,6 +89,14 @@ TEST_F(Bridgemate, StoreKeepsMovementPlayersAndResults) {
     EXPECT_EQ(dz::testing::errorOf([] { SessionStore missing("C:\\Bridgemate\\none.bws"); }), dz::com::vbObjectError);
 }
 
+TEST_F(Bridgemate, ASessionNameWindowsCannotHoldIsRefused) {
+    dz::fs::makeFolders("C:\\Bridgemate");
+    const std::string bad = "C:\\Bridgemate\\Dec 17|2026.bws";
+    EXPECT_EQ(dz::testing::errorOf([&] { SessionStore::Create(bad, {}); }), dz::com::vbObjectError);
+    EXPECT_EQ(dz::testing::errorOf([&] { SessionStore s(bad); }), dz::com::vbObjectError);
+    EXPECT_TRUE(std::filesystem::is_empty(prefix.host("C:\\Bridgemate")));
+}
+
 TEST_F(Bridgemate, LibraryRegisteredAndCalledByProgId) {
     makeSession();
     dz::reg::setString(dz::reg::HKEY_LOCAL_MACHINE, kSettingsKey, "Folder", "C:\\Bridgemate");
