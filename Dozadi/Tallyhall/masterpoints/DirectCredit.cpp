@@ -98,7 +98,7 @@ bool DirectCredit::BuildDirectCreditExport(std::string_view ClubShortName, int& 
     } catch (const dz::com::Error&) {
         version = 1;
     }
-    const std::string clubNumber = setup_.ClubNumber ? setup_.ClubNumber() : run_.ClubNumber;
+    const std::string& clubNumber = run_.ClubNumber;
     const std::string shortName(ClubShortName);
 
     // The folder and the names come first: a failure here stops the run

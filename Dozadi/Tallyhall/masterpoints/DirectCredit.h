@@ -19,11 +19,8 @@
 #include <string_view>
 #include <vector>
 
-// What the issue dialog supplies.
+// What the issue dialog supplies (the club number comes with the run).
 struct DirectCreditSetup {
-    // The club number as typed in the dialog when the run starts (unset:
-    // the run's ClubNumber).
-    std::function<std::string()> ClubNumber;
     // Sends one message with the user watching (dz::mail::sendThroughWindow).
     std::function<dz::mail::Outcome(const dz::mail::Message&)> SendMail;
 };

@@ -7,4 +7,4 @@
 // The club number comes from the run (the dialog's box at OK); the upload
 // files go out through the Send Email window, where the user sees the
 // message and types the mail account's password.
-void ConfigureDirectCredit(IssueRun& run) { InstallDirectCredit(run, {nullptr, dz::mail::sendThroughWindow}); }
+void ConfigureDirectCredit(IssueRun& run) { InstallDirectCredit(run, {dz::mail::sendThroughWindow}); }

@@ -169,7 +169,8 @@ protected:
         ann = member("Ann", "Smith", "12345");
         bob = member("Bob", "Jones", "");
         run.NatCode = "EBU";
-        credit = InstallDirectCredit(run, {[] { return std::string("123"); }, dz::mail::sendThroughWindow});
+        run.ClubNumber = "123";
+        credit = InstallDirectCredit(run, {dz::mail::sendThroughWindow});
         setChecked(dz::rt::Today() - 1);
     }
     ~Credit() override { dz::mail::setExtraCaFile(""); }
