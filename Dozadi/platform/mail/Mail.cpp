@@ -131,11 +131,6 @@ std::string crlf(std::string_view text) {
     return out;
 }
 
-std::string fileNameOf(std::string_view winPath) {
-    const auto at = winPath.find_last_of("\\/");
-    return std::string(at == std::string_view::npos ? winPath : winPath.substr(at + 1));
-}
-
 bool plainAddress(std::string_view address) {
     if (address.empty() || address.find('@') == std::string_view::npos) return false;
     for (unsigned char c : address)
@@ -213,6 +208,11 @@ std::string addressOf(std::string_view mailbox) {
     if (open != std::string_view::npos && close != std::string_view::npos && close > open)
         return trim(mailbox.substr(open + 1, close - open - 1));
     return trim(mailbox);
+}
+
+std::string attachmentName(std::string_view path) {
+    const auto at = path.find_last_of("\\/");
+    return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
 }
 
 void setExtraCaFile(const std::string& hostPath) {
@@ -310,7 +310,7 @@ Outcome send(const Settings& settings, const Message& message, std::string_view 
     for (std::size_t i = 0; i < hostFiles.size(); ++i) {
         curl_mimepart* part = curl_mime_addpart(e.mime);
         curl_mime_filedata(part, hostFiles[i].c_str());
-        curl_mime_filename(part, fileNameOf(message.attachments[i]).c_str());
+        curl_mime_filename(part, attachmentName(message.attachments[i]).c_str());
         curl_mime_type(part, "application/octet-stream");
         curl_mime_encoder(part, "base64");
     }

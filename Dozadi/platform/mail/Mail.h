@@ -73,6 +73,9 @@ Outcome send(const Settings& settings, const Message& message, std::string_view 
 // The address part of "Name <address>" (the text itself when it has no <>).
 std::string addressOf(std::string_view mailbox);
 
+// The name an attached file goes by: the last part of its path.
+std::string attachmentName(std::string_view path);
+
 // An extra certificate authority trusted besides the system's (a PEM file on
 // the host) for every later send of this process; empty removes it.
 void setExtraCaFile(const std::string& hostPath);

@@ -28,11 +28,6 @@ Label* caption(Form& form, const char* name, const char* text) {
     return label;
 }
 
-std::string fileNameOf(const std::string& winPath) {
-    const auto at = winPath.find_last_of("\\/");
-    return at == std::string::npos ? winPath : winPath.substr(at + 1);
-}
-
 const char* kSecurityNames[] = {"None", "STARTTLS", "TLS"};
 
 // Restores the pointer however the send ends.
@@ -120,7 +115,7 @@ void frmSendEmail::Initialise(const Message& message) {
     control<Label>("lblSubject")->setCaption(message.subject);
     auto* files = control<ListBox>("lstAttachments");
     files->Clear();
-    for (const auto& path : message.attachments) files->AddItem(fileNameOf(path));
+    for (const auto& path : message.attachments) files->AddItem(attachmentName(path));
     control<TextArea>("txtMessage")->setText(message.text);
     control<TextBox>("txtPassword")->setText("");
     showSettings();
