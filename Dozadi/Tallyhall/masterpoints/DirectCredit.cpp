@@ -316,13 +316,13 @@ bool DirectCredit::CompetitionIsQualiFinal(std::int32_t CompetitionID) {
 void DirectCredit::EmailSubmission(const std::string& Names, const std::string& Address) {
     status("Composing email");
     const auto files = splitNames(Names);
-    std::string step = "creating email";
+    // The step named to the user is where the failure stopped the message:
+    // its text (the club's name is read for it), signing on or sending.
+    std::string step = "setting text";
     std::string description;
     dz::mail::Message message;
     message.to = Address;
-    step = "setting subject";
     message.subject = "Master Points";
-    step = "setting text";
     std::string club;
     try {
         DatabaseLevel level(*g_cDatabase);
@@ -333,17 +333,13 @@ void DirectCredit::EmailSubmission(const std::string& Names, const std::string& 
     if (description.empty()) {
         message.text = "Please find attached the Master Points submission for " + club + "." + kCrLf + kCrLf +
                        "This email was created by Hobbleton's Brannock application.";
-        step = "attaching files";
         message.attachments = files;
-        step = "setting address";
         if (!setup_.SendMail) {
             step = "signing on";
             description = "No way to send mail is set up.";
         } else {
-            step = "sending";
             const dz::mail::Outcome out = setup_.SendMail(message);
             if (out.sent) {
-                step = "signing off";
                 status("");
                 return;
             }

@@ -337,6 +337,22 @@ TEST_F(Credit, WithoutAServerCancelInTheSendWindowLeavesTheAwardsCredited) {
     EXPECT_EQ(statuses(), "2/1 0/0 2/1");
 }
 
+// The message cannot be written without the club's name: nothing is shown
+// for sending and the user is told where the failure stopped the message.
+TEST_F(Credit, AClubNameThatCannotBeReadStopsTheMessageBeforeTheSendWindow) {
+    clubSql(defaultDataFolder(), "Alter Table ClubNames Rename To OldClubNames");
+    script.expectBox("Failed to send email",
+                     "include the following file as an attachment:\r\n\r\n" + upload + "\r\n\r\nDiagnostic information: ",
+                     vbOK);
+    credit->EmailSubmission(upload, "upload@ebu.test");
+    ASSERT_EQ(script.pending(), 0u);
+    const std::string& text = script.boxes().back().text;
+    EXPECT_NE(text.find("ClubNames"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nThe failure occurred when setting text"), std::string::npos) << text;
+    EXPECT_TRUE(script.modalForms().empty());
+    EXPECT_EQ(g_cDatabase->openCount(), 0);
+}
+
 TEST_F(Credit, ARefusedLoginOrAnUntrustedServerIsReportedWithoutThePassword) {
     // The diagnostics log is written while its folder exists.
     dz::fs::makeFolders("C:\\Diagnostics");
