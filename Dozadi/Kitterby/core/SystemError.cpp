@@ -58,6 +58,7 @@ std::string SystemMessage(std::uint32_t code) {
     case 80: return "The file exists.\r\n";
     case 87: return "The parameter is incorrect.\r\n";
     case 112: return "There is not enough space on the disk.\r\n";
+    case 123: return "The filename, directory name, or volume label syntax is incorrect.\r\n";
     case 145: return "The directory is not empty.\r\n";
     case 183: return "Cannot create a file when that file already exists.\r\n";
     case 193: return "%1 is not a valid Win32 application.\r\n";

@@ -451,6 +451,23 @@ END
     EXPECT_TRUE(dz::fs::exists("C:\\D\\Keep\\k.txt"));
 }
 
+// A folder the file layer refuses by name is reported with the system's text
+// for that refusal, not with an empty reason.
+TEST(Directives, RemovingAFolderWhoseNameWindowsRefusesSaysWhy) {
+    dz::testing::TempPrefix prefix;
+    dz::fs::makeFolders("C:\\D\\Gone");
+    HeadlessUi ui;
+    runList(prefix, R"(TITLE "Del"
+TEMP "C:\D"
+DEL_IF_EMPTY "C:\D\Wh?t"
+DEL_IF_EMPTY "C:\D\Gone"
+END
+)");
+    EXPECT_TRUE(ui.hasLine("Failed to remove folder C:\\D\\Wh?t: The filename, directory name, or volume label syntax "
+                           "is incorrect."));
+    EXPECT_TRUE(ui.hasLine("Removed folder C:\\D\\Gone"));
+}
+
 TEST(Directives, PackagedFilesAndLinksNeverLeaveTheFoldersTheyAreMadeFor) {
     dz::testing::TempPrefix prefix;
     dz::fs::makeFolders("C:\\Target\\Sub");

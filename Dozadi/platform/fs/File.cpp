@@ -177,8 +177,7 @@ File File::open(std::string_view winPath, OpenMode mode, std::error_code* ec) {
         fd = ::open(host.c_str(), flags, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        const int failure = errno;
-        setError(ec, failure == ENOENT || failure == ENOTDIR ? missingError(host) : lastErrno());
+        setError(ec, hostCallError(host));
         return File();
     }
     if (ec) ec->clear();
@@ -313,7 +312,7 @@ bool setLastWriteFileTime(std::string_view winPath, std::uint64_t fileTime, std:
     times[0].tv_nsec = UTIME_OMIT;
     times[1] = timespecOf(fileTime);
     if (::utimensat(AT_FDCWD, host.c_str(), times, 0) != 0) {
-        setError(ec, errno == ENOENT || errno == ENOTDIR ? missingError(host) : lastErrno());
+        setError(ec, hostCallError(host));
         return false;
     }
     if (ec) ec->clear();

@@ -303,7 +303,7 @@ bool makeFolder(std::string_view winPath, std::error_code* ec) {
     sfs::path h = hostPathToUse(winPath, e);
     if (h.empty()) return fail(ec, e);
     if (sfs::exists(sfs::symlink_status(h, e))) return fail(ec, std::errc::file_exists);
-    if (::mkdir(h.c_str(), 0777) != 0) return fail(ec, errno == ENOENT || errno == ENOTDIR ? missingError(h) : lastErrno());
+    if (::mkdir(h.c_str(), 0777) != 0) return fail(ec, hostCallError(h));
     return ok(ec);
 }
 
@@ -584,7 +584,7 @@ bool appendFile(std::string_view winPath, std::string_view bytes, std::error_cod
     sfs::path h = hostPathToUse(winPath, e);
     if (h.empty()) return fail(ec, e);
     int fd = ::open(h.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(ec, errno == ENOENT || errno == ENOTDIR ? missingError(h) : lastErrno());
+    if (fd < 0) return fail(ec, hostCallError(h));
     bool good = writeAll(fd, bytes);
     e = good ? std::error_code() : lastErrno();
     ::close(fd);

@@ -42,6 +42,10 @@ bool validEntryName(std::string_view name);
 // folder is missing too (or is no folder), else the host's ENOENT.
 std::error_code missingError(const std::filesystem::path& host);
 
+// The failure of a host call on this path that has just set errno: a missing
+// entry as missingError() tells it, any other as the host's own error.
+std::error_code hostCallError(const std::filesystem::path& host);
+
 // The host folder a link (a drive's in dosdevices, a share's) points at, a
 // relative target taken against the link's folder; the entry itself when a
 // folder stands in the link's place; empty when there is neither.

@@ -140,4 +140,10 @@ std::error_code missingError(const std::filesystem::path& host) {
     return win32Error(ERROR_PATH_NOT_FOUND);
 }
 
+std::error_code hostCallError(const std::filesystem::path& host) {
+    const int failure = errno; // before missingError's own look at the disk
+    if (failure == ENOENT || failure == ENOTDIR) return missingError(host);
+    return {failure, std::generic_category()};
+}
+
 } // namespace dz::fs
