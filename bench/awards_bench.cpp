@@ -15,6 +15,7 @@
 //                         layer, every column taken, nothing else
 //
 // The ratio of each command to its bare read is its cost beyond the read.
+#include "BenchClub.h"
 #include "QelMembership/MembershipDatabase.h"
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/masterpoints/MasterPointAwards.h"
@@ -24,8 +25,6 @@
 #include "platform/com/Creation.h"
 #include "platform/forms/Grid.h"
 #include "platform/testing/TempPrefix.h"
-#include "shared/Registry.h"
-#include "shared/ShellInterfaces.h"
 
 #include <QApplication>
 
@@ -33,7 +32,6 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -50,16 +48,10 @@ struct World {
     std::unique_ptr<frmMasterPoints> browser;
 
     World() {
-        dz::com::registerLibrary(DOZADI_MEMBERSHIP_LIBRARY, false);
         dz::com::registerLibrary(DOZADI_EBU_PLUGIN, false);
-        folder = ShellInterfaces::GetSpecialFolder(ShellInterfaces::CSIDL_COMMON_DOCUMENTS, true) + "\\Dozadi\\Database";
-        const auto file = prefix.host(folder + "\\ClubMembers.mdb");
-        std::filesystem::create_directories(file.parent_path());
-        std::filesystem::copy_file(DOZADI_PROFORMA, file);
-        sqlite3* db = nullptr;
-        sqlite3_open(file.c_str(), &db);
-        sqlite3_exec(db, "BEGIN; Insert Into ClubNames (ClubName, ClubEBUNumber) Values ('Bench Club', '1');",
-                     nullptr, nullptr, nullptr);
+        bench::BenchClub club(prefix);
+        folder = club.folder;
+        sqlite3* db = club.db;
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db,
                            "Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, Active) "
@@ -105,9 +97,7 @@ struct World {
             sqlite3_reset(st);
         }
         sqlite3_finalize(st);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        Registry::SetRegString(Registry::HKEY_CURRENT_USER, kRosteryKey, "DB Folder", folder);
+        club.finish();
 
         g_Membership = std::make_unique<QelMembership::MembershipDatabase>();
         g_cDatabase = std::make_unique<cDatabase>();

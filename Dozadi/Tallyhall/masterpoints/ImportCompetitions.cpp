@@ -140,16 +140,19 @@ std::string slashesAsBackslashes(std::string_view path) {
     return r;
 }
 
-// The current database's competitions of that day whose name matches; a
-// competition without a name matches one stored as Null too.
+// The current database's competitions of that day whose name matches
+// without regard to case; a competition without a name matches one stored as
+// Null too. An equality, not a pattern: "_" and "%" in a name are letters
+// like any other, so "Club_Cup" is not taken for "Club Cup".
 bool alreadyHeld(cDatabase& current, const std::string& name, const Variant& date) {
     std::string sql = std::string("Select count(*) from Competitions ") + "Where CompetitionDate ";
     sql += date.isNull() || date.isEmpty() ? std::string("Is Null")
                                            : "= " + cDatabase::SQLDate(date.toDate().value);
+    const std::string sameName = "CompetitionName = " + cDatabase::SQLString(name) + " Collate NoCase";
     if (dz::rt::Trim(name).empty())
-        sql += " And (CompetitionName Is Null Or CompetitionName Like " + cDatabase::SQLString(name) + ")";
+        sql += " And (CompetitionName Is Null Or " + sameName + ")";
     else
-        sql += " And CompetitionName Like " + cDatabase::SQLString(name);
+        sql += " And " + sameName;
     auto rs = current.OpenRecordset(sql);
     const std::int32_t count = rs->Eof() ? 0 : rs->value(0).toInt32();
     rs->Close();

@@ -277,9 +277,13 @@ std::string AllocateCaption(const AwardRow& Award, std::int16_t NameFormat) {
 }
 
 void AllocateToMember(AwardRow& Award, std::int32_t MembershipNumber, const MemberNamesFn& MemberNames) {
-    Award.Details.MembershipNumber = MembershipNumber;
-    Award.Details.SetNameComponents("", "", "");
-    if (MemberNames) MemberNames(MembershipNumber, Award.Details);
+    // The names are looked up on a copy: a lookup that fails leaves the
+    // award with its guest, not half given to a member OK would then save.
+    cPlayerDetails details = Award.Details;
+    details.MembershipNumber = MembershipNumber;
+    details.SetNameComponents("", "", "");
+    if (MemberNames) MemberNames(MembershipNumber, details);
+    Award.Details = std::move(details);
 }
 
 int SaveAwardChanges(cDatabase& Db, const std::vector<AwardRow>& Awards, double Today) {

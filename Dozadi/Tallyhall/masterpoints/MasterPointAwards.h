@@ -98,7 +98,8 @@ void MarkAll(std::vector<AwardRow>& Awards, std::int32_t Status);
 // Smith's membership record" ("Select James' membership record").
 std::string AllocateCaption(const AwardRow& Award, std::int16_t NameFormat);
 
-// Gives the award to a member: the number and the member's names.
+// Gives the award to a member: the number and the member's names. A name
+// lookup that raises leaves the award as it was.
 void AllocateToMember(AwardRow& Award, std::int32_t MembershipNumber, const MemberNamesFn& MemberNames);
 
 // Writes every changed award (status with DateCredited stamped Today,

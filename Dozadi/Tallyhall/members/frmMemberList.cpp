@@ -594,21 +594,31 @@ void frmMemberList::mnuViewClubname_Click() {
     UpdateCaption();
 }
 
+// The calendar and the member chooser the competition windows open, modal
+// over the window that asks.
+void frmMemberList::pickDateFor(Label* target, std::string_view caption, Form& owner) {
+    if (!calendar_) calendar_ = std::make_unique<frmCalendar>();
+    calendar_->Load();
+    calendar_->Initialise(target, caption, false, kNoDate);
+    calendar_->Show(vbModal, &owner);
+}
+
+std::int32_t frmMemberList::chooseMemberFor(Label* target, std::string_view caption, Form& owner) {
+    if (!memberChooser_) memberChooser_ = std::make_unique<frmChooseMember>();
+    memberChooser_->Load();
+    memberChooser_->Initialise(target, caption);
+    memberChooser_->Show(vbModal, &owner);
+    return memberChooser_->SelectedMember;
+}
+
 frmCompetitions& frmMemberList::competitions() {
     if (!competitions_) {
         competitions_ = std::make_unique<frmCompetitions>();
         competitions_->PickDate = [this](Label* target, Form& owner) {
-            if (!calendar_) calendar_ = std::make_unique<frmCalendar>();
-            calendar_->Load();
-            calendar_->Initialise(target, "Competition Date", false, kNoDate);
-            calendar_->Show(vbModal, &owner);
+            pickDateFor(target, "Competition Date", owner);
         };
-        competitions_->ChooseMemberInto = [this](Label* target, Form& owner) -> std::int32_t {
-            if (!memberChooser_) memberChooser_ = std::make_unique<frmChooseMember>();
-            memberChooser_->Load();
-            memberChooser_->Initialise(target, "Select member for Master Points");
-            memberChooser_->Show(vbModal, &owner);
-            return memberChooser_->SelectedMember;
+        competitions_->ChooseMemberInto = [this](Label* target, Form& owner) {
+            return chooseMemberFor(target, "Select member for Master Points", owner);
         };
     }
     return *competitions_;
@@ -618,17 +628,10 @@ frmMasterPoints& frmMemberList::masterPoints() {
     if (!masterPoints_) {
         masterPoints_ = std::make_unique<frmMasterPoints>();
         masterPoints_->PickDate = [this](Label* target, std::string_view caption, Form& owner) {
-            if (!calendar_) calendar_ = std::make_unique<frmCalendar>();
-            calendar_->Load();
-            calendar_->Initialise(target, caption, false, kNoDate);
-            calendar_->Show(vbModal, &owner);
+            pickDateFor(target, caption, owner);
         };
-        masterPoints_->ChooseMember = [this](std::string_view caption, Form& owner) -> std::int32_t {
-            if (!memberChooser_) memberChooser_ = std::make_unique<frmChooseMember>();
-            memberChooser_->Load();
-            memberChooser_->Initialise(nullptr, caption);
-            memberChooser_->Show(vbModal, &owner);
-            return memberChooser_->SelectedMember;
+        masterPoints_->ChooseMember = [this](std::string_view caption, Form& owner) {
+            return chooseMemberFor(nullptr, caption, owner);
         };
     }
     return *masterPoints_;

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class NamePicker;
 class frmChangeDatabase;
@@ -104,6 +105,8 @@ private:
     void mnuViewClubname_Click();
     void mnuViewCompetitions_Click();
     void mnuPlayerMP_Click();
+    void pickDateFor(dz::forms::Label* target, std::string_view caption, dz::forms::Form& owner);
+    std::int32_t chooseMemberFor(dz::forms::Label* target, std::string_view caption, dz::forms::Form& owner);
     void mnuRepBBO_Click();
     // Opens the report builder for a kind of report.
     void openReport(const char* fileName, const char* reportType, bool withDateRange);

@@ -178,6 +178,22 @@ TEST_F(ImportCompetitions, OnlyCompetitionsNotHeldHereAreOfferedAndTheOutcomeIsR
     EXPECT_EQ(refreshed, 4);
 }
 
+TEST_F(ImportCompetitions, NamesAreComparedAsTextNotAsPatterns) {
+    sql("Insert into Competitions (CompetitionName, CompetitionDate) Values ('Club Cup', 38400)");
+    sql("Insert into Competitions (CompetitionName, CompetitionDate) Values ('Top Pairs', 38401)");
+    otherCompetition(1, "Club_Cup", "38400");  // "_" would match the blank as a pattern
+    otherCompetition(2, "T%Pairs", "38401");   // stored "T%pPairs": would match "Top Pairs"
+    otherCompetition(3, "TOP PAIRS", "38401"); // the same name but for case: held
+    script.expectBox("New Competition Found", "Import T%Pairs: Pairs held on 18 Feb 2005?", vbYes)
+        .expectBox("New Competition Found", "Import Club_Cup: Pairs held on 17 Feb 2005?", vbYes)
+        .expectTitle("Import Completed", vbOK);
+    importFrom(kOther);
+    script.verify();
+    EXPECT_EQ(scalar("Select group_concat(CompetitionName, ',') From (Select CompetitionName From Competitions "
+                     "Order By CompetitionName)"),
+              "Club Cup,Club_Cup,T%pPairs,Top Pairs");
+}
+
 TEST_F(ImportCompetitions, ACompetitionWithoutANameOrDateIsNotImportedTwice) {
     otherSql({"Insert into Competitions (ID, CompetitionName, CompetitionDate) Values (1, Null, 38357)",
               "Insert into Competitions (ID, CompetitionName, CompetitionDate) Values (2, 'Undated', Null)"});

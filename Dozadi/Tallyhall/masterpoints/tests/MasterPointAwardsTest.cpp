@@ -5,6 +5,7 @@
 #include "Tallyhall/masterpoints/MasterPointAwards.h"
 #include "Tallyhall/masterpoints/tests/AwardsCalculator.h"
 #include "Tallyhall/testing/TallyhallTesting.h"
+#include "platform/base/Error.h"
 #include "platform/runtime/DateTime.h"
 
 using awardstest::AwardsCalculator;
@@ -235,6 +236,11 @@ TEST_F(MasterPointAwards, AllocationNamesTheChooserAndTakesTheMember) {
     EXPECT_EQ(AllocateCaption(a, 5), "Select membership record");
 
     a.Details.SetName("Gus Guest");
+    const MemberNamesFn failing = [](std::int32_t, cPlayerDetails&) { dz::com::raise("Names", "server gone"); };
+    EXPECT_THROW(AllocateToMember(a, 12, failing), dz::com::Error);
+    EXPECT_TRUE(a.IsNonMember());
+    EXPECT_EQ(who(a), "Gus Guest");
+
     AllocateToMember(a, 12, names);
     EXPECT_EQ(a.Details.MembershipNumber, 12);
     EXPECT_FALSE(a.IsNonMember());
