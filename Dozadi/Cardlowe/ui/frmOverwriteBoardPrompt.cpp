@@ -11,8 +11,7 @@
 using namespace dz::forms;
 
 frmOverwriteBoardPrompt::frmOverwriteBoardPrompt(QWidget* parent) : Form("frmOverwriteBoardPrompt", parent) {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     setCaption("Overwrite existing hands?");
     auto* layout = new QVBoxLayout(client());
     auto* prompt = addControl<Label>("lbPrompt");

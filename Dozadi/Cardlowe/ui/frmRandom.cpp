@@ -23,8 +23,7 @@ constexpr const char* kRowTexts[] = {"to rotate clockwise", "to swap N with S an
 } // namespace
 
 frmRandom::frmRandom(QWidget* parent) : Form("frmRandom", parent) {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     setCaption("Random Rotate or Merge");
     Rnd = [] {
         static std::mt19937 engine{std::random_device{}()};

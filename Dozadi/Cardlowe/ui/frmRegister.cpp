@@ -27,8 +27,7 @@ constexpr FileKind kKinds[] = {
 } // namespace
 
 frmRegister::frmRegister(QWidget* parent) : Form("frmRegister", parent) {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     setCaption("Register as file handler");
     auto* layout = new QVBoxLayout(client());
     int n = 1;

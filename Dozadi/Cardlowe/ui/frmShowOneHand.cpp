@@ -14,8 +14,7 @@
 using namespace dz::forms;
 
 frmShowOneHand::frmShowOneHand(QWidget* parent) : Form("frmShowOneHand", parent) {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     setCaption("Show single hand");
     auto bold = [](QWidget* w, double points = 9.75) { setControlFont(w, "MS Sans Serif", points, true); };
     auto* board = addControl<Label>("Label1");

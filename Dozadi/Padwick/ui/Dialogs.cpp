@@ -15,11 +15,6 @@ namespace padwick::ui {
 
 namespace {
 
-void fixedDialog(Form& f) {
-    f.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                     Qt::MSWindowsFixedSizeDialogHint);
-}
-
 // A dialog without a close box.
 void noCloseBox(Form& f) {
     f.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);

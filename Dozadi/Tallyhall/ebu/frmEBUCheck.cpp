@@ -3,6 +3,7 @@
 #include "Tallyhall/globals/Globals.h"
 #include "data/cDatabase.h"
 #include "platform/base/Error.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/App.h"
 #include "platform/forms/CommonControls.h"
 #include "platform/forms/Controls.h"
@@ -44,8 +45,7 @@ frmEBUCheck::frmEBUCheck(cDatabase& db, QWidget* parent) : Form("frmEBUCheck", p
 frmEBUCheck::~frmEBUCheck() = default;
 
 void frmEBUCheck::build() {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     setCaption("Check EBU Database");
     auto* main = new QGridLayout(client());
 

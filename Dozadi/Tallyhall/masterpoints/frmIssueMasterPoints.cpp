@@ -53,8 +53,7 @@ QHBoxLayout* indented(QWidget* w) {
 
 frmIssueMasterPoints::frmIssueMasterPoints(QWidget* parent) : Form("frmIssueMasterPoints", parent) {
     setCaption("Issue Master Points");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     auto* column = new QVBoxLayout(client());
 
     column->addWidget(textLabel(*this, "Intro",

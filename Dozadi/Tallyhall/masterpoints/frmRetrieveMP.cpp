@@ -30,8 +30,7 @@ Label* textLabel(Form& form, const char* name, const char* text) {
 
 frmRetrieveMP::frmRetrieveMP(QWidget* parent) : Form("frmRetrieveMP", parent) {
     setCaption("Retrieve Master Points");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     auto* column = new QVBoxLayout(client());
     column->addWidget(textLabel(*this, "Label1",
                                 "Whenever you mark Master Points as credited, Tallyhall records the date on which you "

@@ -30,24 +30,9 @@ void makeBold(QWidget* w) {
 }
 
 QHBoxLayout* okCancel(Form& form) {
-    auto* ok = form.addControl<CommandButton>("OK");
-    ok->setCaption("OK");
-    ok->setDefault(true);
-    auto* cancel = form.addControl<CommandButton>("Cancel");
-    cancel->setCaption("Cancel");
-    cancel->setCancel(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (auto* b : {ok, cancel}) {
-        b->setFixedWidth(twipsToPixels(1215));
-        buttons->addWidget(b);
-    }
-    return buttons;
-}
-
-void fixedDialog(Form& form) {
-    form.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                        Qt::MSWindowsFixedSizeDialogHint);
+    const OkCancelButtons buttons = addOkCancelButtons(form);
+    for (auto* b : {buttons.ok, buttons.cancel}) b->setFixedWidth(twipsToPixels(1215));
+    return buttons.row;
 }
 
 } // namespace

@@ -16,8 +16,7 @@ using namespace dz::forms;
 using dz::com::Variant;
 
 frmCalendar::frmCalendar(QWidget* parent) : Form("frmCalendar", parent) {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     auto* grid = new QGridLayout(client());
     const DateSelectorArea host = AddDateSelector(*this);
     selector_ = host.selector;

@@ -3,6 +3,7 @@
 #include "QelMembership/MembershipDatabase.h"
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/members/MembersLogic.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/App.h"
 #include "platform/forms/CommonDialog.h"
 #include "platform/forms/Help.h"
@@ -16,8 +17,7 @@ using namespace dz::forms;
 
 frmChangeDatabase::frmChangeDatabase(QWidget* parent) : Form("frmChangeDatabase", parent) {
     setCaption("Select Database Location");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     auto* grid = new QGridLayout(client());
 
     auto* label1 = addControl<Label>("Label1");

@@ -14,8 +14,7 @@ using namespace dz::forms;
 
 frmClubName::frmClubName(QWidget* parent) : Form("frmClubName", parent) {
     setCaption("Club Name and settings");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     auto* grid = new QGridLayout(client());
     auto* label1 = addControl<Label>("Label1");
     label1->setCaption("Please specify the name of your club:");

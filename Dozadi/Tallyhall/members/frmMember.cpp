@@ -40,8 +40,7 @@ constexpr std::int16_t kPercentage = BridgeShares::nfAllowDecimal | BridgeShares
 
 frmMember::frmMember(QWidget* parent) : Form("frmMember", parent) {
     setCaption("Member details");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     buildControls();
 }
 

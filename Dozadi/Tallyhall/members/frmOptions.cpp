@@ -16,8 +16,7 @@ constexpr std::int32_t kWhite = 0xFFFFFF;
 
 frmOptions::frmOptions(QWidget* parent) : Form("frmOptions", parent) {
     setCaption("Options");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     auto* grid = new QGridLayout(client());
 
     auto* frame2 = addControl<Frame>("Frame2");

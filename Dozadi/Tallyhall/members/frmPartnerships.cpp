@@ -4,6 +4,7 @@
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/members/MemberRecord.h"
 #include "Tallyhall/members/frmCalendar.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/Menu.h"
 #include "platform/forms/Units.h"
 #include "platform/outside/NamePicker/NamePicker.h"
@@ -99,8 +100,7 @@ void frmChooseMember::Cancel_Click() {
 // ---- partnership details -------------------------------------------------------------------
 
 frmPartnerDetails::frmPartnerDetails(QWidget* parent) : Form("frmPartnerDetails", parent) {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     auto* grid = new QGridLayout(client());
     auto label = [&](const char* name, const char* caption) {
         auto* l = addControl<Label>(name);

@@ -32,8 +32,7 @@ double dayAndMonth(const std::string& text, const char* year, double fallback) {
 
 frmPolicies::frmPolicies(QWidget* parent) : Form("frmPolicies", parent) {
     setCaption("Club Payment Policies");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     auto* grid = new QGridLayout(client());
     auto* label1 = addControl<Label>("Label1");
     label1->setCaption("You can have different repayment policies for different types of member.  Please select the "

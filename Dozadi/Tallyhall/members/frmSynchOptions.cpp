@@ -11,8 +11,7 @@ using namespace dz::forms;
 
 frmSynchOptions::frmSynchOptions(QWidget* parent) : Form("frmSynchOptions", parent) {
     setCaption("Select synchronisation options");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     auto* grid = new QGridLayout(client());
     auto* label = addControl<Label>("Label1");
     label->setCaption("New members in archive will always be added.  In addition...");

@@ -6,6 +6,11 @@
 
 namespace dz::forms {
 
+void fixedDialog(Form& form) {
+    form.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                        Qt::MSWindowsFixedSizeDialogHint);
+}
+
 OkCancelButtons addOkCancelButtons(Form& form) {
     OkCancelButtons b;
     b.ok = form.addControl<CommandButton>("OK");

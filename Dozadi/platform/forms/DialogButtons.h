@@ -1,5 +1,6 @@
-// The pieces every small dialog of the suite builds the same way: the OK and
-// Cancel buttons at the foot, and a close box that stands for Cancel.
+// The pieces every small dialog of the suite builds the same way: a fixed-size
+// frame, the OK and Cancel buttons at the foot, and a close box that stands
+// for Cancel.
 #pragma once
 
 #include "platform/forms/Form.h"
@@ -11,6 +12,10 @@ class QHBoxLayout;
 namespace dz::forms {
 
 class CommandButton;
+
+// Gives the form the frame of a fixed-size dialog: a title and a close box,
+// no minimise or maximise buttons, no resizing border.
+void fixedDialog(Form& form);
 
 struct OkCancelButtons {
     CommandButton* ok = nullptr;

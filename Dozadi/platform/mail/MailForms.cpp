@@ -17,11 +17,6 @@ namespace dz::mail {
 
 namespace {
 
-void fixedDialog(Form& form) {
-    form.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                        Qt::MSWindowsFixedSizeDialogHint);
-}
-
 Label* caption(Form& form, const char* name, const char* text) {
     auto* label = form.addControl<Label>(name);
     label->setCaption(text);

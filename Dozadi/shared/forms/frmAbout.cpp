@@ -1,4 +1,5 @@
 #include "shared/forms/frmAbout.h"
+#include "platform/forms/DialogButtons.h"
 
 #include "platform/fs/Paths.h"
 
@@ -21,8 +22,7 @@ AboutTexts AboutTexts::Clockwend() { return {"Clockwend", "Clockwend Application
 frmAbout::frmAbout(AboutTexts texts, std::optional<std::filesystem::path> versionFile, QWidget* parent)
     : Form("frmAbout", parent), texts_(std::move(texts)), versionFile_(std::move(versionFile)) {
     // a fixed dialog, kept out of the task bar, placed where new windows go
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     setCaption(texts_.Caption);
 
     auto* layout = new QGridLayout(client());

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/base/Error.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/Help.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/fs/Files.h"
@@ -55,8 +56,7 @@ std::string copyFailureText(const std::error_code& ec) {
 } // namespace
 
 frmProgramFilesWarning::frmProgramFilesWarning(QWidget* parent) : Form("frmProgramFilesWarning", parent) {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     setCaption("Windows Vista Compatibility Warning.");
 
     auto* layout = new QVBoxLayout(client());
