@@ -653,7 +653,9 @@ void frmMember::LookUpEBUNo_Click() {
 
 bool frmMember::SaveMember() {
     MemberEntry e;
-    e.typedNumber = static_cast<std::int32_t>(dz::rt::Val(control<TextBox>("MemberNumber")->Text()));
+    const std::optional<std::int32_t> typed = TypedMembershipNumber(control<TextBox>("MemberNumber")->Text());
+    if (!typed) return false;
+    e.typedNumber = *typed;
     e.amount = dz::rt::Val(control<TextBox>("Amount")->Text());
     e.dateOfBirth = labelDate(control<Label>("DateOfBirth")).value_or(kNoDate);
     e.gender = control<OptionButton>("oMale")->Value() ? 1 : control<OptionButton>("oFemale")->Value() ? 2 : 0;

@@ -187,6 +187,27 @@ TEST_F(MemberDialog, AMemberSavedUnchangedKeepsEveryColumn) {
     }
 }
 
+TEST_F(MemberDialog, AMembershipNumberPast32BitsIsRefusedAndNothingStored) {
+    const std::string members = club("Select group_concat(MembershipNumber) from Members");
+    const std::string bob = row(3);
+    for (int opened : {-1, 3}) {
+        SCOPED_TRACE(opened);
+        script.expectBox("Membership number too large", "99999999999", vbOK);
+        script.onShowModal("frmMember", [](Form& f) {
+            if (c<TextBox>(f, "FirstName")->Text().empty()) c<TextBox>(f, "FirstName")->setText("Dee");
+            c<TextBox>(f, "MemberNumber")->setText("99999999999");
+            c<CommandButton>(f, "AddOrUpdate")->click();
+            EXPECT_TRUE(f.isVisible()) << "the dialog stays open";
+            c<CommandButton>(f, "Cancel")->click();
+        });
+        if (opened == -1) main().control<CommandButton>("AddNew")->click();
+        else main().ShowMember(opened);
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_EQ(club("Select group_concat(MembershipNumber) from Members"), members);
+        EXPECT_EQ(row(3), bob);
+    }
+}
+
 TEST_F(MemberDialog, AMemberWithoutDatesShowsThemEmpty) {
     clubSql(folder, "Update Members Set DateOfJoining = Null, SubsPaid = 'not a date', SubsDue = Null, "
                     "MemberType = 'Junior' Where MembershipNumber = 3");
