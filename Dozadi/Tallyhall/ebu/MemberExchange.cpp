@@ -298,6 +298,14 @@ std::int32_t FindOrAddMember(cDatabase& db, const cPolicies& policies, const Nam
     return id;
 }
 
+namespace {
+// A side of a pair line that names no one: nothing, or only the pair's "&"
+// again ("& &").
+bool isNameless(const NameParts& n) {
+    return (n.FirstName + n.MiddleInitials + n.LastName).find_first_not_of('&') == std::string::npos;
+}
+} // namespace
+
 void ImportNamesFile(cDatabase& db, const cPolicies& policies, std::string_view path) {
     try {
         auto bytes = dz::fs::readFile(path);
@@ -318,11 +326,18 @@ void ImportNamesFile(cDatabase& db, const cPolicies& policies, std::string_view 
             if (names.find('&', 1) != std::string::npos) {
                 NameParts first, second;
                 SplitPairNames(names, first, second);
-                inTransaction(db, [&] {
-                    const std::int32_t a = FindOrAddMember(db, policies, first, handicap);
-                    const std::int32_t b = FindOrAddMember(db, policies, second, handicap);
-                    db.MakeRegularPartnership(a, b, -1, false, "");
-                });
+                // A side of the "&" without a name ("John &", "& &") adds no
+                // nameless member: the other name alone is imported.
+                const bool hasFirst = !isNameless(first), hasSecond = !isNameless(second);
+                if (hasFirst && hasSecond) {
+                    inTransaction(db, [&] {
+                        const std::int32_t a = FindOrAddMember(db, policies, first, handicap);
+                        const std::int32_t b = FindOrAddMember(db, policies, second, handicap);
+                        db.MakeRegularPartnership(a, b, -1, false, "");
+                    });
+                } else if (hasFirst || hasSecond) {
+                    inTransaction(db, [&] { FindOrAddMember(db, policies, hasFirst ? first : second, handicap); });
+                }
             } else {
                 const NameParts single = BridgeShares::SplitName(names);
                 inTransaction(db, [&] { FindOrAddMember(db, policies, single, handicap); });

@@ -182,6 +182,17 @@ TEST_F(ExchangeTest, APlayerPartneredWithThemselfStopsTheFileAtThatLine) {
     EXPECT_THROW(ImportNamesFile(db, policies, "C:\\Club\\Missing.txt"), dz::com::Error);
 }
 
+TEST_F(ExchangeTest, ASideOfAPairLineWithoutANameAddsNoMember) {
+    dz::fs::writeFile("C:\\Club\\Pair Names.txt",
+                      "John Smith &\r\n& &\r\n  &\t & @45\r\nAnn Lee & \r\n");
+    ImportNamesFile(db, policies, "C:\\Club\\Pair Names.txt");
+    EXPECT_EQ(q("SELECT group_concat(FirstName || '|' || MiddleInitials || '|' || LastName, ',') FROM (SELECT * "
+                "FROM Members ORDER BY MembershipNumber)"),
+              "John||Smith,Ann||Lee");
+    EXPECT_EQ(count("Trim(FirstName || MiddleInitials || LastName) = ''"), "0");
+    EXPECT_EQ(q("SELECT count(*) FROM Partnerships"), "0");
+}
+
 TEST_F(ExchangeTest, NamesFilesOfOddLinesNeverBreakTheImport) {
     const std::string longName(1 << 16, 'x');
     dz::fs::writeFile("C:\\Club\\Odd.txt", "@\r\n@@\r\n&\r\n'%\"\r\n" + longName + "\r\n");
