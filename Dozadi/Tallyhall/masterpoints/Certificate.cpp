@@ -145,7 +145,7 @@ void cCertificateLine::Parse(std::string_view CertLine, std::string_view Default
             break;
         }
         case 'M': case 'm': MaxPossibleFont = true; break;
-        case '#': break;
+        case '#': current.Append("#"); break; // "##" is a "#" of the text
         default:
             if (code >= '0' && code <= '9') {
                 cCertificateText& run = startNewRun();

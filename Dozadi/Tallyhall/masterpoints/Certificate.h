@@ -7,7 +7,8 @@
 // starts a code: F<font>#, B/b, I/i, U/u (bold, italic, underline on/off),
 // R/r (right-justified from here on), C<number># (colour), a size in points
 // (digits up to the next "#"), M/m (fit the line to the width), "##"
-// (nothing); any other "#x" prints as it stands. A code that changes an
+// (a "#" of the text: the plug-in doubles every "#" of the names and other
+// values it puts in); any other "#x" prints as it stands. A code that changes an
 // attribute after text starts a new run with a copy of the attributes.
 //
 // Nothing is caught here: a size or colour that is no number fails Parse

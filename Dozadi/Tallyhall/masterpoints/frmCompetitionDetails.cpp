@@ -445,7 +445,8 @@ void frmCompetitionDetails::mnuAmend_Click() {
     const std::size_t i = static_cast<std::size_t>(MouseRow - 1);
     CompetitionAward& a = CompetitionAwards[i];
     frmMPDetails& dialog = awardDialog();
-    dialog.Initialise(GovAcronym, EditedID, StoredName, StoredDate, CurrentLevel, CurrentColour, a.SessionNo,
+    // The award's own colour decides whether its points must be whole.
+    dialog.Initialise(GovAcronym, EditedID, StoredName, StoredDate, CurrentLevel, a.Colour, a.SessionNo,
                       a.MembershipNumber, a.PlayerName, a.Points, a.Status, false);
     dialog.Show(vbModal, this);
     if (dialog.Cancelled) return;

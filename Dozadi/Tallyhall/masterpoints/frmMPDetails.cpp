@@ -147,6 +147,7 @@ void frmMPDetails::Initialise(std::string_view GovBody, std::int32_t, std::strin
     Updating = false;
 
     ExistingAward = !MemName.empty() || MemberNo >= 0;
+    StoredPointsText.clear();
     auto* member = control<Label>("MemberName");
     auto* nonMember = control<TextBox>("NonMemberName");
     auto* nonMemberBox = control<CheckBox>("cbNonMember");
@@ -162,8 +163,10 @@ void frmMPDetails::Initialise(std::string_view GovBody, std::int32_t, std::strin
         Updating = false;
         nonMemberBox->setEnabled(false);
         control<CommandButton>("ChooseMember")->setEnabled(false);
+        StoredPoints = CurrentPoints;
+        StoredPointsText = PointsText(CurrentPoints);
         Updating = true;
-        points->setText(PointsText(CurrentPoints));
+        points->setText(StoredPointsText);
         Updating = false;
         SelectStatus(Status);
     } else {
@@ -190,8 +193,13 @@ void frmMPDetails::SelectStatus(std::int32_t status) { SelectItemByData(*control
 void frmMPDetails::CheckEntries() {
     const bool whole = !CurrentCalculator.isNothing() &&
                        CurrentCalculator.call("MustBeInteger", {Variant(static_cast<std::int16_t>(Colour))}).toBool();
-    BridgeShares::FormTextBox points(control<TextBox>("tbPoints"));
-    Award = BridgeShares::NumericBoxValue(points, Updating, whole ? 0 : BridgeShares::nfAllowDecimal);
+    auto* pointsBox = control<TextBox>("tbPoints");
+    if (ExistingAward && !StoredPointsText.empty() && pointsBox->Text() == StoredPointsText) {
+        Award = StoredPoints;
+    } else {
+        BridgeShares::FormTextBox points(pointsBox);
+        Award = BridgeShares::NumericBoxValue(points, Updating, whole ? 0 : BridgeShares::nfAllowDecimal);
+    }
     BridgeShares::FormTextBox session(control<TextBox>("tbSession"));
     bool guard = false;
     const double s = BridgeShares::NumericBoxValue(session, guard, 0);

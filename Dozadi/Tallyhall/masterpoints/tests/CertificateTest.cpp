@@ -70,7 +70,10 @@ struct ParseCase {
 
 TEST(CertificateMarkup, LinesParseIntoRuns) {
     const std::vector<ParseCase> cases = {
-        {"##", 0, false, {"|12|"}},
+        {"##", 0, false, {"#|12|"}},
+        {"#^#18##BVisitor ##2", 2, false, {"Visitor #2|18|B"}},
+        {"Ann ##Cx Lee", 0, false, {"Ann #Cx Lee|12|"}},
+        {"x##14##B##", 0, false, {"x#14#B#|12|"}},
         {"a# b", 0, false, {"a# b|12|"}},
         {"a#.b", 0, false, {"a#.b|12|"}},
         {"end#", 0, false, {"end#|12|"}},

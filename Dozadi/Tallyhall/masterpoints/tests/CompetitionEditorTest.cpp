@@ -139,6 +139,28 @@ TEST_F(CompetitionEditor, AStoredCompetitionOpensWithItsValuesAndAwardsAndSavesC
               "14102");
 }
 
+TEST_F(CompetitionEditor, AnAwardOfOneAndAHalfOpenedAndSavedStaysOneAndAHalf) {
+    // A local event whose Local points are whole; the award was stored with
+    // a half (by the scoring program or an earlier version).
+    clubSql(folder, "Insert into Competitions (CompetitionName, CompetitionDate, NatCode, MasterPointsType, "
+                    "MasterPointsColour) Values ('Cup', 45418, 'EBU', 1, 1)");
+    clubSql(folder, "Insert into MasterPoints (CompetitionID, SessionNo, MembershipNumber, NonMemberName, "
+                    "MasterPoints, Colour, Status) Values (1, 1, -1, 'Ann Guest', 1.5, 0, 0)");
+    list().Populate();
+    list().OpenEditor(1);
+    ASSERT_EQ(editor().grid()->Rows(), 2);
+    script.onShowModal("frmMPDetails", [](Form& f) {
+        EXPECT_EQ(f.control<TextBox>("tbPoints")->Text(), "1.5");
+        f.control<CommandButton>("OK")->click();
+    });
+    script.expectPopup("mnuFloater", "mnuAmend");
+    rightClickAward(1);
+    c<CommandButton>("OK")->click();
+    EXPECT_FALSE(editor().isVisible());
+    EXPECT_EQ(q("SELECT MasterPoints || ':' || Colour FROM MasterPoints"), "1.5:0");
+    EXPECT_EQ(script.pending(), 0u);
+}
+
 TEST_F(CompetitionEditor, ACompetitionDeletedMeanwhileIsNotFoundAndNotSaved) {
     clubSql(folder, "Insert into Competitions (CompetitionName, CompetitionDate, NatCode, MasterPointsType) Values ('Cup', 38357, 'EBU', 1)");
     list().Populate();
