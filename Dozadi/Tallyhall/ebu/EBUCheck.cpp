@@ -44,16 +44,23 @@ std::vector<std::string> split(std::string_view text, char separator) {
     }
 }
 
+[[noreturn]] void cancelled() {
+    throw dz::com::Error(dz::com::vbObjectError, "GetEBUMembershipList", "Cancelled by user");
+}
+
 // Lines of a file ended by CR LF, LF or CR, read a piece at a time. A line
 // longer than any record keeps its first kMaxLine bytes; the rest is skipped,
-// so an endless line cannot fill the memory.
+// so an endless line cannot fill the memory. Inside a long line keepGoing
+// runs after every kMaxLine bytes, so a cancel need not wait for a line
+// ending that may be gigabytes away.
 class LineReader {
 public:
     static constexpr std::size_t kMaxLine = 64 * 1024;
-    explicit LineReader(std::istream& in) : in_(in) {}
+    LineReader(std::istream& in, const std::function<bool()>& keepGoing) : in_(in), keepGoing_(keepGoing) {}
     bool next(std::string& line) {
         line.clear();
         bool any = false;
+        std::size_t read = 0;
         for (;;) {
             int c = in_.get();
             if (c == std::char_traits<char>::eof())
@@ -68,16 +75,15 @@ public:
             }
             if (line.size() < kMaxLine)
                 line.push_back(static_cast<char>(c));
+            if (++read % kMaxLine == 0 && keepGoing_ && !keepGoing_())
+                cancelled();
         }
     }
 
 private:
     std::istream& in_;
+    const std::function<bool()>& keepGoing_;
 };
-
-[[noreturn]] void cancelled() {
-    throw dz::com::Error(dz::com::vbObjectError, "GetEBUMembershipList", "Cancelled by user");
-}
 
 } // namespace
 
@@ -267,7 +273,7 @@ long LoadMembershipCsv(cDatabase& db, std::string_view csvPath, const std::funct
     try {
         conn.Execute("Delete From " + db.EBUMembersTable());
         auto rs = db.OpenRecordset(db.EBUMembersTable(), dz::ado::adOpenDynamic, true);
-        LineReader lines(in);
+        LineReader lines(in, keepGoing);
         std::string raw;
         while (lines.next(raw)) {
             if (keepGoing && !keepGoing())

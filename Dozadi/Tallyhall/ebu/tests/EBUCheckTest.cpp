@@ -140,6 +140,20 @@ TEST_F(EBUCsvLoad, CancelKeepsTheRowsReadSoFar) {
     EXPECT_EQ(q("SELECT group_concat(EBUNumber) FROM EBUMembershipList"), "5");
 }
 
+TEST_F(EBUCsvLoad, ACancelIsHeardInsideALongLine) {
+    listed(99, "Old", "Row");
+    // One "line" of 4 MiB with no ending, as an unpacked bomb would hold.
+    const std::string csv = "1," + std::string(4u << 20, '\0') + "\r\n2,F,L,AB\r\n";
+    long asked = 0;
+    EXPECT_EQ(load(csv, [&] { return ++asked > 0; }), 1);
+    EXPECT_GE(asked, long((4u << 20) / (64u * 1024))) << "asked every 64 KiB, not once per line";
+    asked = 0;
+    dz::com::Error e(0, "", "");
+    EXPECT_EQ(errorOf([&] { load(csv, [&] { return ++asked < 3; }); }, &e), dz::com::vbObjectError);
+    EXPECT_EQ(e.description(), "Cancelled by user");
+    EXPECT_EQ(asked, 3);
+}
+
 TEST_F(EBUCsvLoad, AMissingFileLeavesTheListAlone) {
     listed(99, "Old", "Row");
     EXPECT_EQ(errorOf([&] { LoadMembershipCsv(db, "C:\\Temp\\none.csv", {}); }), 53);
