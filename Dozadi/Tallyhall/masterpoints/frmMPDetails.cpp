@@ -3,6 +3,7 @@
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/masterpoints/CompetitionDetails.h"
 #include "platform/forms/Controls.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/Units.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
@@ -19,7 +20,7 @@ using dz::com::Variant;
 
 frmMPDetails::frmMPDetails(QWidget* parent) : Form("frmMPDetails", parent) {
     setCaption("Master Points Details");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     auto label = [this](const char* name, const char* caption, int left, int top, int width) {
         auto* l = addControl<Label>(name);
         l->setCaption(caption);
@@ -75,6 +76,7 @@ frmMPDetails::frmMPDetails(QWidget* parent) : Form("frmMPDetails", parent) {
     cancel->setCancel(true);
     Move(cancel, 4200, 3180, 1140, 375);
     setClientSize(5460, 3690);
+    setFixedSize(size()); // a fixed border: the dialog cannot be resized
 
     connect(choose, &CommandButton::Click, this, [this] { ChooseMember_Click(); });
     connect(nonMemberBox, &CheckBox::Click, this, [this] { cbNonMember_Click(); });

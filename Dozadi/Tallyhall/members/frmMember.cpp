@@ -87,27 +87,29 @@ void frmMember::buildControls() {
     grid->addWidget(prompt, row, 0, 1, 3);
     grid->addWidget(number, row++, 3);
 
+    // The fields are made in the order they read, left to right and down:
+    // that is their tab order (the name before the nickname).
     auto* title = addControl<ComboBox>("Title", nullptr, vbComboDropdown);
     grid->addWidget(label("lTitle", "Title:"), row, 0);
-    grid->addWidget(title, row, 1);
-    grid->addWidget(label("lKnownAs", "Nickname:"), row, 2);
-    grid->addWidget(text("KnownAs"), row++, 3);
+    grid->addWidget(title, row++, 1);
     grid->addWidget(label("lFirst", "First name"), row, 0);
     grid->addWidget(label("lInitials", "Initials"), row, 1);
     grid->addWidget(label("lSurname", "Surname"), row++, 2);
     grid->addWidget(text("FirstName"), row, 0);
     grid->addWidget(text("Initials"), row, 1);
     grid->addWidget(text("Surname"), row++, 2, 1, 2);
+    grid->addWidget(label("lKnownAs", "Nickname:"), row, 0);
+    grid->addWidget(text("KnownAs"), row, 1);
 
     auto* ebuRow = new QHBoxLayout;
     ebuRow->addWidget(text("EBUNo"));
     ebuRow->addWidget(button("LookUpEBUNo", "?"));
-    grid->addWidget(label("lEBU", "EBU No."), row, 0);
-    grid->addLayout(ebuRow, row, 1);
-    grid->addWidget(label("lBBO", "BBO Handle"), row, 2);
-    grid->addWidget(text("BBOName"), row++, 3);
-    grid->addWidget(label("lEmail", "Email:"), row, 0);
-    grid->addWidget(text("email"), row++, 1, 1, 3);
+    grid->addWidget(label("lEBU", "EBU No."), row, 2);
+    grid->addLayout(ebuRow, row++, 3);
+    grid->addWidget(label("lBBO", "BBO Handle"), row, 0);
+    grid->addWidget(text("BBOName"), row, 1);
+    grid->addWidget(label("lEmail", "Email:"), row, 2);
+    grid->addWidget(text("email"), row++, 3);
 
     grid->addWidget(label("lHouse", "House name/no:"), row, 0);
     grid->addWidget(text("HouseID"), row, 1);
@@ -201,6 +203,10 @@ void frmMember::buildControls() {
     lCurrent->setCaption("Current:");
     auto* lJoining = addControl<Label>("lJoining", handicaps);
     lJoining->setCaption("Parwell initial value:");
+    hGrid->addWidget(lCurrent, 0, 0);
+    hGrid->addWidget(addControl<TextBox>("CurrentHandicap", handicaps), 0, 1);
+    hGrid->addWidget(lJoining, 0, 2);
+    hGrid->addWidget(addControl<TextBox>("JoiningHandicap", handicaps), 0, 3);
     auto* lSeed = addControl<Label>("lSeedDate", handicaps);
     lSeed->setCaption("Date for Parwell Initial Value");
     auto* seedDate = addControl<Label>("SeedDate", handicaps);
@@ -208,10 +214,6 @@ void frmMember::buildControls() {
     seedDate->setMinimumWidth(twipsToPixels(1400));
     auto* seedCalendar = addControl<CommandButton>("SeedDateCalendar", handicaps);
     seedCalendar->setCaption("Calendar");
-    hGrid->addWidget(lCurrent, 0, 0);
-    hGrid->addWidget(addControl<TextBox>("CurrentHandicap", handicaps), 0, 1);
-    hGrid->addWidget(lJoining, 0, 2);
-    hGrid->addWidget(addControl<TextBox>("JoiningHandicap", handicaps), 0, 3);
     hGrid->addWidget(lSeed, 1, 0, 1, 2);
     hGrid->addWidget(seedDate, 1, 2);
     hGrid->addWidget(seedCalendar, 1, 3);
@@ -414,6 +416,9 @@ bool frmMember::Initialise(std::int32_t MembershipID) {
         if (!LoadMember(MembershipID)) return false;
     }
     UpdateButtons();
+    // The dialog stays loaded between uses and would keep the focus where the
+    // last one left it (on Add, say): every use starts in the first field.
+    control<TextBox>("MemberNumber")->setFocus();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/forms/Events.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/Menu.h"
+#include "platform/forms/Units.h"
 #include "platform/forms/testing/Screenshot.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
@@ -178,6 +179,53 @@ TEST_F(CompetitionEditor, ACompetitionDeletedMeanwhileIsNotFoundAndNotSaved) {
     script.expectBox("Competition Not Found", "Competition no longer in database", vbOK);
     list().OpenEditor(1);
     EXPECT_EQ(list().grid()->Rows(), 1);
+}
+
+// As the competitions list and the awards browser do: the grid takes what
+// the window gains, the right-hand frame keeps to the right edge and the
+// buttons to the bottom right; below the size it opened at nothing moves.
+TEST_F(CompetitionEditor, TheGridAndFramesFollowTheWindowAsItGrows) {
+    ASSERT_TRUE(menuItem(list(), "mnuCompNew")->click());
+    auto* grid = editor().grid();
+    auto* info = c<QWidget>("CompetitionInformation");
+    auto* buttons = c<QWidget>("ButtonFrame");
+    struct Place {
+        int gridWidth, gridHeight, infoLeft, infoTop, buttonsLeft, buttonsTop;
+    };
+    auto place = [&] {
+        return Place{Width(grid), Height(grid), Left(info), Top(info), Left(buttons), Top(buttons)};
+    };
+    const Place design = place();
+    const int width = editor().ScaleWidth(), height = editor().ScaleHeight();
+    constexpr int kPixel = 30; // twips lost to whole pixels
+    struct Case {
+        int dw, dh;         // the window's growth over its size at load
+        int gw, gh, fx, fy; // the grid's growth, the frames' shift
+    };
+    // In turn: smaller than at load, larger, wider but lower (the height
+    // keeps what the last larger size gave it), back to the size at load.
+    for (const Case& k : {Case{-900, -600, 0, 0, 0, 0}, Case{1500, 900, 1500, 900, 1500, 900},
+                          Case{600, -600, 600, 900, 600, 900}, Case{0, 0, 0, 0, 0, 0}}) {
+        editor().setClientSize(width + k.dw, height + k.dh);
+        const Place now = place();
+        EXPECT_NEAR(now.gridWidth, design.gridWidth + k.gw, kPixel) << k.dw << "x" << k.dh;
+        EXPECT_NEAR(now.gridHeight, design.gridHeight + k.gh, kPixel) << k.dw << "x" << k.dh;
+        EXPECT_NEAR(now.infoLeft, design.infoLeft + k.fx, kPixel) << k.dw << "x" << k.dh;
+        EXPECT_EQ(now.infoTop, design.infoTop) << "the right-hand frame keeps its top";
+        EXPECT_NEAR(now.buttonsLeft, design.buttonsLeft + k.fx, kPixel) << k.dw << "x" << k.dh;
+        EXPECT_NEAR(now.buttonsTop, design.buttonsTop + k.fy, kPixel) << k.dw << "x" << k.dh;
+        if (k.dw == 1500 && k.dh == 900) dz::forms::testing::saveScreenshot(editor(), "Tallyhall/frmCompetitionDetails-wide");
+    }
+}
+
+// The award dialog has a fixed border: it cannot be resized, minimised or
+// maximised.
+TEST_F(CompetitionEditor, TheAwardDialogHasAFixedBorder) {
+    frmMPDetails& dialog = editor().awardDialog();
+    dialog.Load();
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
 }
 
 TEST_F(CompetitionEditor, TeamsTakeIMPScoringAndDisableTheList) {

@@ -13,6 +13,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 using namespace dz::forms;
@@ -86,6 +88,53 @@ TEST_F(MemberDialog, ANewMemberTypedInIsListed) {
     EXPECT_EQ(club("Select Address from Members Where MembershipNumber = 6"), "1 High St%c%lTown%c%lShire");
     EXPECT_GE(indexOf("Cara J O'Neill"), 0);
     EXPECT_EQ(script.pending(), 0u);
+}
+
+// A dialog that stays loaded keeps its focus where the last use left it:
+// after Add, the next new member must start in the first field again.
+TEST_F(MemberDialog, AfterAddTheNextNewMemberStartsInTheFirstField) {
+    script.onShowModal("frmMember", [](Form& f) {
+        c<TextBox>(f, "FirstName")->setText("Cara");
+        c<TextBox>(f, "Surname")->setText("Lee");
+        c<CommandButton>(f, "AddOrUpdate")->setFocus();
+        c<CommandButton>(f, "AddOrUpdate")->click();
+    });
+    QWidget* focused = nullptr;
+    script.onShowModal("frmMember", [&focused](Form& f) {
+        focused = f.focusWidget();
+        c<CommandButton>(f, "Cancel")->click();
+    });
+    main().control<CommandButton>("AddNew")->click();
+    main().control<CommandButton>("AddNew")->click();
+    EXPECT_EQ(script.pending(), 0u);
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName().toStdString(), "MemberNumber");
+}
+
+// Tab runs through the fields in the order the dialog's layout reads: the
+// name before the nickname, then the numbers and addresses.
+TEST_F(MemberDialog, TabRunsThroughTheFieldsAsTheLayoutReads) {
+    const std::vector<std::string> expected = {
+        "MemberNumber", "Title",     "FirstName", "Initials",     "Surname",     "KnownAs",    "EBUNo",
+        "LookUpEBUNo",  "BBOName",   "email",     "HouseID",      "PostCode",    "Address",    "CommasToLf",
+        "HomePhone",    "WorkPhone", "MobilePhone", "DOBCalendar", "SetDOBUnknown", "Notes", "JoinCalendar",
+        "MemberType",   "PaidCalendar", "DueCalendar", "Amount",   "Paid",        "CurrentHandicap",
+        "JoiningHandicap", "SeedDateCalendar", "AddOrUpdate", "Cancel"};
+    std::vector<std::string> order;
+    script.onShowModal("frmMember", [&](Form& f) {
+        QWidget* first = c<QWidget>(f, "MemberNumber");
+        QWidget* w = first;
+        do {
+            const std::string name = w->objectName().toStdString();
+            if (std::find(expected.begin(), expected.end(), name) != expected.end() &&
+                std::find(order.begin(), order.end(), name) == order.end())
+                order.push_back(name);
+            w = w->nextInFocusChain();
+        } while (w && w != first);
+        c<CommandButton>(f, "Cancel")->click();
+    });
+    main().control<CommandButton>("AddNew")->click();
+    EXPECT_EQ(order, expected);
 }
 
 TEST_F(MemberDialog, TheArrowsBySurnameStepPastAnnBrownAndSkipRetiredMembers) {
