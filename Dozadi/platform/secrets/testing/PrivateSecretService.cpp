@@ -101,7 +101,7 @@ GVariant* call(GDBusConnection* bus, const char* destination, const char* path, 
 
 } // namespace
 
-PrivateSecretService::PrivateSecretService(Keyring keyring) {
+PrivateSecretService::PrivateSecretService(Keyring keyring) : keyring_(keyring) {
     char pattern[] = "/tmp/dozadi-keyring-XXXXXX";
     if (!::mkdtemp(pattern)) {
         problem_ = "no temporary folder";
@@ -270,6 +270,12 @@ void PrivateSecretService::stopKeyring() {
         stop(keyringPid_);
         if (busPid_ > 0) waitForName("org.freedesktop.secrets", false);
     }
+}
+
+bool PrivateSecretService::restartKeyring() {
+    if (keyringPid_ > 0 || busPid_ <= 0 || keyring_ == Keyring::Absent) return false;
+    problem_.clear();
+    return startKeyring(keyring_ == Keyring::Unlocked);
 }
 
 void PrivateSecretService::stopBus() { stop(busPid_); }

@@ -36,6 +36,9 @@ public:
     bool lock();
     // The keyring program ends, the bus stays.
     void stopKeyring();
+    // The keyring program starts again (after stopKeyring), with the keyrings
+    // it kept; true when it answers.
+    bool restartKeyring();
     // The bus ends too.
     void stopBus();
 
@@ -53,6 +56,7 @@ private:
     int busPid_ = -1;
     int keyringPid_ = -1;
     std::string problem_;
+    Keyring keyring_;
 };
 
 } // namespace dz::secrets::testing
