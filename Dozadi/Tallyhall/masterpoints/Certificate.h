@@ -20,6 +20,7 @@
 #include "shared/Geometry.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,11 +84,24 @@ public:
     void Append(std::string_view text) { m_Text += text; }
     bool IsEmpty() const { return m_Text.empty(); }
     cCertificateText CloneAttributes() const;
+    // The run's extent on the printer; measured once for its text and
+    // attributes, the same extent after that until one of them changes.
     cSize GetSize(CertificatePrinter& printer) const;
     void PrintAt(CertificatePrinter& printer, std::int16_t xco, std::int16_t yco) const;
 
 private:
     void applyFont(CertificatePrinter& printer) const;
+    bool measuredAs(const CertificatePrinter& printer) const;
+
+    // The last measurement and what it was taken with.
+    struct Measured {
+        const CertificatePrinter* printer = nullptr;
+        std::string font, text;
+        std::int16_t size = 0;
+        bool bold = false, italic = false, underlined = false;
+        cSize extent;
+    };
+    mutable std::optional<Measured> measured_;
 };
 
 // One line: its alignment and its runs.
