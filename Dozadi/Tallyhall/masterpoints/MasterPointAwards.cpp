@@ -101,6 +101,9 @@ std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculator
     std::map<LevelKey, std::pair<std::int32_t, std::int32_t>> levels;
     std::map<std::int32_t, cPlayerDetails> names;
     auto rs = Db.OpenRecordset(Query);
+    // The rows are read already: room for all of them at once, rather than
+    // moving every award each time the list outgrows its room.
+    awards.reserve(static_cast<std::size_t>(std::max(0L, rs->RecordCount())));
     for (; !rs->Eof(); rs->MoveNext()) {
         AwardRow a;
         a.CompetitionID = cDatabase::GetNumericField(*rs, "CompetitionID", 0);
@@ -227,6 +230,8 @@ std::vector<AwardLine> ArrangeAwards(std::vector<AwardRow>& Awards, bool NewestF
                                      std::int16_t NameFormat, std::string_view Marker,
                                      const cMPCalculators* Calculators) {
     std::vector<AwardLine> lines;
+    lines.reserve(Awards.size());
+    static const dz::rt::DatePattern dateText("d mmm yyyy"); // read once, not for every line
     // One look at the plug-in for each body and colour shown.
     struct Shown {
         PointsStyle style;
@@ -257,7 +262,7 @@ std::vector<AwardLine> ArrangeAwards(std::vector<AwardRow>& Awards, bool NewestF
                       look->second.style.abbreviation;
         line.PointsColour = look->second.colour;
         line.Status = AwardStatusText(a.Status, Marker);
-        line.Date = a.CompetitionDate == 0 ? std::string() : dz::rt::FormatDate(a.CompetitionDate, "d mmm yyyy");
+        line.Date = a.CompetitionDate == 0 ? std::string() : dateText(a.CompetitionDate);
         line.Competition = a.CompetitionName;
         line.NonMember = a.IsNonMember();
         lines.push_back(std::move(line));

@@ -28,6 +28,59 @@ Qt::Alignment qtAlignment(int a) {
     return h | v;
 }
 
+// A cell: the text, alignment, colours and row data that every cell of a
+// grid has are kept in fields of their own. The item's own list of values
+// grows, and is copied, with each one set, and a grid of many thousand
+// cells spends most of its fill on that list. Other roles (the font) stay
+// with the item as usual.
+class GridCell : public QTableWidgetItem {
+public:
+    GridCell() : QTableWidgetItem(UserType) {}
+    QTableWidgetItem* clone() const override { return new GridCell(*this); }
+
+    QVariant data(int role) const override {
+        if (const QVariant* slot = const_cast<GridCell*>(this)->slotFor(role)) return *slot;
+        return QTableWidgetItem::data(role);
+    }
+
+    void setData(int role, const QVariant& value) override {
+        QVariant* slot = slotFor(role);
+        if (!slot) {
+            QTableWidgetItem::setData(role, value);
+            return;
+        }
+        if (slot->isValid() == value.isValid() && *slot == value) return;
+        *slot = value;
+        // The views hear of the change as they do of any item's.
+        if (QTableWidget* table = tableWidget()) {
+            QAbstractItemModel* m = table->model();
+            const QModelIndex at = m->index(row(), column());
+            const int shown = role == Qt::EditRole ? Qt::DisplayRole : role;
+            emit m->dataChanged(at, at, role == Qt::DisplayRole || role == Qt::EditRole
+                                            ? QList<int>{Qt::DisplayRole, Qt::EditRole}
+                                            : QList<int>{shown});
+        }
+    }
+
+private:
+    QVariant* slotFor(int role) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: return &text_;
+        case Qt::TextAlignmentRole: return &alignment_;
+        case Qt::BackgroundRole: return &background_;
+        case Qt::ForegroundRole: return &foreground_;
+        case kRowData: return &rowData_;
+        case Qt::UserRole + 2: return &face_;
+        case Qt::UserRole + 3: return &foreColour_;
+        case Qt::UserRole + 4: return &backColour_;
+        default: return nullptr;
+        }
+    }
+
+    QVariant text_, alignment_, background_, foreground_, rowData_, face_, foreColour_, backColour_;
+};
+
 int flexAlignment(Qt::Alignment a) {
     int col = (a & Qt::AlignHCenter) ? 1 : (a & Qt::AlignRight) ? 2 : 0;
     int row = (a & Qt::AlignTop) ? 0 : (a & Qt::AlignBottom) ? 2 : 1;
@@ -222,7 +275,7 @@ void FlexGrid::checkCol(int col) const {
 }
 
 QTableWidgetItem* FlexGrid::newItem(int r, int c) const {
-    auto* it = new QTableWidgetItem;
+    auto* it = new GridCell;
     it->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const bool fixed = r < fixedRows_ || c < fixedCols_;
     it->setFlags(fixed ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
@@ -573,7 +626,8 @@ void FlexGrid::FillRows(int first, std::vector<GridRow> rows) {
                 if (k < row.cells.size())
                     it->setText(QString::fromUtf8(row.cells[k].data(), static_cast<int>(row.cells[k].size())));
                 if (row.backColor) {
-                    it->setData(Qt::UserRole + 2, QVariant()); // no longer the fixed cells' face
+                    const bool fixed = r < fixedRows_ || c < fixedCols_;
+                    if (fixed) it->setData(Qt::UserRole + 2, QVariant()); // no longer the fixed cells' face
                     it->setBackground(qColor(*row.backColor));
                     it->setData(Qt::UserRole + 4, static_cast<qlonglong>(*row.backColor));
                 }
