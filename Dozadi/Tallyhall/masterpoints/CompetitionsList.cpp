@@ -5,6 +5,7 @@
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Text.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -141,6 +142,7 @@ std::vector<CompetitionRow> ReadCompetitionList(cDatabase& Db, const cMPCalculat
     std::map<std::string, dz::com::Object> calculators;
     std::map<LevelKey, Level> levels;
     auto rs = Db.OpenRecordset(std::string("Select * ") + "From Competitions " + " Order By CompetitionDate Desc");
+    rows.reserve(static_cast<std::size_t>(std::max(0L, rs->RecordCount())));
     for (; !rs->Eof(); rs->MoveNext()) {
         CompetitionRow row;
         row.ID = numberField(*rs, "ID");

@@ -105,7 +105,7 @@ std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculator
     // moving every award each time the list outgrows its room.
     awards.reserve(static_cast<std::size_t>(std::max(0L, rs->RecordCount())));
     for (; !rs->Eof(); rs->MoveNext()) {
-        AwardRow a;
+        AwardRow& a = awards.emplace_back(); // made in its place, never moved
         a.CompetitionID = cDatabase::GetNumericField(*rs, "CompetitionID", 0);
         a.AwardID = cDatabase::GetNumericField(*rs, "ID", 0);
         a.Points = cDatabase::GetNonIntegerField(*rs, "MasterPoints", 0);
@@ -142,7 +142,6 @@ std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculator
         a.CompetitionName = cDatabase::GetTextField(*rs, "CompetitionName", false, "");
         const Variant date = rs->value("CompetitionDate");
         a.CompetitionDate = date.isNull() || date.isEmpty() ? 0 : std::floor(date.toDate().value);
-        awards.push_back(std::move(a));
     }
     rs->Close();
     return awards;
