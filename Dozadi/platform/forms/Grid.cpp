@@ -32,7 +32,8 @@ Qt::Alignment qtAlignment(int a) {
 // grid has are kept in fields of their own. The item's own list of values
 // grows, and is copied, with each one set, and a grid of many thousand
 // cells spends most of its fill on that list. Other roles (the font) stay
-// with the item as usual.
+// with the item as usual. (The item's own stream and drag data see only
+// those other roles; the grid offers neither.)
 class GridCell : public QTableWidgetItem {
 public:
     GridCell() : QTableWidgetItem(UserType) {}
