@@ -37,6 +37,7 @@
 #include "shared/ShellInterfaces.h"
 #include "shared/forms/frmAbout.h"
 #include "shared/forms/frmProgramFilesWarning.h"
+#include "Tallyhall/globals/HelpTopics.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -302,7 +303,7 @@ bool frmMemberList::createLongLivedObjects() {
 void frmMemberList::dataFolderChecks(const std::string& recoveryFile) {
     if (!relocation_) relocation_ = std::make_unique<frmProgramFilesWarning>();
     frmProgramFilesWarning& relocation = *relocation_;
-    relocation.HelpContextID = 30; // the manager's page on moving data
+    relocation.HelpContextID = HelpTopics::ProgramFilesData;
     relocation.Load();
     const std::string target = "Dozadi\\Database";
     bool moved = false;
