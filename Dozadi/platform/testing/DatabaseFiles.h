@@ -24,6 +24,10 @@ int descriptorsOpenOn(const std::filesystem::path& file);
 //               removes the write-ahead log); 0 when it read.
 //   "integrity" 0 when integrity_check answers "ok", 1 when it answers
 //               anything else.
+//   "crash-writing" puts the file in rollback-journal mode and dies in the
+//               middle of a large write, as a program killed on a share
+//               does: part of the write is in the file, the old pages in
+//               the hot journal beside it; 0 when that journal is left.
 // Any other failure answers 2 (or -1 when the program did not end normally).
 int runSqlitePeer(const std::string& command, const std::filesystem::path& file);
 
