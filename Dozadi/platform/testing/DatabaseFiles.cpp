@@ -65,9 +65,10 @@ int descriptorsOpenOn(const std::filesystem::path& file) {
     return count;
 }
 
+std::filesystem::path sqlitePeerProgram() { return buildDir() / "bin" / "dz-sqlite-peer"; }
+
 int runSqlitePeer(const std::string& command, const std::filesystem::path& file) {
-    const std::filesystem::path peer = buildDir() / "bin" / "dz-sqlite-peer";
-    ChildProcess child = ChildProcess::start({peer.string(), command, file.string()}, {});
+    ChildProcess child = ChildProcess::start({sqlitePeerProgram().string(), command, file.string()}, {});
     if (!child.started()) return -1;
     return child.wait();
 }

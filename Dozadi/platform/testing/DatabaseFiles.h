@@ -31,4 +31,9 @@ int descriptorsOpenOn(const std::filesystem::path& file);
 // Any other failure answers 2 (or -1 when the program did not end normally).
 int runSqlitePeer(const std::string& command, const std::filesystem::path& file);
 
+// The peer program's path: "read-until FILE STOPFILE" reads every table
+// again and again, opening and closing the file each time, until the stop
+// file appears (exit code 0 when every read succeeded).
+std::filesystem::path sqlitePeerProgram();
+
 } // namespace dz::testing

@@ -88,9 +88,32 @@ int crashWhileWriting(sqlite3* db, const char* file) {
 
 } // namespace
 
+// Reads every table again and again, opening and closing the file each time,
+// until the stop file appears. 0 when every read succeeded.
+int readUntil(const char* file, const char* stop) {
+    for (;;) {
+        if (std::FILE* f = std::fopen(stop, "rb")) {
+            std::fclose(f);
+            return 0;
+        }
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "%s\n", db ? sqlite3_errmsg(db) : "cannot open");
+            sqlite3_close(db);
+            return 2;
+        }
+        sqlite3_busy_timeout(db, 10000);
+        const int code = readEveryTable(db);
+        if (code != 0) std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+        if (sqlite3_close(db) != SQLITE_OK || code != 0) return 2;
+        sqlite3_sleep(20);
+    }
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "read-until") == 0) return readUntil(argv[2], argv[3]);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: dz-sqlite-peer read|integrity|crash-writing FILE\n");
+        std::fprintf(stderr, "usage: dz-sqlite-peer read|integrity|crash-writing FILE, or read-until FILE STOPFILE\n");
         return 2;
     }
     sqlite3* db = nullptr;
