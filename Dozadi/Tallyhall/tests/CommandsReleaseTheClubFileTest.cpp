@@ -6,7 +6,9 @@
 #include "Tallyhall/masterpoints/frmCompetitions.h"
 #include "Tallyhall/masterpoints/frmIssueMasterPoints.h"
 #include "Tallyhall/members/frmPartnerships.h"
+#include "Tallyhall/masterpoints/tests/MailServer.h"
 #include "Tallyhall/testing/ProgramFixture.h"
+#include "Tallyhall/tests/ProgramCommands.h"
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Menu.h"
@@ -42,14 +44,7 @@ protected:
         clubSql(folder, "Insert into MasterPoints (CompetitionID, MembershipNumber, NonMemberName, MasterPoints, "
                         "Colour, Status, RecordUpdated) Values (1, 1, '', 12, 0, 0, 0), (1, 2, '', 8, 0, 0, 0)");
     }
-    void issue(const std::function<void(Form&)>& fill) {
-        script.onShowModal("frmIssueMasterPoints", [fill](Form& f) {
-            fill(f);
-            f.control<CommandButton>("OK")->click();
-            static_cast<frmIssueMasterPoints&>(f).timer1().fire();
-        });
-        menuItem(main(), "mnuIssueMPs")->click();
-    }
+    void issue(const std::function<void(Form&)>& fill) { tallyhalltest::issueMasterPoints(script, main(), fill); }
     // After a command: nothing of the program holds the club file.
     void expectReleased(const std::string& command) {
         EXPECT_EQ(script.pending(), 0u) << command;
@@ -65,12 +60,7 @@ TEST_F(CommandsRelease, NoConnectionToTheClubFileOutlivesAMenuCommand) {
     ASSERT_TRUE(running());
     expectReleased("start-up");
 
-    script.onShowModal("frmMember", [](Form& f) {
-        f.control<TextBox>("FirstName")->setText("Cara");
-        f.control<TextBox>("Surname")->setText("Cole");
-        f.control<CommandButton>("AddOrUpdate")->click();
-    });
-    main().control<CommandButton>("AddNew")->click();
+    tallyhalltest::addMemberTyped(script, main(), "Cara", "Cole");
     expectReleased("new member");
 
     script.expectBox("Database File Name", folder + "\\ClubMembers.mdb", vbOK);
@@ -85,13 +75,10 @@ TEST_F(CommandsRelease, NoConnectionToTheClubFileOutlivesAMenuCommand) {
     menuItem(main(), "mnuRepBBO")->click();
     expectReleased("mnuRepBBO");
 
-    script.onShowModal("frmOptions", [](Form& f) { f.control<CommandButton>("OK")->click(); });
-    menuItem(main(), "mnuToolsOptions")->click();
+    tallyhalltest::options(script, main());
     expectReleased("mnuToolsOptions");
 
-    script.onShowModal("frmReport", [](Form& f) { f.control<CommandButton>("OK")->click(); });
-    script.expectTitle("Report produced", vbNo);
-    menuItem(main(), "mnuReportMembers")->click();
+    tallyhalltest::membersReport(script, main());
     expectReleased("mnuReportMembers");
 
     script.onShowModal("frmCalendar", [](Form& f) { f.control<CommandButton>("OK")->click(); });
@@ -141,13 +128,7 @@ TEST_F(CommandsRelease, NoConnectionToTheClubFileOutlivesAMenuCommand) {
         g_cDatabase->setLastGotEBUNumbers(dz::rt::Today() - 10);
     }
     dz::mail::testing::SmtpSink sink;
-    dz::mail::Settings mail;
-    mail.server = "127.0.0.1";
-    mail.port = sink.port();
-    mail.user = "club";
-    mail.from = "Oak Club <secretary@oak.test>";
-    ASSERT_TRUE(dz::mail::saveSettings(mail));
-    dz::mail::setExtraCaFile(sink.caFile().string());
+    issuetest::useMailServer(sink);
     script.onShowModal("frmSendEmail", [](Form& f) {
         f.control<TextBox>("txtPassword")->setText("s3cret-Pw");
         f.control<CommandButton>("cmdSend")->click();

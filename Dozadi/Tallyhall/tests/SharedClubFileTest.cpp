@@ -7,8 +7,8 @@
 // end every row anybody committed is in it: in WAL mode (a local folder) and
 // with the rollback journal (a network folder).
 #include "Tallyhall/masterpoints/frmCompetitions.h"
-#include "Tallyhall/masterpoints/frmIssueMasterPoints.h"
 #include "Tallyhall/testing/ProgramFixture.h"
+#include "Tallyhall/tests/ProgramCommands.h"
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Menu.h"
@@ -62,12 +62,7 @@ TEST_P(SharedClubFile, EveryCommittedRowSurvivesAndTheFileStaysWhole) {
     std::vector<std::string> added;
     for (const char* surname : {"Ash", "Birch", "Cedar", "Elm", "Fir", "Hazel", "Larch", "Oak"}) {
         SCOPED_TRACE(surname);
-        script.onShowModal("frmMember", [surname](Form& f) {
-            f.control<TextBox>("FirstName")->setText("Typed");
-            f.control<TextBox>("Surname")->setText(surname);
-            f.control<CommandButton>("AddOrUpdate")->click();
-        });
-        main().control<CommandButton>("AddNew")->click();
+        tallyhalltest::addMemberTyped(script, main(), "Typed", surname);
         added.push_back(surname);
         checked("new member");
 
@@ -75,24 +70,18 @@ TEST_P(SharedClubFile, EveryCommittedRowSurvivesAndTheFileStaysWhole) {
         main().competitions().Hide();
         checked("competitions");
 
-        script.onShowModal("frmIssueMasterPoints", [](Form& f) {
-            f.control<OptionButton>("oManual")->setValue(true);
-            f.control<TextBox>("mpFolder")->setText("C:\\Out");
-            f.control<CommandButton>("OK")->click();
-            static_cast<frmIssueMasterPoints&>(f).timer1().fire();
-        });
         clubSql(folder, "Insert into MasterPoints (CompetitionID, MembershipNumber, NonMemberName, MasterPoints, "
                         "Colour, Status, RecordUpdated) Values (1, 1, '', 12, 0, 0, 0)");
-        menuItem(main(), "mnuIssueMPs")->click();
+        tallyhalltest::issueMasterPoints(script, main(), [](Form& f) {
+            f.control<OptionButton>("oManual")->setValue(true);
+            f.control<TextBox>("mpFolder")->setText("C:\\Out");
+        });
         checked("manual issue");
 
-        script.onShowModal("frmReport", [](Form& f) { f.control<CommandButton>("OK")->click(); });
-        script.expectTitle("Report produced", vbNo);
-        menuItem(main(), "mnuReportMembers")->click();
+        tallyhalltest::membersReport(script, main());
         checked("members report");
 
-        script.onShowModal("frmOptions", [](Form& f) { f.control<CommandButton>("OK")->click(); });
-        menuItem(main(), "mnuToolsOptions")->click();
+        tallyhalltest::options(script, main());
         checked("options");
     }
     { std::ofstream(stop) << "done"; }

@@ -891,6 +891,7 @@ TEST(AdoShared, EveryPathOfTheLayerLeavesTheLocksOfAnOpenConnectionInPlace) {
          [] { EXPECT_THROW(copyDatabase("C:\\ClubMembers.mdb", "C:\\no folder\\Archive.mdb"), com::Error); }},
         {"a copy onto the file refused",
          [] { EXPECT_THROW(copyDatabase("C:\\Letter.mdb", "C:\\ClubMembers.mdb"), com::Error); }},
+        {"a restore from the file into another", [] { restoreDatabase("C:\\ClubMembers.mdb", "C:\\Other.mdb"); }},
         {"a connection on another file", [] {
              Connection b;
              b.Open("Data Source=C:\\Other.mdb");
