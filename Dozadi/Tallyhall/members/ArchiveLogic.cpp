@@ -113,10 +113,13 @@ bool RestoreDatabase(std::string_view path) {
         return false;
     }
     try {
-        // Nothing of the program may hold the file while it is replaced.
+        // The program's own connections let go first; the archive is then
+        // written into the club file through SQLite, so that a journal a
+        // crashed writer left beside it is settled before the copy and
+        // another program holding the file sees one more commit.
         g_cDatabase->CloseDB(true);
         if (g_Membership) g_Membership->CloseDatabase();
-        dz::ado::copyDatabase(path, g_cDatabase->DatabaseFilePath());
+        dz::ado::restoreDatabase(path, g_cDatabase->DatabaseFilePath());
         // An archive of an older layout is brought up to date now, not at
         // the next start.
         g_cDatabase->NewDatabase();

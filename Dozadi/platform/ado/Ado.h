@@ -133,6 +133,16 @@ std::string quoteConnectionValue(std::string_view value);
 // No connection may hold the target open.
 void copyDatabase(std::string_view fromPath, std::string_view toPath);
 
+// Puts the content of the database fromPath in place of that of the database
+// toPath (a restore from an archive). An existing database is written through
+// a connection of its own, with SQLite's backup, as one transaction: what a
+// crashed writer left beside it (a hot rollback journal) is settled by SQLite
+// first, so it can never be played into the restored content later, and
+// other programs holding the file see one more commit. A target that is
+// missing or no database SQLite can read is replaced as copyDatabase
+// replaces it. Raises as copyDatabase.
+void restoreDatabase(std::string_view fromPath, std::string_view toPath);
+
 struct ColumnInfo {
     std::string name;
     std::string declaredType; // as written in the table's definition

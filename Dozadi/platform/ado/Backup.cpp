@@ -19,6 +19,26 @@ struct Handle {
     }
 };
 
+// Copies every page of source into target in one transaction of the
+// target; SQLITE_DONE, else the failure with its text in why.
+int backupAll(sqlite3* target, sqlite3* source, std::string& why) {
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+    if (!backup) {
+        why = sqlite3_errmsg(target);
+        return sqlite3_errcode(target) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(target);
+    }
+    // A writer of either file holds it only for its commit: try again.
+    int rc;
+    for (int waited = 0;; waited += 20) {
+        rc = sqlite3_backup_step(backup, -1);
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waited >= g_busyTimeout.load()) break;
+        sqlite3_sleep(20);
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) why = sqlite3_errstr(rc);
+    return rc;
+}
+
 // Makes a rename inside folder durable.
 void syncFolder(const std::filesystem::path& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -73,23 +93,9 @@ void copyDatabase(std::string_view fromPath, std::string_view toPath) {
         }
         // Every page on disk before the backup reports success.
         sqlite3_exec(target.db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-        sqlite3_backup* backup = sqlite3_backup_init(target.db, "main", source.db, "main");
-        if (!backup) {
-            std::string why = sqlite3_errmsg(target.db);
-            sqlite3_close_v2(target.db);
-            target.db = nullptr;
-            removeTemp();
-            fail(E_FAIL, "Cannot copy '" + std::string(fromPath) + "' (" + why + ").");
-        }
-        // A writer of the source holds it only for its commit: try again.
-        for (int waited = 0;; waited += 20) {
-            rc = sqlite3_backup_step(backup, -1);
-            if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waited >= g_busyTimeout.load()) break;
-            sqlite3_sleep(20);
-        }
-        sqlite3_backup_finish(backup);
+        std::string why;
+        rc = backupAll(target.db, source.db, why);
         if (rc != SQLITE_DONE) {
-            std::string why = sqlite3_errstr(rc);
             sqlite3_close_v2(target.db);
             target.db = nullptr;
             removeTemp();
@@ -105,8 +111,8 @@ void copyDatabase(std::string_view fromPath, std::string_view toPath) {
         }
         target.db = nullptr;
     }
-    // A log left by an earlier file would be replayed onto the copy.
-    for (const char* side : {"-wal", "-shm"}) {
+    // A log or journal left by an earlier file would be replayed onto the copy.
+    for (const char* side : {"-wal", "-shm", "-journal"}) {
         std::filesystem::path p = to;
         p += side;
         std::error_code ignored;
@@ -118,6 +124,69 @@ void copyDatabase(std::string_view fromPath, std::string_view toPath) {
         fail(E_FAIL, "Cannot replace '" + std::string(toPath) + "' (" + ec.message() + ").");
     }
     syncFolder(to.parent_path());
+}
+
+void restoreDatabase(std::string_view fromPath, std::string_view toPath) {
+    const std::filesystem::path to = hostOf(toPath);
+    std::error_code ec;
+    if (to.empty() || !dz::fs::validName(toPath) || !std::filesystem::is_regular_file(to, ec)) {
+        copyDatabase(fromPath, toPath);
+        return;
+    }
+    const std::filesystem::path from = databaseFile(fromPath);
+    Handle source;
+    source.db = openDatabaseHandle(from, fromPath, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    checkDatabaseHeader(source.db, fromPath);
+    sqlite3_busy_timeout(source.db, g_busyTimeout.load());
+    if (std::filesystem::equivalent(from, to, ec)) fail(E_FAIL, "A database cannot be copied onto itself.");
+
+    Handle target;
+    target.db = openDatabaseHandle(to, toPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    sqlite3_busy_timeout(target.db, g_busyTimeout.load());
+    bool usable = true;
+    try {
+        checkDatabaseHeader(target.db, toPath);
+    } catch (const Error&) {
+        usable = false;
+    }
+    if (usable) {
+        // Reading the file first settles what a crashed writer left beside
+        // it: SQLite plays a hot rollback journal back into the old content
+        // (or takes up the committed frames of a log) under its own locks,
+        // so that none of it can reach the restored content at a later open.
+        const int rc = sqlite3_exec(target.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        const int primary = rc & 0xff;
+        if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) usable = false;
+        else if (rc != SQLITE_OK) failFrom(target.db, rc);
+    }
+    if (!usable) {
+        // A file SQLite cannot read is nobody's open database: the copy
+        // replaces it whole, and what lies beside it belongs to nothing kept.
+        sqlite3_close_v2(target.db);
+        target.db = nullptr;
+        sqlite3_close_v2(source.db);
+        source.db = nullptr;
+        copyDatabase(fromPath, toPath);
+        return;
+    }
+    // Into the file itself, through a connection: other programs holding it
+    // see the new content as one more commit, and a failure leaves the old.
+    std::string why;
+    int rc = backupAll(target.db, source.db, why);
+    if ((rc & 0xff) == SQLITE_READONLY) {
+        // A file in WAL mode takes no pages of another size: it goes back to
+        // the rollback journal for the copy (which needs it to itself; the
+        // next open puts it in WAL mode again).
+        sqlite3_exec(target.db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        rc = backupAll(target.db, source.db, why);
+    }
+    if (rc != SQLITE_DONE) fail(E_FAIL, "Cannot copy '" + std::string(fromPath) + "' (" + why + ").");
+    if (sqlite3_close(target.db) != SQLITE_OK) {
+        sqlite3_close_v2(target.db);
+        target.db = nullptr;
+        fail(E_FAIL, "Cannot complete the copy to '" + std::string(toPath) + "'.");
+    }
+    target.db = nullptr;
 }
 
 } // namespace dz::ado

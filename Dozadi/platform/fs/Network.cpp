@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -80,9 +81,24 @@ bool isAtOrBelow(const sfs::path& p, const sfs::path& folder) {
     return true;
 }
 
+// The folders a test marked reach the programs it starts and the copies of
+// this layer inside the libraries it loads through this variable (folders
+// separated by newlines).
+constexpr const char* kTestNetworkFoldersVariable = "DOZADI_NETWORK_FOLDERS_FOR_TESTING";
+
 bool markedForTesting(const sfs::path& host) {
-    if (!g_anyTestNetworkFolder.load()) return false;
+    const char* inherited = std::getenv(kTestNetworkFoldersVariable);
+    if (!g_anyTestNetworkFolder.load() && !(inherited && *inherited)) return false;
     const sfs::path p = resolved(host);
+    if (inherited) {
+        const std::string folders = inherited;
+        for (std::size_t at = 0; at < folders.size();) {
+            std::size_t end = folders.find('\n', at);
+            if (end == std::string::npos) end = folders.size();
+            if (end > at && isAtOrBelow(p, sfs::path(folders.substr(at, end - at)))) return true;
+            at = end + 1;
+        }
+    }
     std::lock_guard lock(g_testMutex);
     for (const sfs::path& folder : g_testNetworkFolders)
         if (isAtOrBelow(p, folder)) return true;
@@ -180,6 +196,10 @@ void treatAsNetworkFolderForTesting(const sfs::path& hostFolder) {
         g_testNetworkFolders.push_back(resolved(hostFolder));
     }
     g_anyTestNetworkFolder = !g_testNetworkFolders.empty();
+    std::string folders;
+    for (const sfs::path& folder : g_testNetworkFolders) folders += folder.string() + "\n";
+    if (folders.empty()) ::unsetenv(kTestNetworkFoldersVariable);
+    else ::setenv(kTestNetworkFoldersVariable, folders.c_str(), 1);
 }
 
 } // namespace dz::fs

@@ -40,7 +40,8 @@ bool isOnNetworkFileSystem(const std::filesystem::path& host);
 // For tests: host paths at or below this folder count as being on a network
 // file system, whatever the host says, until the prefix is reset
 // (resetForTesting, which every test prefix calls) or the list is cleared
-// with an empty path.
+// with an empty path. The programs the test starts, and the libraries it
+// loads, see the same folders (through the environment).
 void treatAsNetworkFolderForTesting(const std::filesystem::path& hostFolder);
 
 } // namespace dz::fs

@@ -3,8 +3,11 @@
 #include "platform/testing/Processes.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -31,25 +34,34 @@ std::filesystem::path buildDir() {
 int posixLocksHeld(const std::filesystem::path& file) {
     struct stat st {};
     if (!identify(file, st)) return 0;
-    // A line reads "3: POSIX  ADVISORY  READ 4711 fd:01:123456 1073741826 1073741826";
-    // one with "->" after the number is a request still waiting. The device
-    // numbers are left out of the match: on some file systems they differ
-    // from the ones stat gives, the inode number does not.
-    std::ifstream in("/proc/locks");
+    // A line reads "3: POSIX  ADVISORY  READ 4711 fd:01:123456 1073741826 1073741826"
+    // (device major and minor in hex, then the inode); one with "->" after
+    // the number is a request still waiting. Inode numbers repeat across
+    // file systems, so the device must match too, except on an overlay,
+    // whose files' locks the kernel lists under the device beneath it: there
+    // the inode alone decides.
+    struct statfs where {};
+    const bool overlay = ::statfs(file.c_str(), &where) == 0 && static_cast<unsigned long>(where.f_type) == 0x794c7630UL;
+    char device[32];
+    std::snprintf(device, sizeof device, "%02x:%02x:", major(st.st_dev), minor(st.st_dev));
     const std::string self = std::to_string(::getpid());
     const std::string inode = ":" + std::to_string(static_cast<unsigned long long>(st.st_ino));
-    int count = 0;
+    const std::string exact = device + std::to_string(static_cast<unsigned long long>(st.st_ino));
+    std::ifstream in("/proc/locks");
+    int byInode = 0, byDeviceAndInode = 0;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line);
-        std::string number, kind, mode, access, pid, where;
+        std::string number, kind, mode, access, pid, at;
         words >> number >> kind;
         if (kind != "POSIX") continue;
-        words >> mode >> access >> pid >> where;
-        if (pid != self || where.size() <= inode.size()) continue;
-        if (where.compare(where.size() - inode.size(), inode.size(), inode) == 0) ++count;
+        words >> mode >> access >> pid >> at;
+        if (pid != self || at.size() <= inode.size()) continue;
+        if (at.compare(at.size() - inode.size(), inode.size(), inode) != 0) continue;
+        ++byInode;
+        if (at == exact) ++byDeviceAndInode;
     }
-    return count;
+    return overlay ? byInode : byDeviceAndInode;
 }
 
 int descriptorsOpenOn(const std::filesystem::path& file) {
@@ -65,9 +77,10 @@ int descriptorsOpenOn(const std::filesystem::path& file) {
     return count;
 }
 
+std::filesystem::path sqlitePeerProgram() { return buildDir() / "bin" / "dz-sqlite-peer"; }
+
 int runSqlitePeer(const std::string& command, const std::filesystem::path& file) {
-    const std::filesystem::path peer = buildDir() / "bin" / "dz-sqlite-peer";
-    ChildProcess child = ChildProcess::start({peer.string(), command, file.string()}, {});
+    ChildProcess child = ChildProcess::start({sqlitePeerProgram().string(), command, file.string()}, {});
     if (!child.started()) return -1;
     return child.wait();
 }

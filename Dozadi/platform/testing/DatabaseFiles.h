@@ -24,7 +24,16 @@ int descriptorsOpenOn(const std::filesystem::path& file);
 //               removes the write-ahead log); 0 when it read.
 //   "integrity" 0 when integrity_check answers "ok", 1 when it answers
 //               anything else.
+//   "crash-writing" puts the file in rollback-journal mode and dies in the
+//               middle of a large write, as a program killed on a share
+//               does: part of the write is in the file, the old pages in
+//               the hot journal beside it; 0 when that journal is left.
 // Any other failure answers 2 (or -1 when the program did not end normally).
 int runSqlitePeer(const std::string& command, const std::filesystem::path& file);
+
+// The peer program's path: "read-until FILE STOPFILE" reads every table
+// again and again, opening and closing the file each time, until the stop
+// file appears (exit code 0 when every read succeeded).
+std::filesystem::path sqlitePeerProgram();
 
 } // namespace dz::testing

@@ -16,6 +16,7 @@
 #include "platform/fs/Files.h"
 #include "platform/mail/MailForms.h"
 #include "platform/mail/testing/SmtpSink.h"
+#include "Tallyhall/masterpoints/tests/MailServer.h"
 #include "platform/registry/Registry.h"
 #include "platform/runtime/DateTime.h"
 #include "shared/BridgeShares.h"
@@ -34,17 +35,7 @@ using dz::forms::vbNo;
 using dz::forms::vbOK;
 using dz::forms::vbYes;
 
-// Points the club's mail settings at the test's server and trusts its
-// certificate.
-void useMailServer(const dz::mail::testing::SmtpSink& sink) {
-    dz::mail::Settings s;
-    s.server = "127.0.0.1";
-    s.port = sink.port();
-    s.user = "club";
-    s.from = "Oak Club <secretary@oak.test>";
-    ASSERT_TRUE(dz::mail::saveSettings(s));
-    dz::mail::setExtraCaFile(sink.caFile().string());
-}
+using issuetest::useMailServer;
 
 // A plug-in that writes its upload file(s) for real and records every call.
 class CreditCalculator : public dz::com::Automation<CreditCalculator> {

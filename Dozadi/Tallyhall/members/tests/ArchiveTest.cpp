@@ -11,7 +11,9 @@
 #include "platform/forms/Controls.h"
 #include "platform/forms/testing/Screenshot.h"
 #include "platform/fs/Files.h"
+#include "platform/fs/Network.h"
 #include "platform/outside/NamePicker/NamePicker.h"
+#include "platform/testing/DatabaseFiles.h"
 #include "shared/Registry.h"
 
 #include <fstream>
@@ -145,6 +147,31 @@ TEST_F(Archive, RestoreRefusesWhatIsNoClubDatabaseAndReplacesTheFileOtherwise) {
     EXPECT_EQ(g_cDatabase->LatestClubName(), "Archive Club");
     g_cDatabase->CloseDB(true);
     EXPECT_FALSE(std::filesystem::exists(clubHost().string() + "-wal"));
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+TEST_F(Archive, ARestoreOverAJournalACrashedWriterLeftGivesTheArchivesRows) {
+    // A program killed while it wrote the club file leaves the old pages in a
+    // hot journal; played into the restored file at the next open, they would
+    // bring the old club back over the archive's rows.
+    dz::fs::makeFolders("C:\\Backups");
+    dz::ado::copyDatabase(folder + "\\ClubMembers.mdb", archive);
+    fileSql(archive, "Delete from Members Where MembershipNumber = 3");
+    for (const bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network folder: rollback journal" : "local folder: WAL");
+        if (network) dz::fs::treatAsNetworkFolderForTesting(prefix.host(folder));
+        addMember("Extra", "Row");
+        ASSERT_EQ(dz::testing::runSqlitePeer("crash-writing", clubHost()), 0);
+        ASSERT_TRUE(std::filesystem::exists(clubHost().string() + "-journal"));
+
+        EXPECT_TRUE(RestoreDatabase(archive));
+
+        EXPECT_EQ(members(), "1:1,2:1");
+        EXPECT_EQ(sqlScalar(clubHost(), "Select count(*) from sqlite_master Where name = 'CrashedWrite'"), "0");
+        EXPECT_EQ(g_cDatabase->openCount(), 0);
+        EXPECT_FALSE(std::filesystem::exists(clubHost().string() + "-journal"));
+        EXPECT_EQ(dz::testing::runSqlitePeer("integrity", clubHost()), 0);
+    }
     EXPECT_EQ(script.pending(), 0u);
 }
 

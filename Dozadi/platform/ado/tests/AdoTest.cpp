@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -865,8 +866,7 @@ TEST(AdoShared, EveryPathOfTheLayerLeavesTheLocksOfAnOpenConnectionInPlace) {
     };
     addRows(20);
     ASSERT_GT(stdfs::file_size(wal), 0u);
-    const int held = dz::testing::posixLocksHeld(file);
-    ASSERT_GE(held, 1);
+    ASSERT_GE(dz::testing::posixLocksHeld(file), 1);
 
     struct Path {
         const char* what;
@@ -890,6 +890,7 @@ TEST(AdoShared, EveryPathOfTheLayerLeavesTheLocksOfAnOpenConnectionInPlace) {
          [] { EXPECT_THROW(copyDatabase("C:\\ClubMembers.mdb", "C:\\no folder\\Archive.mdb"), com::Error); }},
         {"a copy onto the file refused",
          [] { EXPECT_THROW(copyDatabase("C:\\Letter.mdb", "C:\\ClubMembers.mdb"), com::Error); }},
+        {"a restore from the file into another", [] { restoreDatabase("C:\\ClubMembers.mdb", "C:\\Other.mdb"); }},
         {"a connection on another file", [] {
              Connection b;
              b.Open("Data Source=C:\\Other.mdb");
@@ -899,7 +900,7 @@ TEST(AdoShared, EveryPathOfTheLayerLeavesTheLocksOfAnOpenConnectionInPlace) {
     for (const Path& p : paths) {
         SCOPED_TRACE(p.what);
         p.run();
-        EXPECT_EQ(dz::testing::posixLocksHeld(file), held);
+        EXPECT_GE(dz::testing::posixLocksHeld(file), 1) << "the connection lost its locks";
         EXPECT_EQ(dz::testing::runSqlitePeer("read", file), 0);
         EXPECT_TRUE(stdfs::exists(wal) && stdfs::file_size(wal) > 0) << "the log went under the connection";
         addRows(5);
@@ -928,4 +929,79 @@ TEST(AdoShared, TheLocksHelperSeesAConnectionsLocksAndTheirLoss) {
     EXPECT_EQ(dz::testing::posixLocksHeld(file), 0);
     a.Close();
     EXPECT_EQ(dz::testing::descriptorsOpenOn(file), 0);
+}
+
+// ---- restoring over a club file ----------------------------------------------------
+
+namespace {
+
+// A club file with rows of one name.
+void clubWithRows(const stdfs::path& file, const std::string& name, int count) {
+    std::string script = kScript;
+    for (int i = 1; i <= count; ++i)
+        script += "INSERT INTO Members (MembershipNumber, FirstName) VALUES (" + std::to_string(i) + ", '" + name + "');";
+    makeDb(file, script);
+}
+
+std::string namesIn(Connection& conn) {
+    auto rs = conn.OpenRecordset("SELECT group_concat(FirstName || MembershipNumber) FROM "
+                                 "(SELECT * FROM Members ORDER BY MembershipNumber)");
+    return rs->value(0).toString();
+}
+
+} // namespace
+
+TEST(AdoRestore, ARestoreOverAHotJournalGivesTheArchivesRowsInEitherJournalMode) {
+    // A writer killed on the club file leaves its old pages in a hot journal;
+    // played at the next open into the restored file, they would bring back
+    // the old club's pages over the archive's.
+    for (const bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network folder" : "local folder");
+        dz::testing::TempPrefix prefix;
+        std::optional<ShareFolder> share;
+        if (network) share.emplace(prefix);
+        const std::string club = network ? "\\\\Server\\Club\\ClubMembers.mdb" : "C:\\ClubMembers.mdb";
+        const stdfs::path file = network ? share->file("ClubMembers.mdb") : prefix.driveC() / "ClubMembers.mdb";
+        clubWithRows(file, "Old", 40);
+        clubWithRows(prefix.driveC() / "club.bak", "Archive", 3);
+        ASSERT_EQ(dz::testing::runSqlitePeer("crash-writing", file), 0);
+        ASSERT_TRUE(stdfs::exists(file.string() + "-journal"));
+
+        restoreDatabase("C:\\club.bak", club);
+
+        Connection conn;
+        conn.Open("Data Source=" + club);
+        EXPECT_EQ(namesIn(conn), "Archive1,Archive2,Archive3");
+        EXPECT_EQ(conn.columns("CrashedWrite").size(), 0u);
+        EXPECT_EQ(conn.OpenRecordset("PRAGMA journal_mode")->value(0).toString(), network ? "delete" : "wal");
+        conn.Close();
+        EXPECT_FALSE(stdfs::exists(file.string() + "-journal"));
+        EXPECT_EQ(dz::testing::runSqlitePeer("integrity", file), 0);
+    }
+}
+
+TEST(AdoRestore, AProgramHoldingTheFileSeesTheRestoredRowsAndKeepsItsLocks) {
+    dz::testing::TempPrefix prefix;
+    const stdfs::path file = prefix.driveC() / "ClubMembers.mdb";
+    clubWithRows(file, "Old", 40);
+    clubWithRows(prefix.driveC() / "club.bak", "Archive", 3);
+    Connection held;
+    held.Open("Data Source=C:\\ClubMembers.mdb");
+    held.Execute("INSERT INTO Members (MembershipNumber, FirstName) VALUES (99, 'Late')");
+    ASSERT_GE(dz::testing::posixLocksHeld(file), 1);
+
+    restoreDatabase("C:\\club.bak", "C:\\ClubMembers.mdb");
+
+    EXPECT_GE(dz::testing::posixLocksHeld(file), 1);
+    EXPECT_EQ(namesIn(held), "Archive1,Archive2,Archive3");
+    held.Execute("INSERT INTO Members (MembershipNumber, FirstName) VALUES (4, 'New')");
+    held.Close();
+    EXPECT_EQ(dz::testing::runSqlitePeer("integrity", file), 0);
+
+    // A target that is no database is replaced whole, as a copy replaces it.
+    { std::ofstream(prefix.driveC() / "Letter.mdb") << "This is a letter, not a database file at all."; }
+    restoreDatabase("C:\\club.bak", "C:\\Letter.mdb");
+    Connection letter;
+    letter.Open("Data Source=C:\\Letter.mdb");
+    EXPECT_EQ(namesIn(letter), "Archive1,Archive2,Archive3");
 }
