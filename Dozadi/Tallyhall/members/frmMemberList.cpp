@@ -13,6 +13,7 @@
 #include "Tallyhall/masterpoints/frmRetrieveMP.h"
 #include "Tallyhall/masterpoints/frmCompetitions.h"
 #include "Tallyhall/masterpoints/frmMasterPoints.h"
+#include "Tallyhall/members/LetterTabs.h"
 #include "Tallyhall/members/MembersLogic.h"
 #include "Tallyhall/members/frmCalendar.h"
 #include "Tallyhall/members/frmChangeDatabase.h"
@@ -147,6 +148,11 @@ void frmMemberList::buildControls() {
     prompt->setWordWrap(true);
     prompt->setUseMnemonic(false);
     prompt->setMinimumWidth(twipsToPixels(1575));
+    // Hidden while retired members are left out, the prompt keeps its room,
+    // so that ticking the box moves nothing beside it.
+    QSizePolicy keepRoom = prompt->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    prompt->setSizePolicy(keepRoom);
     options->addWidget(frame2);
     options->addWidget(inactive);
     options->addWidget(prompt, 1);
@@ -162,11 +168,7 @@ void frmMemberList::buildControls() {
     heading->addWidget(addNew);
     outer->addLayout(heading);
 
-    auto* letters = addControl<TabStrip>("Letter");
-    for (char c = 'A'; c <= 'Z'; ++c) letters->addTab(std::string(1, c));
-    letters->setExpanding(false);
-    letters->setUsesScrollButtons(true);
-    letters->setVisible(false);
+    auto* letters = addLetterTabs(*this);
     outer->addWidget(letters);
     list_ = addControl<NamePicker>("MemberList");
     list_->setMinimumSize(twipsToPixels(7575), twipsToPixels(3135));
@@ -191,10 +193,7 @@ void frmMemberList::buildControls() {
     connect(inactive, &CheckBox::Click, this, [this] {
         if (loadDone_) RefreshMemberList();
     });
-    connect(letters, &TabStrip::Click, this, [this, letters] {
-        list_->GoToLetter(letters->Caption(letters->SelectedIndex()));
-    });
-    connect(list_, &NamePicker::LetterTabsWanted, this, [this](bool show) { onLetterTabsWanted(show); });
+    followLetterTabs(*letters, *list_);
     connect(list_, &NamePicker::BlankRightClick, this, [this](int x, int y) { onBlankRightClick(x, y); });
     connect(list_, &NamePicker::ItemRightClick, this,
             [this](int x, int y, const std::string& name, std::int32_t number, double handicap) {
@@ -471,7 +470,6 @@ void frmMemberList::SetRetiredColour(std::int32_t colour, std::string_view colou
     StoreRetiredColour(colour, colourName);
 }
 
-void frmMemberList::onLetterTabsWanted(bool show) { control<TabStrip>("Letter")->setVisible(show); }
 
 void frmMemberList::popupAt(MenuItem* menu, int x, int y) {
     PopupMenu(*this, menu, Left(list_) + x * TwipsPerPixel, Top(list_) + y * TwipsPerPixel);

@@ -20,7 +20,8 @@ constexpr const char* kUserKnowledge = "User Knowledge";
 
 void appendLine(std::string_view line) {
     try {
-        dz::fs::appendFile(DiagnosticsLog, dz::rt::toWin1252(line) + "\r\n");
+        // The log may hold anything the programs note: the user's alone.
+        dz::fs::appendOwnerFile(DiagnosticsLog, dz::rt::toWin1252(line) + "\r\n");
     } catch (...) {
         // the log never reports anything to its caller
     }
