@@ -126,6 +126,17 @@ void frmMain::buildMenus() {
             [this] { mnuToolsRegister_Click(); });
 }
 
+namespace {
+// A suit box holds thirteen cards whole ("AKQJ1098765432"); East stands a
+// little to the left so that its boxes clear the card buttons.
+constexpr int kHoldingWidth = 1680;
+constexpr int kWestLeft = 330;
+constexpr int kNorthLeft = 2130;
+constexpr int kEastLeft = 4050;
+// A spin of the session and box numbers: both arrows whole.
+constexpr int kArrowsHeight = 435;
+} // namespace
+
 void frmMain::buildControls() {
     auto label = [this](const std::string& name, const std::string& caption, int left, int top, int width,
                         int height) {
@@ -151,10 +162,10 @@ void frmMain::buildControls() {
         y = name == std::string("lSession") ? 2565 : name == std::string("lbBoardNo") ? 2835 : 3120;
     }
 
-    bold(label("lbNorth", "North", 2160, 240, 1455, 285));
-    bold(label("lbSouth", "South", 2160, 3600, 1455, 285));
-    bold(label("lbWest", "West", 360, 1680, 1455, 285));
-    bold(label("lbEast", "East", 4200, 1680, 1455, 285));
+    bold(label("lbNorth", "North", kNorthLeft, 240, kHoldingWidth, 285));
+    bold(label("lbSouth", "South", kNorthLeft, 3600, kHoldingWidth, 285));
+    bold(label("lbWest", "West", kWestLeft, 1680, kHoldingWidth, 285));
+    bold(label("lbEast", "East", kEastLeft, 1680, kHoldingWidth, 285));
 
     const int northTops[] = {600, 960, 1320, 1680};
     const int southTops[] = {3960, 4320, 4680, 5040};
@@ -173,9 +184,9 @@ void frmMain::buildControls() {
     for (int i = 0; i < 12; ++i) {
         auto* box = addControl<TextBox>("SuitHolding(" + std::to_string(i) + ")");
         const int seat = i / 4, suit = i % 4;
-        const int left = seat == 2 ? 360 : 2160;
+        const int left = seat == 2 ? kWestLeft : kNorthLeft;
         const int top = seat == 0 ? northTops[suit] : seat == 1 ? southTops[suit] : sideTops[suit];
-        Move(box, left, top, 1455, 285);
+        Move(box, left, top, kHoldingWidth, 285);
         sign(seat == 2 ? 0 : 1800, top, suit);
         connect(box, &TextBox::Change, this, [this, i] { SuitHolding_Change(i); });
         on(box).GotFocus = [this, i] { SuitHolding_GotFocus(i); };
@@ -185,8 +196,8 @@ void frmMain::buildControls() {
         auto* l = addControl<Label>("FourthHand(" + std::to_string(i) + ")");
         l->setUseMnemonic(false);
         l->setBorderStyle(1);
-        Move(l, 4200, sideTops[i], 1455, 285);
-        sign(3840, sideTops[i], i);
+        Move(l, kEastLeft, sideTops[i], kHoldingWidth, 285);
+        sign(kEastLeft - 300, sideTops[i], i);
     }
 
     const int columns[] = {5760, 6120, 6480};
@@ -213,26 +224,27 @@ void frmMain::buildControls() {
     Move(tabNext, 6120, 1680, 615, 255);
     connect(tabNext, &CommandButton::Click, this, [this] { TabNext_Click(); });
 
-    setControlFont(label("Label1", "Boards for which data has been entered:", 3840, 300, 2895, 285), "MS Sans Serif",
+    setControlFont(label("Label1", "Boards for which data has been entered:", 3840, 450, 2895, 285), "MS Sans Serif",
                    7.5);
     auto* stats = addControl<TextArea>("DataInput");
     stats->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Move(stats, 3840, 600, 2895, 975);
+    Move(stats, 3840, 750, 2895, 825);
 
     label("Label2", "Session:", 3840, 0, 840, 255);
     auto* sessionNo = label("lSessionNo", "", 4680, 0, 360, 255);
     sessionNo->setBorderStyle(1);
     auto* sessionScroll = addControl<ScrollBar>("SessionScroll", nullptr, Qt::Vertical);
-    Move(sessionScroll, 5040, 0, 255, 255);
-    label("Label3", "Box No:", 5280, 0, 840, 255);
+    // The session and box arrows are tall enough for both arrows whole.
+    Move(sessionScroll, 5040, 0, 255, kArrowsHeight);
+    label("Label3", "Box No:", 5340, 0, 780, 255);
     auto* boxNo = label("lBoxNo", "", 6120, 0, 360, 255);
     boxNo->setBorderStyle(1);
     auto* boxScroll = addControl<ScrollBar>("BoxScroll", nullptr, Qt::Vertical);
-    Move(boxScroll, 6480, 0, 255, 255);
+    Move(boxScroll, 6480, 0, 255, kArrowsHeight);
     connect(sessionScroll, &ScrollBar::Change, this, [this] { SessionScroll_Change(); });
     connect(boxScroll, &ScrollBar::Change, this, [this] { BoxScroll_Change(); });
 
-    auto* whyNot = label("WhyNot", "", 3720, 4200, 2895, 615);
+    auto* whyNot = label("WhyNot", "", 3840, 4200, 2895, 615);
     whyNot->setBorderStyle(1);
     whyNot->setWordWrap(true);
     whyNot->setUseMnemonic(false);

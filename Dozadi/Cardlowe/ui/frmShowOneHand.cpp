@@ -60,11 +60,12 @@ frmShowOneHand::frmShowOneHand(QWidget* parent) : Form("frmShowOneHand", parent)
     label("Label2", "Session:", 240, 2400, 900);
     label("lSessionNo", "", 1200, 2400, 495)->setBorderStyle(1);
     auto* sessionScroll = addControl<ScrollBar>("SessionScroll", nullptr, Qt::Vertical);
-    Move(sessionScroll, 1740, 2400, 255, 315);
+    // Tall enough for both arrows whole.
+    Move(sessionScroll, 1740, 2400, 255, 435);
     label("Label3", "Box No:", 2160, 2400, 900);
     label("lBoxNo", "", 3120, 2400, 495)->setBorderStyle(1);
     auto* boxScroll = addControl<ScrollBar>("BoxScroll", nullptr, Qt::Vertical);
-    Move(boxScroll, 3660, 2400, 255, 315);
+    Move(boxScroll, 3660, 2400, 255, 435);
     connect(sessionScroll, &ScrollBar::Change, this, [this] { SessionScroll_Change(); });
     connect(boxScroll, &ScrollBar::Change, this, [this] { BoxScroll_Change(); });
 

@@ -11,6 +11,7 @@
 #include "platform/forms/Menu.h"
 #include "platform/fs/Paths.h"
 #include "platform/forms/testing/Screenshot.h"
+#include "platform/forms/testing/TextFit.h"
 #include "platform/com/Com.h"
 #include "platform/outside/bridgemate/SessionStore.h"
 
@@ -113,6 +114,16 @@ TEST_F(WindowTest, StartUpOnAFreshPrefixToAScoredBoard) {
     EXPECT_FALSE(w->timer()->Enabled());
     EXPECT_EQ(display(*w), std::make_pair(std::string("Brd 9: 4SX N -1"), std::string("Score: -100")));
     saveScreenshot(*w, "Padwick/frmBridgemate_Score");
+    {
+        // The longest lines the display shows fit it whole.
+        auto lines = std::make_pair(w->control<Label>("DisplayLine", 0), w->control<Label>("DisplayLine", 1));
+        const auto shown = std::make_pair(lines.first->Caption(), lines.second->Caption());
+        lines.first->setCaption("Brd 11: 7NTXX W -13");
+        lines.second->setCaption("Score: -2000");
+        dz::forms::testing::expectTextsFit(w.get(), "Padwick/frmBridgemate with the longest lines");
+        lines.first->setCaption(shown.first);
+        lines.second->setCaption(shown.second);
+    }
     QTest::keyClick(w->control<CommandButton>("OK"), Qt::Key_Return);
     EXPECT_EQ(display(*w), std::make_pair(std::string("Board _"), std::string("Contract ")));
 

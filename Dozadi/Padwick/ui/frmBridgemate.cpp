@@ -19,8 +19,10 @@ using namespace dz::forms;
 namespace padwick::ui {
 
 namespace {
-constexpr int kButton = 615;    // twips, square
-constexpr int kPitch = 720;     // twips between buttons
+// The keys are wide enough for "Cancel" and "K Pass", the display for its
+// longest line ("Brd 11: 7NTXX W -13").
+constexpr int kButton = 705;    // twips, square
+constexpr int kPitch = 810;     // twips between buttons
 constexpr int kMargin = 120;
 constexpr int kDisplayHeight = 1050;
 // An address inside the running program, by which it finds its own file.

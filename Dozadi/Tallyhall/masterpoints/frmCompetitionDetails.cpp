@@ -66,18 +66,19 @@ void frmCompetitionDetails::buildControls() {
         x->setCaption(caption);
         Move(x, l, t, w, 255);
     };
-    label("Label1", "Competition Name:", nullptr, 120, 150, 1680);
-    Move(addControl<TextBox>("tbName"), 1860, 120, 3180, 315);
-    label("Label2", "Date:", nullptr, 120, 570, 1680);
+    // The prompts' column is wide enough for "Competition Name:" whole.
+    label("Label1", "Competition Name:", nullptr, 120, 150, 1785);
+    Move(addControl<TextBox>("tbName"), 1920, 120, 3120, 315);
+    label("Label2", "Date:", nullptr, 120, 570, 1785);
     auto* date = addControl<Label>("tbDate");
     date->setBorderStyle(1);
-    Move(date, 1860, 540, 1800, 315);
+    Move(date, 1920, 540, 1740, 315);
     auto* calendar = addControl<CommandButton>("Calendar");
     calendar->setCaption("Calendar");
     Move(calendar, 3900, 510, 1140, 375);
-    label("Label3", "Number of tables:", nullptr, 120, 990, 1680);
+    label("Label3", "Number of tables:", nullptr, 120, 990, 1785);
     auto* tables = addControl<TextBox>("NumTables");
-    Move(tables, 1860, 960, 600, 315);
+    Move(tables, 1920, 960, 600, 315);
     auto* two = addControl<CheckBox>("cbTwoWinners");
     two->setCaption("Two winners (non arrow");
     Move(two, 2580, 960, 2460, 255);

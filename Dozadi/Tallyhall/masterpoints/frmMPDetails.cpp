@@ -49,10 +49,10 @@ frmMPDetails::frmMPDetails(QWidget* parent) : Form("frmMPDetails", parent) {
     nonMember->setVisible(false);
     auto* choose = addControl<CommandButton>("ChooseMember");
     choose->setCaption("Choose Member");
-    Move(choose, 3840, 780, 1500, 375);
+    Move(choose, 3780, 780, 1560, 375);
     auto* nonMemberBox = addControl<CheckBox>("cbNonMember");
     nonMemberBox->setCaption("Non Member");
-    Move(nonMemberBox, 3840, 1200, 1500, 315);
+    Move(nonMemberBox, 3780, 1200, 1560, 315);
     auto* colour = addControl<ComboBox>("ChooseColour", nullptr, vbComboDropdownList);
     Move(colour, 120, 1620, 2880, 315);
     auto* points = addControl<TextBox>("tbPoints");

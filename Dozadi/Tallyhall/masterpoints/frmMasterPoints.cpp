@@ -25,8 +25,9 @@ constexpr int kDesignWidth = 7395;
 constexpr int kDesignHeight = 5205;
 constexpr int kGridLeft = 120, kGridTop = 1920, kGridWidth = 7155, kGridHeight = 2595;
 // Columns 1 to 4; column 0 takes what is left. Status is a little wider
-// than the classic layout so that its heading shows whole.
-constexpr int kColumnWidths[] = {0, 1000, 800, 1245, 2000};
+// than the classic layout so that its heading shows whole, Date so that the
+// widest date ("28 May 2026") shows whole.
+constexpr int kColumnWidths[] = {0, 1000, 800, 1320, 2000};
 constexpr const char* kHeaders[] = {"Name", "MP", "Status", "Date", "Competition"};
 constexpr std::int32_t kNonMemberBack = 0xE0E0E0;
 constexpr std::int32_t kMemberBack = 0xFFFFFF;
@@ -115,7 +116,7 @@ void frmMasterPoints::buildControls() {
 
     label("Label4", "Note:", nullptr, 3870, 840, 540);
     label("Label5", "CP = Certificate Printed", nullptr, 4440, 840, 2895);
-    label("DirectPrompt", "DC = Directly Credited with EBU", nullptr, 4440, 1080, 2895);
+    label("DirectPrompt", "DC = Directly Credited with EBU", nullptr, 4440, 1080, 2925);
     label("UnkPrompt", "Blank = Not yet credited", nullptr, 4440, 1320, 2895);
     label("LastUpload", "", nullptr, 120, 1560, 3735);
 

@@ -43,16 +43,45 @@ bool OptionButton::event(QEvent* e) { return guarded([&] { return QRadioButton::
 bool TextBox::event(QEvent* e) { return guarded([&] { return QLineEdit::event(e); }, true); }
 bool TextArea::event(QEvent* e) { return guarded([&] { return QPlainTextEdit::event(e); }, true); }
 bool ScrollBar::event(QEvent* e) { return guarded([&] { return QScrollBar::event(e); }, true); }
-bool ListBox::event(QEvent* e) { return guarded([&] { return QListWidget::event(e); }, true); }
-bool ListBox::viewportEvent(QEvent* e) { return guarded([&] { return QListWidget::viewportEvent(e); }, true); }
+bool ListBox::event(QEvent* e) {
+    ++inputDepth_;
+    const bool handled = guarded([&] { return QListWidget::event(e); }, true);
+    inputHandled();
+    return handled;
+}
+bool ListBox::viewportEvent(QEvent* e) {
+    ++inputDepth_;
+    const bool handled = guarded([&] { return QListWidget::viewportEvent(e); }, true);
+    inputHandled();
+    return handled;
+}
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 std::string ss(const QString& s) { return s.toStdString(); }
 
 QString mnemonicText(std::string_view caption) {
-    // Qt marks access keys with "&" too, on buttons and check boxes; a label
-    // without a buddy shows the "&", so labels strip it (Label::setCaption).
-    return qs(caption);
+    // Qt marks access keys with "&" too, on buttons, check boxes and menus,
+    // but underlines the letter after every mark; a label without a buddy
+    // shows the "&", so labels strip them all (Label::setCaption).
+    const QString in = qs(caption);
+    QString out;
+    bool keyMarked = false;
+    for (int i = 0; i < in.size(); ++i) {
+        if (in[i] != '&' || i + 1 == in.size()) {
+            out += in[i];
+        } else if (in[i + 1] == '&') {
+            out += "&&";
+            ++i;
+        } else if (!keyMarked) {
+            out += '&';
+            keyMarked = true;
+        }
+    }
+    return out;
+}
+
+std::string captionShown(const std::string& caption, const QString& text) {
+    return text == mnemonicText(caption) ? caption : ss(text);
 }
 
 namespace {
@@ -110,7 +139,7 @@ CommandButton::CommandButton(const QString& caption, QWidget* parent) : CommandB
 }
 void CommandButton::setCaption(std::string_view caption) {
     caption_ = std::string(caption);
-    setText(qs(caption));
+    setText(mnemonicText(caption));
 }
 void CommandButton::setValue(bool value) {
     if (value) emit Click();
@@ -124,7 +153,11 @@ void CommandButton::setDefault(bool on) {
 CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
     connect(this, &QCheckBox::clicked, this, &CheckBox::Click);
 }
-CheckBox::CheckBox(const QString& caption, QWidget* parent) : CheckBox(parent) { setText(caption); }
+CheckBox::CheckBox(const QString& caption, QWidget* parent) : CheckBox(parent) { setCaption(ss(caption)); }
+void CheckBox::setCaption(std::string_view caption) {
+    caption_ = std::string(caption);
+    setText(mnemonicText(caption));
+}
 int CheckBox::Value() const {
     switch (checkState()) {
     case Qt::Checked: return vbChecked;
@@ -146,7 +179,11 @@ OptionButton::OptionButton(QWidget* parent) : QRadioButton(parent) {
         if (on) emit Click();
     });
 }
-OptionButton::OptionButton(const QString& caption, QWidget* parent) : OptionButton(parent) { setText(caption); }
+OptionButton::OptionButton(const QString& caption, QWidget* parent) : OptionButton(parent) { setCaption(ss(caption)); }
+void OptionButton::setCaption(std::string_view caption) {
+    caption_ = std::string(caption);
+    setText(mnemonicText(caption));
+}
 void OptionButton::setValue(bool value) {
     if (value) {
         setChecked(true); // toggled raises Click when it was clear
@@ -191,7 +228,11 @@ void Label::mouseDoubleClickEvent(QMouseEvent* e) {
 
 // ---- Frame
 Frame::Frame(QWidget* parent) : QGroupBox(parent) {}
-Frame::Frame(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
+Frame::Frame(const QString& caption, QWidget* parent) : QGroupBox(parent) { setCaption(ss(caption)); }
+void Frame::setCaption(std::string_view caption) {
+    caption_ = std::string(caption);
+    setTitle(mnemonicText(caption));
+}
 
 // ---- TextBox
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
@@ -256,10 +297,24 @@ void TextArea::setSelText(std::string_view t) { textCursor().insertText(toEditor
 
 // ---- ListBox
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
-    connect(this, &QListWidget::currentRowChanged, this, [this](int) {
-        if (!quiet_) emit Click();
-    });
+    connect(this, &QListWidget::currentRowChanged, this, [this](int) { selectionMoved(true); });
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] { selectionMoved(false); });
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { emit DblClick(); });
+}
+void ListBox::selectionMoved(bool currentRow) {
+    if (quiet_) return;
+    if (inputDepth_ > 0) {
+        // A click makes the row current first and selects it afterwards; a
+        // ctrl-click may change the selection alone.
+        clickPending_ = true;
+    } else if (currentRow) {
+        emit Click();
+    }
+}
+void ListBox::inputHandled() {
+    if (--inputDepth_ > 0 || !clickPending_) return;
+    clickPending_ = false;
+    guardedVoid([&] { emit Click(); });
 }
 void ListBox::checkIndex(int index) const {
     if (index < 0 || index >= count()) badIndex(this);

@@ -3,6 +3,8 @@
 //  - setting a list box's or combo box's ListIndex, an option button's or a
 //    check box's Value, or a command button's Value in code raises Click, as
 //    the user's click does (forms keep guard flags for exactly that);
+//  - a list box raises Click when the user's click or key has moved its
+//    selection, once ListIndex, Selected and SelCount hold the new state;
 //  - list and combo boxes keep a 32-bit ItemData per item and can sort;
 //  - text boxes give SelStart, SelLength and SelText; multi-line text uses
 //    CR LF in Text();
@@ -38,8 +40,13 @@ namespace dz::forms {
 QString qs(std::string_view s);
 std::string ss(const QString& s);
 
-// A caption's display text: "&x" marks the access key, "&&" is "&".
+// A caption's display text for Qt: "&x" marks the access key, "&&" is "&".
+// Only the first mark is the access key and shows underlined; the letters
+// after later marks show plain.
 QString mnemonicText(std::string_view caption);
+// The caption a control was given, while its text is still the one that
+// caption shows (else the text itself).
+std::string captionShown(const std::string& caption, const QString& text);
 
 class CommandButton : public QPushButton {
     Q_OBJECT
@@ -79,14 +86,16 @@ public:
     int Value() const;
     // Raises Click when the value changes.
     void setValue(int value);
-    std::string Caption() const { return ss(text()); }
-    void setCaption(std::string_view caption) { setText(mnemonicText(caption)); }
+    std::string Caption() const { return captionShown(caption_, text()); }
+    void setCaption(std::string_view caption);
 signals:
     void Click();
 protected:
     // User input runs handlers: their errors stop here (reportUnhandledError).
     bool event(QEvent* e) override;
 
+private:
+    std::string caption_;
 };
 
 class OptionButton : public QRadioButton {
@@ -98,14 +107,16 @@ public:
     // True selects it (the others of its container clear) and raises Click
     // when it was not selected; False clears it without an event.
     void setValue(bool value);
-    std::string Caption() const { return ss(text()); }
-    void setCaption(std::string_view caption) { setText(mnemonicText(caption)); }
+    std::string Caption() const { return captionShown(caption_, text()); }
+    void setCaption(std::string_view caption);
 signals:
     void Click();
 protected:
     // User input runs handlers: their errors stop here (reportUnhandledError).
     bool event(QEvent* e) override;
 
+private:
+    std::string caption_;
 };
 
 class Label : public QLabel {
@@ -143,8 +154,11 @@ class Frame : public QGroupBox {
 public:
     explicit Frame(QWidget* parent = nullptr);
     Frame(const QString& caption, QWidget* parent);
-    std::string Caption() const { return ss(title()); }
-    void setCaption(std::string_view caption) { setTitle(mnemonicText(caption)); }
+    std::string Caption() const { return captionShown(caption_, title()); }
+    void setCaption(std::string_view caption);
+
+private:
+    std::string caption_;
 };
 
 // A single-line text box.
@@ -246,6 +260,12 @@ protected:
 private:
     void checkIndex(int index) const;
     int sortedPlace(const QString& text) const;
+    // The user's input moved the selection: Click waits until the input
+    // has been handled (Qt moves the current row before the selection).
+    void selectionMoved(bool currentRow);
+    void inputHandled();
+    int inputDepth_ = 0;
+    bool clickPending_ = false;
     bool quiet_ = false;
     bool sorted_ = false;
     int multiSelect_ = 0;

@@ -6,7 +6,6 @@
 
 #include "platform/forms/MsgBox.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -63,6 +62,40 @@ std::string helpPageFor(std::string_view helpFile, int command, long topic, std:
 }
 
 namespace {
+void cannotOpen(const std::string& page, const std::string& why) {
+    MsgBox("Cannot open the help page " + page + "." + (why.empty() ? "" : "\r\n\r\n" + why),
+           vbOKOnly + vbExclamation);
+}
+
+// Hands the page to the desktop's opener and waits for its answer without
+// holding up the program; when it fails its own message is shown.
+void openWithDesktop(const QUrl& url, const std::string& page) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QProcess::startDetached("xdg-open", {url.toString()});
+        return;
+    }
+    auto* opener = new QProcess(QCoreApplication::instance());
+    opener->setProgram("xdg-open");
+    opener->setArguments({url.toString()});
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, page](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        opener->deleteLater();
+        cannotOpen(page, "The desktop's opener (xdg-open) could not be started: " + opener->errorString().toStdString());
+    });
+    QObject::connect(opener, &QProcess::finished, opener, [opener, page](int code, QProcess::ExitStatus status) {
+        opener->deleteLater();
+        if (status == QProcess::NormalExit && code == 0) return;
+        std::string why = QString::fromLocal8Bit(opener->readAllStandardError()).trimmed().toStdString();
+        if (why.empty())
+            why = status == QProcess::NormalExit ? "The desktop's opener ended with code " + std::to_string(code) + "."
+                                                 : "The desktop's opener stopped.";
+        cannotOpen(page, why);
+    });
+    opener->start();
+}
+
 void request(std::string_view helpFile, int command, long topic, std::string_view keyword) {
     HelpRequest r;
     r.helpFile = helpFile.empty() ? appHelpFile() : std::string(helpFile);
@@ -74,7 +107,12 @@ void request(std::string_view helpFile, int command, long topic, std::string_vie
         resp->help(r);
         return;
     }
-    if (command == cdlHelpQuit) return;
+    openHelpPage(r);
+}
+} // namespace
+
+void openHelpPage(const HelpRequest& r) {
+    if (r.command == cdlHelpQuit) return;
     std::string anchor;
     std::string path = r.page;
     if (auto hash = path.find('#'); hash != std::string::npos) {
@@ -98,15 +136,13 @@ void request(std::string_view helpFile, int command, long topic, std::string_vie
         }
         host = index;
         anchor.clear();
+        auto winSlash = path.find_last_of('\\');
+        path = (winSlash == std::string::npos ? std::string() : path.substr(0, winSlash + 1)) + "index.html";
     }
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(host));
     if (!anchor.empty()) url.setFragment(QString::fromStdString(anchor));
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        QDesktopServices::openUrl(url);
-    else
-        QProcess::startDetached("xdg-open", {url.toString()});
+    openWithDesktop(url, path);
 }
-} // namespace
 
 void showHelp(std::string_view helpFile, int command, long topic) { request(helpFile, command, topic, ""); }
 

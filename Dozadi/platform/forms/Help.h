@@ -43,6 +43,12 @@ struct HelpRequest {
 std::string helpPageFor(std::string_view helpFile, int command, long topic,
                         std::string_view keyword = "");
 
+// Opens the request's page in the desktop's browser: what a request does
+// when no responder takes it. A topic without a page of its own opens the
+// contents. When there is no page, or the desktop's opener fails, a box
+// says so (with the opener's own message) instead of nothing at all.
+void openHelpPage(const HelpRequest& request);
+
 // Asks for help. An empty helpFile stands for the program's help file.
 // Quit closes nothing here and is only recorded.
 void showHelp(std::string_view helpFile, int command, long topic = 0);

@@ -1,5 +1,6 @@
 #include "platform/forms/Menu.h"
 
+#include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Responder.h"
 #include "platform/forms/RuntimeError.h"
@@ -40,8 +41,11 @@ MenuItem::MenuItem(Form* form, MenuItem* parentItem, std::string_view name, int 
 void MenuItem::setCaption(std::string_view caption) {
     caption_ = std::string(caption);
     action_->setSeparator(caption_ == "-");
-    action_->setText(q(caption));
-    if (menu_) menu_->setTitle(q(caption));
+    // A separator is a line alone: the styles draw a separator's text
+    // beside it.
+    const QString shown = isSeparator() ? QString() : mnemonicText(caption);
+    action_->setText(shown);
+    if (menu_) menu_->setTitle(shown);
 }
 
 void MenuItem::setChecked(bool on) {
@@ -69,7 +73,7 @@ void MenuItem::setShortcut(std::string_view shortcut) {
 QMenu* MenuItem::menu() {
     if (!menu_) {
         menu_ = new QMenu(form_);
-        menu_->setTitle(q(caption_));
+        menu_->setTitle(mnemonicText(caption_));
         action_->setMenu(menu_);
     }
     return menu_;

@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 #include <QThread>
 
 #include <vector>
@@ -140,12 +141,29 @@ std::string InputBox(std::string_view prompt, std::string_view title, std::strin
 }
 
 namespace {
+// Qt wraps a box's text wherever Unicode allows a line break, which
+// includes after the ":" and each "\" of a path; the system's boxes wrap
+// at spaces only. A word joiner at every other break opportunity keeps the
+// words whole (a word wider than the box is still broken by Qt).
+QString wrappedAtSpacesOnly(const QString& text) {
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < text.size(); at = breaks.toNextBoundary()) {
+        out += text.mid(from, at - from);
+        from = at;
+        if (!text[at - 1].isSpace()) out += QChar(0x2060);
+    }
+    out += text.mid(from);
+    return out;
+}
+
 int showMessageBox(const BoxRequest& box, int buttons) {
     QMessageBox mb(QApplication::activeWindow());
     mb.setWindowTitle(q(box.title));
     QString text = q(box.prompt);
     text.replace("\r\n", "\n");
-    mb.setText(text);
+    mb.setText(wrappedAtSpacesOnly(text));
     mb.setTextFormat(Qt::PlainText);
     switch (msgBoxIcon(buttons)) {
     case vbCritical: mb.setIcon(QMessageBox::Critical); break;

@@ -173,8 +173,8 @@ TEST_F(CardEntry, OrderNESPutsEastOnTheRightAndTabsThroughIt) {
     EXPECT_TRUE(menu("mnuOrderNES")->Checked());
     EXPECT_FALSE(menu("mnuOrderNSW")->Checked());
     EXPECT_TRUE(form->entryCalculateWest());
-    EXPECT_EQ(Left(box(8)), 4200);
-    EXPECT_EQ(Left(form->control<Label>("FourthHand", 0)), 360);
+    EXPECT_EQ(Left(box(8)), 4050);
+    EXPECT_EQ(Left(form->control<Label>("FourthHand", 0)), 330);
     std::vector<int> order(12);
     for (int i = 0; i < 12; ++i) order[static_cast<std::size_t>(TabIndex(box(i)))] = i;
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7}));
@@ -191,7 +191,7 @@ TEST_F(CardEntry, PartOfWestRefusesNSE) {
     EXPECT_TRUE(menu("mnuOrderNSW")->Checked());
     EXPECT_FALSE(menu("mnuOrderNSE")->Checked());
     EXPECT_FALSE(form->entryCalculateWest());
-    EXPECT_EQ(Left(box(8)), 360);
+    EXPECT_EQ(Left(box(8)), 330);
 }
 
 TEST_F(CardEntry, ClosingAsksUntilSavedOrDeclined) {

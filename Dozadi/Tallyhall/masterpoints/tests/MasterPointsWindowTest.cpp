@@ -11,6 +11,7 @@
 #include "platform/forms/Grid.h"
 #include "platform/forms/Menu.h"
 #include "platform/forms/testing/Screenshot.h"
+#include "platform/forms/testing/TextFit.h"
 #include "platform/outside/NamePicker/NamePicker.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
@@ -187,6 +188,11 @@ TEST_F(MasterPointsWindow, UncreditedHidesCreditedAwardsAndMarkAllReachesThem) {
         EXPECT_EQ(foreColour(f, 1, 1), 0x008000);
         EXPECT_EQ(foreColour(f, 2, 1), 0x008000);
         EXPECT_EQ(foreColour(f, 2, 0), 0);
+        // The widest date of any month shows whole as well.
+        const std::string date = grid(f)->TextMatrix(1, 3);
+        grid(f)->setTextMatrix(1, 3, "28 May 2026");
+        dz::forms::testing::expectTextsFit(&f, "Tallyhall/frmMasterPoints with the widest date");
+        grid(f)->setTextMatrix(1, 3, date);
         EXPECT_EQ(backColour(f, 1, 0), 0xFFFFFF);
         EXPECT_EQ(backColour(f, 2, 4), 0xE0E0E0);
 

@@ -12,6 +12,10 @@
 #include "platform/shell/Shell.h"
 #include "shared/Registry.h"
 
+#include <QTest>
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -229,6 +233,35 @@ TEST_F(ReportDialog, ColumnListsMoveBlocksAndKeepTheButtonsRight) {
     EXPECT_TRUE(enabled("OK")) << "typing in the file box does not update the buttons";
     select("IncludedItems", {});
     EXPECT_FALSE(enabled("OK"));
+}
+
+TEST_F(ReportDialog, OneClickOnAColumnEnablesInclude) {
+    initialise("Membership.htm", "Members");
+    f.Show();
+    auto* possible = f.control<ListBox>("PossibleItems");
+    const auto all = items("PossibleItems");
+    const int dob = static_cast<int>(std::find(all.begin(), all.end(), "Date of Birth") - all.begin());
+    ASSERT_LT(dob, possible->ListCount());
+    const auto clickOn = [possible](int row, Qt::KeyboardModifiers mods) {
+        possible->scrollToItem(possible->item(row));
+        QTest::mouseClick(possible->viewport(), Qt::LeftButton, mods,
+                          possible->visualItemRect(possible->item(row)).center());
+    };
+    EXPECT_FALSE(enabled("Include"));
+    clickOn(dob, {});
+    EXPECT_TRUE(possible->Selected(dob));
+    EXPECT_TRUE(enabled("Include")) << "one click selects a column";
+    clickOn(dob, Qt::ControlModifier);
+    EXPECT_FALSE(possible->Selected(dob));
+    EXPECT_FALSE(enabled("Include")) << "a ctrl-click took the only selected column away";
+    // A click below the last column selects nothing and leaves nothing stale.
+    possible->scrollToBottom();
+    const QRect last = possible->visualItemRect(possible->item(possible->ListCount() - 1));
+    if (last.bottom() + 4 < possible->viewport()->height()) {
+        QTest::mouseClick(possible->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 3));
+        EXPECT_EQ(enabled("Include"), possible->SelCount() > 0);
+    }
+    f.Hide();
 }
 
 TEST_F(ReportDialog, OptionsWorkTogether) {

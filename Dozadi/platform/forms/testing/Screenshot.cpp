@@ -1,5 +1,7 @@
 #include "platform/forms/testing/Screenshot.h"
 
+#include "platform/forms/testing/TextFit.h"
+
 #include <QCoreApplication>
 #include <QLayout>
 #include <QPixmap>
@@ -13,6 +15,16 @@ namespace dz::forms::testing {
 
 std::filesystem::path saveScreenshot(QWidget* widget, std::string_view name) {
     if (!widget) return {};
+    widget->ensurePolished();
+    // Layouts and the sizes they give wait in posted events.
+    QCoreApplication::sendPostedEvents();
+    if (QLayout* layout = widget->layout()) layout->activate();
+    if (!widget->isVisible() && widget->size().isEmpty()) widget->adjustSize();
+    // Grabbing lays out the rest of a window that was never shown.
+    const QPixmap picture = widget->grab();
+    // A picture is where a person would see a cut text: every one fails
+    // the test.
+    expectTextsFit(widget, std::string(name));
     const char* build = std::getenv("DOZADI_BUILD_DIR");
     if (!build || !*build) return {};
     const std::filesystem::path file =
@@ -20,12 +32,6 @@ std::filesystem::path saveScreenshot(QWidget* widget, std::string_view name) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) return {};
-    widget->ensurePolished();
-    // Layouts and the sizes they give wait in posted events.
-    QCoreApplication::sendPostedEvents();
-    if (QLayout* layout = widget->layout()) layout->activate();
-    if (!widget->isVisible() && widget->size().isEmpty()) widget->adjustSize();
-    const QPixmap picture = widget->grab();
     if (picture.isNull() || !picture.save(QString::fromStdString(file.string()), "PNG")) return {};
     return file;
 }

@@ -13,7 +13,8 @@ namespace dz::forms::testing {
 // $DOZADI_BUILD_DIR/screenshots/<name>.png; name may hold folders
 // ("Pickwell/DateSelector" makes a subfolder). Returns the file written, or
 // an empty path when DOZADI_BUILD_DIR is not set or the file cannot be
-// written.
+// written. Every text the widget cuts fails the running test
+// (expectTextsFit, TextFit.h), picture or not.
 std::filesystem::path saveScreenshot(QWidget* widget, std::string_view name);
 inline std::filesystem::path saveScreenshot(QWidget& widget, std::string_view name) {
     return saveScreenshot(&widget, name);

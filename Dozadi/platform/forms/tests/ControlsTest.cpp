@@ -220,6 +220,103 @@ TEST_F(ControlsTest, ListGettingFocusSelectsNothing) {
     f.Unload();
 }
 
+// What a Click handler reads of a list: it must already be the state the
+// user's click or key has left.
+struct ListState {
+    int index;
+    int selCount;
+    bool currentSelected;
+    std::string text;
+    bool operator==(const ListState&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const ListState& s) {
+    return os << "{ListIndex " << s.index << ", SelCount " << s.selCount << ", current selected "
+              << s.currentSelected << ", Text \"" << s.text << "\"}";
+}
+ListState stateOf(ListBox* l) {
+    const int i = l->ListIndex();
+    return {i, l->SelCount(), i >= 0 && l->Selected(i), l->Text()};
+}
+
+TEST_F(ControlsTest, UserClickOrKeyRaisesClickAfterTheSelectionMoved) {
+    struct Step {
+        const char* what;
+        std::function<void(ListBox*)> act;
+        int clicks;           // Click raised by the step
+        ListState after;      // the state the step leaves
+    };
+    const auto clickRow = [](int row, Qt::KeyboardModifiers mods = {}) {
+        return [row, mods](ListBox* l) {
+            QTest::mouseClick(l->viewport(), Qt::LeftButton, mods, l->visualItemRect(l->item(row)).center());
+        };
+    };
+    const auto key = [](Qt::Key k) { return [k](ListBox* l) { QTest::keyClick(l, k); }; };
+    struct ModeCase {
+        int mode;
+        std::vector<Step> steps;
+    };
+    const ModeCase modes[] = {
+        {vbMultiSelectNone,
+         {{"click on b", clickRow(1), 1, {1, 1, true, "b"}},
+          {"click on b again", clickRow(1), 0, {1, 1, true, "b"}},
+          {"down arrow", key(Qt::Key_Down), 1, {2, 1, true, "c"}},
+          {"letter a", key(Qt::Key_A), 1, {0, 1, true, "a"}}}},
+        {vbMultiSelectExtended,
+         {{"click on b", clickRow(1), 1, {1, 1, true, "b"}},
+          {"shift-click on c", clickRow(2, Qt::ShiftModifier), 1, {2, 2, true, "c"}},
+          {"ctrl-click clears c", clickRow(2, Qt::ControlModifier), 1, {2, 1, false, "c"}},
+          {"up arrow from c", key(Qt::Key_Up), 1, {1, 1, true, "b"}}}},
+        {vbMultiSelectSimple,
+         {{"click on a", clickRow(0), 1, {0, 1, true, "a"}},
+          {"click on c adds it", clickRow(2), 1, {2, 2, true, "c"}},
+          {"click on a takes it away", clickRow(0), 1, {0, 1, false, "a"}}}},
+    };
+    for (const auto& m : modes) {
+        Form f("frmList");
+        auto* l = f.addControl<ListBox>("lstItems");
+        l->setGeometry(0, 0, 120, 90);
+        l->setMultiSelect(m.mode);
+        for (auto s : {"a", "b", "c"}) l->AddItem(s);
+        std::vector<ListState> seen;
+        QObject::connect(l, &ListBox::Click, [&seen, l] { seen.push_back(stateOf(l)); });
+        f.Show();
+        QApplication::setActiveWindow(&f);
+        l->setFocus();
+        for (const auto& s : m.steps) {
+            SCOPED_TRACE(std::string("MultiSelect ") + std::to_string(m.mode) + ": " + s.what);
+            seen.clear();
+            s.act(l);
+            EXPECT_EQ(stateOf(l), s.after);
+            ASSERT_EQ(static_cast<int>(seen.size()), s.clicks);
+            if (!seen.empty()) EXPECT_EQ(seen.back(), s.after) << "Click saw the state before the step";
+        }
+        f.Unload();
+    }
+}
+
+TEST_F(ControlsTest, ComboKeysRaiseClickAfterTheNewItemIsChosen) {
+    for (int style : {vbComboDropdownList, vbComboDropdown}) {
+        SCOPED_TRACE(style);
+        Form f("frmCombo");
+        auto* c = f.addControl<ComboBox>("cboKind");
+        c->setStyle(style);
+        for (auto s : {"Pairs", "Teams", "Individual"}) c->AddItem(s);
+        c->setListIndex(0);
+        std::vector<std::pair<int, std::string>> seen;
+        QObject::connect(c, &ComboBox::Click, [&seen, c] { seen.emplace_back(c->ListIndex(), c->Text()); });
+        f.Show();
+        QApplication::setActiveWindow(&f);
+        c->setFocus();
+        QTest::keyClick(c, Qt::Key_Down);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0], (std::pair<int, std::string>{1, "Teams"}));
+        QTest::keyClick(c, Qt::Key_Down);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[1], (std::pair<int, std::string>{2, "Individual"}));
+        f.Unload();
+    }
+}
+
 TEST_F(ControlsTest, ComboTextChangeAndItemData) {
     ComboBox c;
     int changes = 0;
@@ -281,6 +378,43 @@ TEST_F(ControlsTest, LabelCaptionAccessKey) {
     EXPECT_EQ(l.text().toStdString(), "Name & address");
     l.setUseMnemonic(false);
     EXPECT_EQ(l.text().toStdString(), "&Name && address");
+}
+
+TEST_F(ControlsTest, OnlyTheFirstMarkOfACaptionIsTheAccessKey) {
+    struct Case {
+        const char* caption;
+        const char* shown; // the text Qt is given: "&" before the one key
+        int key;           // the access key, 0 for none
+    };
+    const Case cases[] = {
+        {"C&lub &Name", "C&lub Name", Qt::Key_L},
+        {"&OK", "&OK", Qt::Key_O},
+        {"Fish && chips", "Fish && chips", 0},
+        {"&&Fish && &chips &now", "&&Fish && &chips now", Qt::Key_C},
+        {"Delete &Up to && including", "Delete &Up to && including", Qt::Key_U},
+        {"Plain", "Plain", 0},
+        {"Trailing &", "Trailing &", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        QWidget parent;
+        auto* button = new CommandButton(&parent);
+        auto* check = new CheckBox(&parent);
+        auto* option = new OptionButton(&parent);
+        auto* frame = new Frame(&parent);
+        button->setCaption(c.caption);
+        check->setCaption(c.caption);
+        option->setCaption(c.caption);
+        frame->setCaption(c.caption);
+        EXPECT_EQ(button->text().toStdString(), c.shown);
+        EXPECT_EQ(check->text().toStdString(), c.shown);
+        EXPECT_EQ(option->text().toStdString(), c.shown);
+        EXPECT_EQ(frame->title().toStdString(), c.shown);
+        for (const std::string& caption : {button->Caption(), check->Caption(), option->Caption(), frame->Caption()})
+            EXPECT_EQ(caption, c.caption);
+        const QKeySequence key = QKeySequence::mnemonic(button->text());
+        EXPECT_EQ(key, c.key ? QKeySequence(Qt::ALT | c.key) : QKeySequence());
+    }
 }
 
 QRect arrowRect(ScrollBar& s, QStyle::SubControl sc) {

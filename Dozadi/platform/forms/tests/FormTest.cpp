@@ -10,7 +10,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
@@ -290,6 +293,61 @@ TEST_F(FormTest, RealMessageBoxHonoursDefaultAndEscape) {
     EXPECT_EQ(MsgBox("Save?", vbYesNoCancel, "Members"), vbCancel);
 }
 
+// A box's text as the user reads it: the word joiners that keep words
+// whole are invisible.
+std::string shownText(const QMessageBox* box) {
+    QString text = box->text();
+    text.remove(QChar(0x2060));
+    return text.toStdString();
+}
+
+TEST_F(FormTest, RealMessageBoxWrapsAtSpacesOnly) {
+    const std::string path = "C:\\Users\\Club Secretary\\Documents\\Dozadi\\Reports\\2026\\Membership-List.htm";
+    const std::string prompt = "Report produced in " + path + "\r\n\r\nWould you like to view it?";
+    std::vector<QString> lines;
+    std::string shown;
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        shown = shownText(box);
+        // The lines the box's label shows at its width.
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        QString text = box->text();
+        text.replace('\n', QChar::LineSeparator);
+        QTextLayout layout(text, label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(label->contentsRect().width());
+            lines.push_back(text.mid(line.textStart(), line.textLength()).remove(QChar(0x2060)));
+        }
+        layout.endLayout();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    timer->start(10);
+    EXPECT_EQ(MsgBox(prompt, vbYesNo + vbQuestion, "Report produced"), vbNo);
+    std::string expected = prompt;
+    expected.replace(expected.find("\r\n\r\n"), 4, "\n\n");
+    EXPECT_EQ(shown, expected) << "the user reads the prompt as given";
+    ASSERT_GE(lines.size(), 3u);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i) + ": " + lines[i].toStdString());
+        EXPECT_TRUE(lines[i].endsWith(' ') || lines[i].endsWith(QChar::LineSeparator)) << "a line ends inside a word";
+    }
+    // Each word of the path stands whole on one line.
+    for (const QString& word : QString::fromStdString(path).split(' ')) {
+        bool whole = false;
+        for (const QString& line : lines) whole = whole || line.contains(word);
+        EXPECT_TRUE(whole) << word.toStdString() << " is broken across lines";
+    }
+}
+
 TEST_F(FormTest, RealMessageBoxHelpButtonOpensThePageAndTheBoxComesBack) {
     // The help file lies on a drive this machine lacks, so the page cannot
     // open and the layer says so in a box of its own: the steps are the
@@ -300,7 +358,7 @@ TEST_F(FormTest, RealMessageBoxHelpButtonOpensThePageAndTheBoxComesBack) {
     QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) return;
-        const std::string text = box->text().toStdString();
+        const std::string text = shownText(box);
         if (!seen.empty() && seen.back() == text && box->property("answered").toBool()) return;
         box->setProperty("answered", true);
         seen.push_back(text);

@@ -82,6 +82,41 @@ TEST_F(MenuTest, CaptionsCheckedStateAndOrder) {
     EXPECT_FALSE(menuItem(f, "mnuListPopup")->Visible());
 }
 
+TEST_F(MenuTest, SeparatorsShowTheLineAlone) {
+    frmMain f;
+    int separators = 0;
+    for (auto* m : f.findChildren<MenuItem*>()) {
+        if (!m->isSeparator()) continue;
+        ++separators;
+        SCOPED_TRACE(m->Name());
+        EXPECT_EQ(m->Caption(), "-");
+        EXPECT_TRUE(m->action()->isSeparator());
+        EXPECT_EQ(m->action()->text(), "") << "the style draws a separator's text beside its line";
+    }
+    EXPECT_EQ(separators, 2);
+    // A separator given a caption becomes an item again, and back.
+    auto* sep = menuItem(f, "mnuRecentSep");
+    sep->setCaption("&Recent");
+    EXPECT_FALSE(sep->action()->isSeparator());
+    EXPECT_EQ(sep->action()->text(), "&Recent");
+    sep->setCaption("-");
+    EXPECT_TRUE(sep->action()->isSeparator());
+    EXPECT_EQ(sep->action()->text(), "");
+}
+
+TEST_F(MenuTest, OnlyTheFirstMarkOfACaptionIsTheAccessKey) {
+    frmMain f;
+    auto* view = addMenu(f, "mnuView", "&View");
+    auto* club = view->add("mnuViewClubname", "C&lub &Name and Details");
+    EXPECT_EQ(club->Caption(), "C&lub &Name and Details");
+    EXPECT_EQ(club->action()->text(), "C&lub Name and Details");
+    EXPECT_EQ(QKeySequence::mnemonic(club->action()->text()), QKeySequence(Qt::ALT | Qt::Key_L));
+    auto* upTo = view->add("mnuDeleteUpto", "Delete &Up to && including 3 May");
+    EXPECT_EQ(upTo->action()->text(), "Delete &Up to && including 3 May");
+    auto* menu = addMenu(f, "mnuTwo", "&Two &Marks");
+    EXPECT_EQ(menu->menu()->title(), "&Two Marks");
+}
+
 TEST_F(MenuTest, ShortcutChoosesTheItem) {
     frmMain f;
     f.Show();
