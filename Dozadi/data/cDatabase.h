@@ -76,8 +76,19 @@ public:
     // folder. Keep the level while working on the file.
     void OpenExternal(std::string_view PathToDBFile);
     // Recomputes the name-uniqueness flags of active members (of one first
-    // name, or all for an empty text).
+    // name, or all for an empty text). Among the active members in the order
+    // of first name, surname and initials (case ignored), each pair of
+    // neighbours gives both the flag 4 (other first names), 3 (same first
+    // name), 2 (also surnames of one initial) or 1 (same surname, or both
+    // without one); a member's flag is the lower of the two it is given, 4
+    // with no neighbours. Writes only the flags that change.
     void SetNameUniquenessFlags(std::string_view OnlyForFirstName = "");
+    // Recomputes only the flags a name's place in that order decides: those
+    // of the members of that first name and surname and of the nearest
+    // surname on either side. Call it with a new member's name; for a changed
+    // member (renamed, retired, reinstated or deleted) with the old name and
+    // with the new. Writes only the flags that change.
+    void SetNameUniquenessFlagsAround(std::string_view FirstName, std::string_view LastName);
 
     // ---- numbering and the settings row -------------------------------------
     std::string MPCertificatePrefix();
@@ -224,6 +235,8 @@ private:
     // Recovery.
     std::optional<KeyMap> RecoverTable(std::string_view Spec, std::string_view Defaults, std::string_view RemapField,
                                        const KeyMap& IDMap);
+
+    void writeUniquenessFlag(std::int32_t MembershipNumber, int Flag);
 
     // Settings row.
     RecordsetPtr OpenSettingsRow();

@@ -419,10 +419,13 @@ void ApplyActions(cDatabase& db, const std::vector<RowAction>& rows) {
         if (row.action == "Accept") {
             std::string listedFirst = s.FirstName(-1);
             std::string listedLast = s.LastName(-1);
-            std::string memberFirst;
+            std::string memberFirst, memberLast;
             auto rs = db.OpenRecordset("Select FirstName, LastName from Members Where MembershipNumber = " + id);
-            if (!rs->Eof())
+            const bool known = !rs->Eof();
+            if (known) {
                 memberFirst = cDatabase::GetTextField(rs, "FirstName", false);
+                memberLast = cDatabase::GetTextField(rs, "LastName", false);
+            }
             rs.reset();
             std::string first = listedFirst;
             if (listedFirst.empty() ||
@@ -438,7 +441,9 @@ void ApplyActions(cDatabase& db, const std::vector<RowAction>& rows) {
                        ", FirstName = " + cDatabase::SQLString(first) + ", LastName = " +
                        cDatabase::SQLString(listedLast) + ", FuzzedFirstName = " + cDatabase::SQLString(fuzzedF) +
                        ", FuzzedLastName = " + cDatabase::SQLString(fuzzedL) + " Where MembershipNumber = " + id);
-            db.SetNameUniquenessFlags();
+            if (known)
+                db.SetNameUniquenessFlagsAround(memberFirst, memberLast);
+            db.SetNameUniquenessFlagsAround(first, listedLast);
         } else if (row.action == "Non member") {
             db.Execute("Update Members Set EBUNumber = '' Where MembershipNumber = " + id);
         }

@@ -8,6 +8,7 @@
 #include "platform/runtime/DateTime.h"
 #include "shared/BridgeShares.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -326,7 +327,7 @@ std::int32_t cDatabase::AddMember(std::string_view Title, std::string_view First
 #endif
     // The new row and the flags it changes are written together.
     Execute("Insert into Members (" + columns + ") Values (" + values + ")");
-    SetNameUniquenessFlags(FirstName);
+    SetNameUniquenessFlagsAround(FirstName, LastName);
     transaction.commit();
     return id;
 }
@@ -444,63 +445,136 @@ void cDatabase::MakeRegularPartnership(std::int32_t ID1, std::int32_t ID2, doubl
     transaction.commit();
 }
 
+namespace {
+
+// The flag two neighbours of one first name give each other, from their
+// surnames' upper-case forms: 2 for surnames of one initial, 1 for the same
+// surname (or both without one), else 3.
+int surnameFlag(const std::string& last, const std::string& otherLast) {
+    if (!last.empty() && !otherLast.empty() && last[0] == otherLast[0]) return last == otherLast ? 1 : 2;
+    if (last.empty() && otherLast.empty()) return 1;
+    return 3;
+}
+
+struct FlagRow {
+    std::int32_t number = 0;
+    std::string first, last; // upper case, escapes undone
+    int flag = 0;            // as stored
+};
+
+FlagRow flagRow(const RecordsetPtr& rs) {
+    FlagRow r;
+    r.number = cDatabase::GetNumericField(rs, "MembershipNumber", 0);
+    r.first = upper(cDatabase::GetTextField(rs, "FirstName", false, ""));
+    r.last = upper(cDatabase::GetTextField(rs, "LastName", false, ""));
+    r.flag = cDatabase::GetNumericField(rs, "UniquenessFlag", 0);
+    return r;
+}
+
+} // namespace
+
+void cDatabase::writeUniquenessFlag(std::int32_t MembershipNumber, int Flag) {
+    connection().Execute("Update Members Set UniquenessFlag = " + std::to_string(Flag) +
+                         " Where MembershipNumber = " + std::to_string(MembershipNumber));
+}
+
 void cDatabase::SetNameUniquenessFlags(std::string_view OnlyForFirstName) {
     DatabaseLevel level(*this);
-    auto& conn = connection();
-    // The member number is selected too so that each row is changed by its key.
-    std::string sql =
-        "Select MembershipNumber, FirstName, MiddleInitials, LastName, UniquenessFlag From Members Where Active <> 0 ";
     // Names compare and sort without regard to case also in a file whose
     // columns were made without that collation, so that equal names are
     // neighbours.
+    std::string sql = "Select MembershipNumber, FirstName, LastName, UniquenessFlag From Members Where Active <> 0 ";
     if (!OnlyForFirstName.empty()) sql += " And FirstName = " + SQLString(OnlyForFirstName) + " Collate NoCase ";
     sql += "Order By FirstName Collate NoCase, LastName Collate NoCase, MiddleInitials Collate NoCase";
-    auto rs = OpenRecordset(sql, ado::adOpenDynamic);
-    if (rs->Eof()) {
+    std::vector<FlagRow> rows;
+    {
+        auto rs = OpenRecordset(sql);
+        for (; !rs->Eof(); rs->MoveNext()) rows.push_back(flagRow(rs));
         rs->Close();
+    }
+    // A member's flag is the lower of the two its neighbours give it.
+    std::vector<int> wanted(rows.size(), 4);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const int pair = rows[i].first != rows[i - 1].first ? 4 : surnameFlag(rows[i].last, rows[i - 1].last);
+        wanted[i] = std::min(wanted[i], pair);
+        wanted[i - 1] = std::min(wanted[i - 1], pair);
+    }
+    // All the flags of one pass are written together, and only those that change.
+    OwnTransaction transaction(connection());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].flag != wanted[i]) writeUniquenessFlag(rows[i].number, wanted[i]);
+    transaction.commit();
+}
+
+void cDatabase::SetNameUniquenessFlagsAround(std::string_view FirstName, std::string_view LastName) {
+    DatabaseLevel level(*this);
+    // Members without a first name sit beside those whose first name is Null,
+    // and a Null surname beside the empty ones, where the look-ups below do not
+    // reach: those names take the whole pass (of all, or of the first name).
+    if (dz::rt::Trim(FirstName).empty()) {
+        SetNameUniquenessFlags("");
         return;
     }
-    // All the flags of one pass are written together.
-    bool ownTransaction = conn.transactionLevel() == 0;
-    if (ownTransaction) conn.BeginTrans();
-    try {
-        auto writeFlag = [&](int flag) {
-            if (GetNumericField(rs, "UniquenessFlag", 0) != flag) {
-                rs->setValue("UniquenessFlag", static_cast<std::int32_t>(flag));
-                rs->Update();
-            }
-        };
-        writeFlag(4);
-        std::string prevFirst = upper(GetTextField(rs, "FirstName", false, ""));
-        std::string prevLast = upper(GetTextField(rs, "LastName", false, ""));
-        int prevFlag = 4;
-        rs->MoveNext();
-        while (!rs->Eof()) {
-            std::string first = upper(GetTextField(rs, "FirstName", false, ""));
-            std::string last = upper(GetTextField(rs, "LastName", false, ""));
-            int flag = 4;
-            if (first == prevFirst) {
-                flag = 3;
-                if (!last.empty() && !prevLast.empty() && last[0] == prevLast[0]) flag = last == prevLast ? 1 : 2;
-                else if (last.empty() && prevLast.empty()) flag = 1;
-            }
-            writeFlag(flag);
-            if (flag < prevFlag) {
-                rs->MovePrevious();
-                writeFlag(flag);
-                rs->MoveNext();
-            }
-            prevFirst = first;
-            prevLast = last;
-            prevFlag = flag;
-            rs->MoveNext();
-        }
+    const std::string sameFirst = "From Members Where Active <> 0 And FirstName = " + SQLString(FirstName) +
+                                  " Collate NoCase ";
+    {
+        auto rs = OpenRecordset("Select 1 " + sameFirst + "And LastName Is Null Limit 1");
+        const bool nullSurname = !rs->Eof();
         rs->Close();
-        if (ownTransaction) conn.CommitTrans();
-    } catch (...) {
-        if (ownTransaction && conn.isOpen() && conn.transactionLevel() > 0) conn.RollbackTrans();
-        throw;
+        if (nullSurname) {
+            SetNameUniquenessFlags(FirstName);
+            return;
+        }
     }
+    auto read = [&](const std::string& where) {
+        std::vector<FlagRow> rows;
+        auto rs = OpenRecordset("Select MembershipNumber, FirstName, LastName, UniquenessFlag " + sameFirst + where);
+        for (; !rs->Eof(); rs->MoveNext()) rows.push_back(flagRow(rs));
+        rs->Close();
+        return rows;
+    };
+    // Within one first name the flags depend on the surnames alone: members of
+    // one surname are 1 when there are several, and a lone one takes the lower
+    // flag of the surnames on either side (4 with none). The name's own
+    // surname and the nearest on either side are the ones whose flags it can
+    // change; two rows each way say whether that neighbour is alone and what
+    // lies beyond it.
+    const std::string key = SQLString(LastName);
+    const auto block = read("And LastName = " + key + " Collate NoCase");
+    const auto below = read("And LastName < " + key + " Collate NoCase Order By LastName Collate NoCase Desc Limit 2");
+    const auto above = read("And LastName > " + key + " Collate NoCase Order By LastName Collate NoCase Limit 2");
+    const std::string own = block.empty() ? std::string() : block[0].last;
+    using Side = const std::string*;
+    auto alone = [](Side before, const std::string& last, Side after) {
+        int flag = 4;
+        if (before) flag = std::min(flag, surnameFlag(last, *before));
+        if (after) flag = std::min(flag, surnameFlag(last, *after));
+        return flag;
+    };
+    // Whether the nearest rows on one side are a surname of one member.
+    auto lone = [](const std::vector<FlagRow>& side) {
+        return !side.empty() && !(side.size() == 2 && side[1].last == side[0].last);
+    };
+    std::vector<std::pair<std::int32_t, int>> writes;
+    auto want = [&](const FlagRow& row, int flag) {
+        if (row.flag != flag) writes.emplace_back(row.number, flag);
+    };
+    const Side ownSide = block.empty() ? nullptr : &own;
+    const Side nearestBelow = below.empty() ? nullptr : &below[0].last;
+    const Side nearestAbove = above.empty() ? nullptr : &above[0].last;
+    if (block.size() == 1) want(block[0], alone(nearestBelow, own, nearestAbove));
+    else
+        for (const auto& row : block) want(row, 1);
+    if (lone(below))
+        want(below[0], alone(below.size() == 2 ? &below[1].last : nullptr, below[0].last,
+                             ownSide ? ownSide : nearestAbove));
+    if (lone(above))
+        want(above[0], alone(ownSide ? ownSide : nearestBelow, above[0].last,
+                             above.size() == 2 ? &above[1].last : nullptr));
+    if (writes.empty()) return;
+    OwnTransaction transaction(connection());
+    for (const auto& [number, flag] : writes) writeUniquenessFlag(number, flag);
+    transaction.commit();
 }
 
 // ---------------------------------------------------------------------------
