@@ -1,7 +1,11 @@
 // The hand-record editor's main window: one board at a time in compass
 // layout, three seats typed or clicked in and the fourth computed; the file
 // commands, the clipboard, the web page, curtain cards, rotation and the
-// single-hand viewer all work on its board set.
+// single-hand viewer all work on its board set. One class, its parts in
+// files by what they own: frmMain.cpp (controls and menus), frmMainStartUp.cpp
+// (start-up, closing, settings), frmMainCardEntry.cpp (suit boxes, card
+// buttons, hand edits), frmMainNavigation.cpp (showing a board, navigation,
+// scroll bars) and frmMainFiles.cpp (file commands, web page, curtain cards).
 #pragma once
 
 #include "Cardlowe/model/cHandSet.h"

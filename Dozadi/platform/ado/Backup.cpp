@@ -31,6 +31,14 @@ void syncFolder(const std::filesystem::path& folder) {
 
 void copyDatabase(std::string_view fromPath, std::string_view toPath) {
     const std::filesystem::path from = databaseFile(fromPath);
+    // Read through SQLite alone: a connection of this process may hold the
+    // source, and any other descriptor of it, once closed, would take that
+    // connection's locks with it.
+    Handle source;
+    source.db = openDatabaseHandle(from, fromPath, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    checkDatabaseHeader(source.db, fromPath);
+    sqlite3_busy_timeout(source.db, g_busyTimeout.load());
+    int rc = SQLITE_OK;
     const std::filesystem::path to = hostOf(toPath);
     if (to.empty() || !to.has_filename() || !dz::fs::validName(toPath))
         fail(E_FAIL, "The path '" + std::string(toPath) + "' cannot hold a database.");
@@ -41,11 +49,6 @@ void copyDatabase(std::string_view fromPath, std::string_view toPath) {
         fail(E_FAIL, "Path not found: '" + std::string(toPath) + "'.");
     if (std::filesystem::equivalent(from, to, ec))
         fail(E_FAIL, "A database cannot be copied onto itself.");
-
-    Handle source;
-    int rc = sqlite3_open_v2(from.c_str(), &source.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) fail(E_FAIL, "The database engine cannot open the file '" + std::string(fromPath) + "'.");
-    sqlite3_busy_timeout(source.db, g_busyTimeout.load());
 
     std::filesystem::path temp = to;
     temp += ".dzcopy";

@@ -12,7 +12,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
@@ -93,18 +92,60 @@ std::filesystem::path databaseFile(std::string_view source) {
                          "' is not a valid path. Make sure that the path name is spelled correctly and that you are "
                          "connected to the server on which the file resides.");
     std::filesystem::path host = hostOf(source);
+    // Only a look at the folder entry: opening the file here, even to read
+    // and close it, would drop every lock this process's connections hold on
+    // it (locks belong to a process and a file, and any close lets them go).
     std::error_code ec;
     if (host.empty() || !std::filesystem::is_regular_file(host, ec))
         fail(E_FAIL, "Could not find file '" + std::string(source) + "'.");
-    std::ifstream in(host, std::ios::binary);
-    if (!in)
+    return host;
+}
+
+sqlite3* openDatabaseHandle(const std::filesystem::path& host, std::string_view source, int flags) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(host.c_str(), &db, flags, nullptr);
+    if (rc == SQLITE_OK) return db;
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    if (db) sqlite3_close_v2(db);
+    if ((rc & 0xff) == SQLITE_CANTOPEN)
         fail(E_FAIL, "The database engine cannot open the file '" + std::string(source) +
                          "'. It is already opened exclusively by another user, or you need permission to view its data.");
-    char header[16] = {};
-    in.read(header, 16);
-    if (in.gcount() != 16 || std::memcmp(header, "SQLite format 3", 16) != 0)
+    fail(E_FAIL, "The database engine cannot open the file '" + std::string(source) + "' (" + msg + ").");
+}
+
+namespace {
+
+// The first bytes of the open file, read through the descriptor SQLite holds
+// for it (so no second descriptor is opened and closed). A short file gives
+// fewer bytes.
+std::string headerBytes(sqlite3* db, int count) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return {};
+    std::string bytes(static_cast<size_t>(count), '\0');
+    const int rc = file->pMethods->xRead(file, bytes.data(), count, 0);
+    if (rc == SQLITE_OK) return bytes;
+    if (rc == SQLITE_IOERR_SHORT_READ) {
+        sqlite3_int64 size = 0;
+        if (file->pMethods->xFileSize(file, &size) == SQLITE_OK && size >= 0 && size < count)
+            bytes.resize(static_cast<size_t>(size));
+        else bytes.clear();
+        return bytes;
+    }
+    return {};
+}
+
+} // namespace
+
+void checkDatabaseHeader(sqlite3* db, std::string_view source) {
+    const std::string header = headerBytes(db, 16);
+    if (header.size() != 16 || std::memcmp(header.data(), "SQLite format 3", 16) != 0)
         fail(E_FAIL, "Unrecognized database format '" + std::string(source) + "'.");
-    return host;
+}
+
+bool headerSaysWal(sqlite3* db) {
+    const std::string header = headerBytes(db, 20);
+    return header.size() == 20 && (header[18] == 2 || header[19] == 2);
 }
 
 } // namespace detail
@@ -138,15 +179,6 @@ void setJournalMode(sqlite3* db, std::string_view mode) {
             failFrom(db, r);
         std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt % 10));
     }
-}
-
-// Whether the file's header says it is in WAL mode (its read and write
-// versions are 2), read from the file itself.
-bool headerSaysWal(const std::filesystem::path& host) {
-    std::ifstream in(host, std::ios::binary);
-    char header[20] = {};
-    in.read(header, sizeof header);
-    return in.gcount() == sizeof header && (header[18] == 2 || header[19] == 2);
 }
 
 // Puts the file in rollback-journal mode: SQLITE_OK once it is, else the
@@ -238,13 +270,7 @@ void Connection::Open(std::string_view connectionString, std::string_view, std::
 
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     auto openFile = [&] {
-        sqlite3* db = nullptr;
-        int rc = sqlite3_open_v2(host.c_str(), &db, flags, nullptr);
-        if (rc != SQLITE_OK) {
-            std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-            if (db) sqlite3_close_v2(db);
-            fail(E_FAIL, "The database engine cannot open the file '" + source + "' (" + msg + ").");
-        }
+        sqlite3* db = openDatabaseHandle(host, source, flags);
         sqlite3_busy_timeout(db, g_busyTimeout.load());
         sqlite3_extended_result_codes(db, 1);
         state_->db = db;
@@ -252,6 +278,8 @@ void Connection::Open(std::string_view connectionString, std::string_view, std::
     };
     openFile();
     try {
+        // Nothing is written to a file that is no database.
+        checkDatabaseHeader(state_->db, source);
         // Reads the schema: a damaged file fails here, before anything is written.
         state_->exec("SELECT count(*) FROM sqlite_master");
         if (!readOnly && onNetwork) {
@@ -268,9 +296,10 @@ void Connection::Open(std::string_view connectionString, std::string_view, std::
                 const int r = useRollbackJournal(state_->db);
                 if (r == SQLITE_OK) break;
                 const std::string why = sqlite3_errmsg(state_->db);
+                const bool heldInWal = headerSaysWal(state_->db);
                 state_->close();
                 if (std::chrono::steady_clock::now() >= deadline) {
-                    if (headerSaysWal(host)) fail(E_FAIL, heldInWalModeMessage(source));
+                    if (heldInWal) fail(E_FAIL, heldInWalModeMessage(source));
                     fail(numberOf(r, why), why);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2 + jitter() % 20));

@@ -42,10 +42,21 @@ std::string typeWord(std::string_view declared);
 // The host file of a data source: a Windows path mapped into the prefix,
 // any other taken as a host path.
 std::filesystem::path hostOf(std::string_view source);
-// The same, checked to be an existing SQLite file before anything opens it:
-// raises "Could not find file '<source>'." or "Unrecognized database format
-// '<source>'." (E_FAIL) otherwise.
+// The same, checked to name an existing file (by its folder entry alone:
+// nothing here opens a database file but SQLite, since closing any other
+// descriptor of it drops the locks of this process's connections): raises
+// "Could not find file '<source>'." (E_FAIL) otherwise.
 std::filesystem::path databaseFile(std::string_view source);
+// Opens an SQLite handle on the file with the flags given; raises E_FAIL
+// with the message of a file that cannot be opened otherwise.
+sqlite3* openDatabaseHandle(const std::filesystem::path& host, std::string_view source, int flags);
+// Raises "Unrecognized database format '<source>'." (E_FAIL) unless the
+// file open on the handle begins as an SQLite database does; read through
+// the descriptor SQLite holds.
+void checkDatabaseHeader(sqlite3* db, std::string_view source);
+// Whether the header of the file open on the handle says it is in WAL mode
+// (its read or write version is 2).
+bool headerSaysWal(sqlite3* db);
 
 // The busy timeout new connections take.
 extern std::atomic<int> g_busyTimeout;

@@ -2,6 +2,7 @@
 
 #include "platform/fs/Network.h"
 #include "platform/fs/Paths.h"
+#include "platform/testing/DatabaseFiles.h"
 #include "platform/testing/TempPrefix.h"
 
 #include <gtest/gtest.h>
@@ -742,9 +743,13 @@ TEST(AdoShare, AFileInANetworkFolderKeepsTheRollbackJournal) {
     b.Execute("Insert into Members (MembershipNumber) Values (2)");
     b.CommitTrans();
     EXPECT_EQ(a.OpenRecordset("Select count(*) from Members")->value(0).toInt32(), 2);
-    EXPECT_EQ(journalVersions(file), std::make_pair(1, 1));
     EXPECT_FALSE(stdfs::exists(file.string() + "-wal"));
     EXPECT_FALSE(stdfs::exists(file.string() + "-shm"));
+    // The header is read once nothing holds the file (any other open and
+    // close of it would drop the connections' locks).
+    a.Close();
+    b.Close();
+    EXPECT_EQ(journalVersions(file), std::make_pair(1, 1));
 
     // The same file in a local folder goes to WAL mode: the folder decides.
     const stdfs::path local = prefix.driveC() / "ClubMembers.mdb";
@@ -752,6 +757,7 @@ TEST(AdoShare, AFileInANetworkFolderKeepsTheRollbackJournal) {
     Connection c;
     c.Open("Data Source=C:\\ClubMembers.mdb");
     EXPECT_EQ(c.OpenRecordset("PRAGMA journal_mode")->value(0).toString(), "wal");
+    c.Close();
     EXPECT_EQ(journalVersions(local), std::make_pair(2, 2));
 }
 
@@ -762,13 +768,14 @@ TEST(AdoShare, AFileFoundInWalModeIsSwitchedBackWithEveryRowKept) {
     leaveInWalModeWithAnUncheckpointedRow(file);
     Connection conn;
     conn.Open("Data Source=\\\\Server\\Club\\ClubMembers.mdb");
-    EXPECT_EQ(journalVersions(file), std::make_pair(1, 1));
+    EXPECT_EQ(conn.OpenRecordset("PRAGMA journal_mode")->value(0).toString(), "delete");
     EXPECT_FALSE(stdfs::exists(file.string() + "-wal"));
     auto rs = conn.OpenRecordset("Select FirstName from Members where MembershipNumber = 7");
     ASSERT_FALSE(rs->Eof());
     EXPECT_EQ(rs->value(0).toString(), "Kept");
     rs->Close();
     conn.Execute("Insert into Members (MembershipNumber) Values (8)");
+    conn.Close();
     EXPECT_EQ(journalVersions(file), std::make_pair(1, 1));
 }
 
@@ -799,11 +806,11 @@ TEST(AdoShare, AFileHeldInWalModeByAnotherProgramIsRefusedUntouched) {
     setDefaultBusyTimeout(5000);
     EXPECT_GE(waited, std::chrono::milliseconds(250)); // it waited for the other program first
     EXPECT_FALSE(conn.isOpen());
-    EXPECT_EQ(journalVersions(file), std::make_pair(2, 2));
     // The other program goes on as before.
     ASSERT_EQ(sqlite3_exec(other, "INSERT INTO Members (MembershipNumber) VALUES (9)", nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(other);
+    EXPECT_EQ(journalVersions(file), std::make_pair(2, 2));
 
     conn.Open("Data Source=\\\\Server\\Club\\ClubMembers.mdb");
     EXPECT_EQ(conn.OpenRecordset("Select count(*) from Members")->value(0).toInt32(), 2);
@@ -832,4 +839,93 @@ TEST(AdoShare, ProgramsOpeningAFileInWalModeTogetherAllGetIt) {
         conn.Open("Data Source=\\\\Server\\Club\\fresh.mdb");
         EXPECT_EQ(conn.OpenRecordset("Select count(*) from Members")->value(0).toInt32(), kProcesses);
     }
+}
+
+// ---- one file, several users in one process ----------------------------------------
+
+// SQLite's locks belong to the process and the file: closing any other
+// descriptor of the file in this process drops them, and another program
+// that then reads and closes the file finds nobody holding it, checkpoints
+// and removes the log under the connection that still holds its rows.
+TEST(AdoShared, EveryPathOfTheLayerLeavesTheLocksOfAnOpenConnectionInPlace) {
+    dz::testing::TempPrefix prefix;
+    const stdfs::path file = prefix.driveC() / "ClubMembers.mdb";
+    const stdfs::path wal = file.string() + "-wal";
+    makeDb(file, kScript);
+    makeDb(prefix.driveC() / "Other.mdb", kScript);
+    { std::ofstream(prefix.driveC() / "Letter.mdb") << "This is a letter, not a database file at all."; }
+
+    Connection a;
+    a.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\ClubMembers.mdb");
+    int rows = 0;
+    auto addRows = [&](int count) {
+        for (int i = 0; i < count; ++i, ++rows)
+            a.Execute("INSERT INTO Members (MembershipNumber, FirstName) VALUES (" + std::to_string(rows + 1) +
+                      ", 'M" + std::to_string(rows + 1) + "')");
+    };
+    addRows(20);
+    ASSERT_GT(stdfs::file_size(wal), 0u);
+    const int held = dz::testing::posixLocksHeld(file);
+    ASSERT_GE(held, 1);
+
+    struct Path {
+        const char* what;
+        std::function<void()> run;
+    } paths[] = {
+        {"another connection opened and closed",
+         [] {
+             Connection b;
+             b.Open("Data Source=C:\\ClubMembers.mdb");
+             b.OpenRecordset("SELECT count(*) FROM Members")->Close();
+             b.Close();
+         }},
+        {"a read-only connection",
+         [] {
+             Connection b;
+             b.Open("Data Source=C:\\clubmembers.MDB;Mode=Read");
+             b.tables();
+         }},
+        {"a copy of the file", [] { copyDatabase("C:\\ClubMembers.mdb", "C:\\Archive.mdb"); }},
+        {"a copy refused for its target",
+         [] { EXPECT_THROW(copyDatabase("C:\\ClubMembers.mdb", "C:\\no folder\\Archive.mdb"), com::Error); }},
+        {"a copy onto the file refused",
+         [] { EXPECT_THROW(copyDatabase("C:\\Letter.mdb", "C:\\ClubMembers.mdb"), com::Error); }},
+        {"a connection on another file", [] {
+             Connection b;
+             b.Open("Data Source=C:\\Other.mdb");
+             copyDatabase("C:\\Other.mdb", "C:\\Other.bak");
+         }},
+    };
+    for (const Path& p : paths) {
+        SCOPED_TRACE(p.what);
+        p.run();
+        EXPECT_EQ(dz::testing::posixLocksHeld(file), held);
+        EXPECT_EQ(dz::testing::runSqlitePeer("read", file), 0);
+        EXPECT_TRUE(stdfs::exists(wal) && stdfs::file_size(wal) > 0) << "the log went under the connection";
+        addRows(5);
+    }
+    a.Close();
+    EXPECT_EQ(dz::testing::runSqlitePeer("integrity", file), 0);
+    Connection check;
+    check.Open("Data Source=C:\\ClubMembers.mdb;Mode=Read");
+    EXPECT_EQ(check.OpenRecordset("SELECT count(*) FROM Members")->value(0).toInt32(), rows);
+    EXPECT_EQ(check.OpenRecordset("SELECT max(MembershipNumber) FROM Members")->value(0).toInt32(), rows);
+}
+
+TEST(AdoShared, TheLocksHelperSeesAConnectionsLocksAndTheirLoss) {
+    // The helper itself: a connection in WAL mode holds a lock on its file;
+    // another descriptor of the file opened and closed takes it away.
+    dz::testing::TempPrefix prefix;
+    const stdfs::path file = prefix.driveC() / "held.mdb";
+    makeDb(file, kScript);
+    EXPECT_EQ(dz::testing::posixLocksHeld(file), 0);
+    Connection a;
+    a.Open("Data Source=C:\\held.mdb");
+    a.Execute("INSERT INTO Members (MembershipNumber) VALUES (1)");
+    EXPECT_GE(dz::testing::posixLocksHeld(file), 1);
+    EXPECT_EQ(dz::testing::descriptorsOpenOn(file), 1);
+    { std::ifstream(file, std::ios::binary).get(); } // what no code of the suite may do
+    EXPECT_EQ(dz::testing::posixLocksHeld(file), 0);
+    a.Close();
+    EXPECT_EQ(dz::testing::descriptorsOpenOn(file), 0);
 }

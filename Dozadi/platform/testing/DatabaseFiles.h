@@ -1,0 +1,30 @@
+// Tests of code that shares a database file with other connections and
+// programs: the POSIX record locks this process holds on a file (SQLite's
+// locks, which any other open and close of the file in the process would
+// drop), and "another program" on the file that uses plain SQLite.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace dz::testing {
+
+// How many POSIX record locks this process holds on the file (as
+// /proc/locks lists them; waiting requests are not counted). 0 when the file
+// is missing.
+int posixLocksHeld(const std::filesystem::path& file);
+
+// The descriptors of this process open on the file (from /proc/self/fd).
+int descriptorsOpenOn(const std::filesystem::path& file);
+
+// Runs the peer program (build/bin/dz-sqlite-peer) as another process on a
+// database file and answers its exit code:
+//   "read"      reads every table and closes, as another program that looks
+//               at the file does (the last one to close checkpoints and
+//               removes the write-ahead log); 0 when it read.
+//   "integrity" 0 when integrity_check answers "ok", 1 when it answers
+//               anything else.
+// Any other failure answers 2 (or -1 when the program did not end normally).
+int runSqlitePeer(const std::string& command, const std::filesystem::path& file);
+
+} // namespace dz::testing
