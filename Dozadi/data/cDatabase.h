@@ -104,11 +104,18 @@ public:
     void CloseDB(bool ForceClose = false);
     // Runs one statement in a level of its own.
     void Execute(std::string_view CommandString);
+    // The same with values for its parameters ("?"), as the connection takes
+    // them: the data layer's repeated statements bind their values, so that
+    // each is parsed once per connection.
+    void Execute(std::string_view CommandString, const std::vector<dz::com::Variant>& Parameters);
     // A record set on the open connection (the caller holds a level):
     // CursorType 0 forward-only or 2 dynamic; pessimistic locking; IsTable
     // takes SQL as a table name.
     RecordsetPtr OpenRecordset(std::string_view SQL, int CursorType = dz::ado::adOpenForwardOnly,
                                bool IsTable = false);
+    // A query with values for its parameters.
+    RecordsetPtr OpenRecordset(std::string_view SQL, const std::vector<dz::com::Variant>& Parameters,
+                               int CursorType = dz::ado::adOpenForwardOnly);
 
     // ---- quoting --------------------------------------------------------------
     // The day number of a date, rounded half to even: 1 January 2000 -> "36526".
@@ -117,6 +124,13 @@ public:
     // apostrophes doubled, in single quotes; an empty text is ' ' with
     // EnsureNotEmpty, else ''.
     static std::string SQLString(std::string_view StringValue, bool EnsureNotEmpty = false);
+    // The value a literal of SQLString stands for (trimmed, the three escapes
+    // made), to bind where SQLString's literal would have been written.
+    static std::string SQLText(std::string_view StringValue);
+    // The values SQLDate's text and the runtime's Str of a number stand for,
+    // to bind in their place (a number that is not finite raises overflow).
+    static double SQLDateValue(double date);
+    static double SQLNumberValue(double value);
     // Undoes the three escapes of stored text.
     static std::string DecodeText(std::string_view stored);
     // The three escapes alone ("%" -> "%p", CR -> "%c", LF -> "%l"), for text

@@ -266,7 +266,9 @@ long LoadMembershipCsv(cDatabase& db, std::string_view csvPath, const std::funct
     long stored = 0;
     try {
         conn.Execute("Delete From " + db.EBUMembersTable());
-        auto rs = db.OpenRecordset(db.EBUMembersTable(), dz::ado::adOpenDynamic, true);
+        // One statement for every row, its values bound: stored as given.
+        const std::string insert = "Insert Into " + db.EBUMembersTable() +
+                                   " (EBUNumber, FirstName, LastName, CountyCode, Location) Values (?, ?, ?, ?, ?)";
         LineReader lines(in);
         std::string raw;
         while (lines.next(raw)) {
@@ -280,19 +282,14 @@ long LoadMembershipCsv(cDatabase& db, std::string_view csvPath, const std::funct
             if (number < 1)
                 continue;
             try {
-                rs->AddNew();
-                rs->setValue("EBUNumber", number);
-                rs->setValue("FirstName", CleanCsvField(fields[1], 50));
-                rs->setValue("LastName", CleanCsvField(fields[2], 50));
-                rs->setValue("CountyCode", CleanCsvField(fields[3], 4));
-                if (fields.size() >= 5)
-                    rs->setValue("Location", CleanCsvField(fields[4], 50));
-                rs->Update();
+                conn.Execute(insert, {dz::com::Variant(number), dz::com::Variant(CleanCsvField(fields[1], 50)),
+                                      dz::com::Variant(CleanCsvField(fields[2], 50)),
+                                      dz::com::Variant(CleanCsvField(fields[3], 4)),
+                                      fields.size() >= 5 ? dz::com::Variant(CleanCsvField(fields[4], 50))
+                                                         : dz::com::Variant::null()});
                 ++stored;
             } catch (const dz::com::Error&) {
                 // A number already in the table, or a row the provider refuses.
-                if (rs->editing())
-                    rs->CancelUpdate();
             }
         }
     } catch (...) {
@@ -338,7 +335,8 @@ void checkMember(cDatabase& db, dz::outside::NameFuzzer& fuzzer, CheckResult& re
     const std::string table = db.EBUMembersTable();
     if (current != 0) {
         auto rs = db.OpenRecordset("Select EBUNumber, FirstName, LastName, Location From " + table +
-                                   " Where EBUNumber = " + std::to_string(current));
+                                       " Where EBUNumber = ?",
+                                   {dz::com::Variant(current)});
         if (!rs->Eof()) {
             std::string listed = cDatabase::GetTextField(rs, "LastName", false);
             if (dz::rt::textEqual(listed, last))
@@ -355,8 +353,8 @@ void checkMember(cDatabase& db, dz::outside::NameFuzzer& fuzzer, CheckResult& re
     std::string memberFuzzed = fuzzedFirst(fuzzer, first);
 
     auto rs = db.OpenRecordset("Select EBUNumber, FirstName, LastName, Location From " + table +
-                               " Where LastName = " + cDatabase::SQLString(last) +
-                               " And CountyCode In (Select CountyCode From WantedCounties)");
+                                   " Where LastName = ? And CountyCode In (Select CountyCode From WantedCounties)",
+                               {dz::com::Variant(cDatabase::SQLText(last))});
     int exact = 0;
     for (; !rs->Eof(); rs->MoveNext()) {
         std::string listedFirst = cDatabase::GetTextField(rs, "FirstName", false);

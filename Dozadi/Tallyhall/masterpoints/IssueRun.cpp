@@ -104,8 +104,9 @@ bool IssueRun::ReadPendingAwards() {
         "Members.FirstName As MemberFirstName, Members.MiddleInitials As MemberInitials, Members.LastName As "
         "MemberLastName, Members.EBUNumber As MemberEBUNumber From (MasterPoints Inner Join Competitions On "
         "Competitions.ID = MasterPoints.CompetitionID) Left Join Members On Members.MembershipNumber = "
-        "MasterPoints.MembershipNumber And Members.Active <> 0 Where NatCode = " +
-        cDatabase::SQLString(NatCode) + " And Status = 0 Order by CompetitionDate, CompetitionID");
+        "MasterPoints.MembershipNumber And Members.Active <> 0 Where NatCode = ? And Status = 0 Order by "
+        "CompetitionDate, CompetitionID",
+        {dz::com::Variant(cDatabase::SQLText(NatCode))});
     for (; !rs->Eof(); rs->MoveNext()) {
         IssueAward award;
         award.CompetitionDate = cDatabase::GetDateField(rs, "CompetitionDate", kNoDate);

@@ -68,6 +68,35 @@ TEST_F(MembersTest, TheInsertedRowHoldsEveryValue) {
     EXPECT_EQ(col(1, "typeof(AmountOwing)"), "real");
 }
 
+TEST_F(MembersTest, NamesOfAnyTextAreStoredExactlyAndFoundAgain) {
+    const std::vector<std::vector<std::string>> names = {
+        {"Siobhan", "", "O'Hara"},
+        {"Ann%", "_", "100%_off"},
+        {std::string("Nu\0l", 4), "K", std::string("Zero\0Byte", 9)},
+        {"%p%c", "'", "''"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n[2]);
+        const std::int32_t id = addMember(db, n[0], n[2], n[1]);
+        std::string first, initials, last;
+        bool retired = true;
+        ASSERT_TRUE(db.GetMembersNames(id, first, initials, last, retired));
+        EXPECT_EQ(first, n[0]);
+        EXPECT_EQ(initials, n[1]);
+        EXPECT_EQ(last, n[2]);
+        EXPECT_FALSE(retired);
+        EXPECT_EQ(db.GetMembershipID(n[0], n[1], n[2]), id);
+    }
+    // "_" and "%" match only themselves.
+    EXPECT_EQ(db.GetMembershipID("AnnX", "_", "100%_off"), -1);
+    EXPECT_EQ(db.GetMembershipID("Ann%", "X", "100%_off"), -1);
+    // A failing insert leaves no row and no flag changed.
+    const std::string before = q("Select group_concat(MembershipNumber || ':' || UniquenessFlag) From Members");
+    EXPECT_THROW(addMember(db, "Siobhan", "O'Hare", "", 1), dz::com::Error);
+    EXPECT_EQ(q("Select group_concat(MembershipNumber || ':' || UniquenessFlag) From Members"), before);
+    EXPECT_EQ(db.openCount(), 0);
+}
+
 TEST_F(MembersTest, UniquenessFlagsFollowTheNamesOfActiveMembers) {
     int adams = addMember(db, "John", "Adams");
     int adler = addMember(db, "John", "Adler");
