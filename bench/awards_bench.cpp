@@ -14,8 +14,10 @@
 //   BareAwardsRead        the browser's select read through the data access
 //                         layer, every column taken, nothing else
 //
-// The ratio of each command to its bare read is its cost beyond the read.
+// The ratio of each command to its bare read is its cost beyond the read;
+// the run prints it at its end beside the goal.
 #include "BenchClub.h"
+#include "SameRunRatio.h"
 #include "QelMembership/MembershipDatabase.h"
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/masterpoints/MasterPointAwards.h"
@@ -183,10 +185,11 @@ BENCHMARK(BareAwardsRead)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = bench::runWithRatios(argc, argv,
+                                            {{"LoadAwardsFillGrid", "BareAwardsRead", 3.0},
+                                             {"LoadAwards", "BareAwardsRead", 0},
+                                             {"Populate", "BareCompetitionsRead", 4.0}});
     world().browser.reset();
     world().list.reset();
-    benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -1,6 +1,7 @@
 // Reading and writing hand-record files of 10,000 boards, PBN and native,
 // beside a plain line-by-line read of the same PBN file in the same run.
 #include "Cardlowe/model/cHandSet.h"
+#include "SameRunRatio.h"
 #include "platform/fs/Files.h"
 #include "platform/fs/Paths.h"
 #include "platform/testing/TempPrefix.h"
@@ -126,9 +127,5 @@ int main(int argc, char** argv) {
     dz::fs::makeFolders("C:\\Bench");
     sharedSet().WriteSessionPBN(kPbnPath, 1);
     sharedSet().Archive(kHandsPath);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithRatios(argc, argv, {{"BM_PbnRead", "BM_PbnPlainLineRead", 4.0}});
 }

@@ -13,6 +13,7 @@
 //                       the page printer takes them, and nothing else: the
 //                       share of the database in the first
 #include "QelMP_EBU/Calculator.h"
+#include "SameRunRatio.h"
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/masterpoints/Certificate.h"
 #include "Tallyhall/masterpoints/MasterPointPrinter.h"
@@ -185,10 +186,7 @@ BENCHMARK(SerialsAlone)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = bench::runWithRatios(argc, argv, {{"CertificatesToPdf", "TextsDrawnStraight", 2.5}});
     g_cDatabase.reset();
-    return 0;
+    return status;
 }

@@ -4,6 +4,7 @@
 //                   dates, amounts, handicap), the page written and renamed
 //   BareQuery       the same columns selected and stepped through SQLite,
 //                   each value read as text: the floor beneath the writer
+#include "SameRunRatio.h"
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/reports/GenerateReport.h"
 #include "data/cDatabase.h"
@@ -123,4 +124,6 @@ BENCHMARK(BareQuery)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runWithRatios(argc, argv, {{"MembersReport", "BareQuery", 3.0}});
+}

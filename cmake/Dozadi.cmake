@@ -5,7 +5,9 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # dozadi_add_tests(<name> LABEL <folder> SOURCES ... [LIBS ...] [QT])
 # One GoogleTest executable, run by CTest under the folder's label, headless,
 # each executable with a prefix of its own under the build folder, so that no
-# test touches a user's data (tests that need a fresh one use TempPrefix).
+# test touches a user's data (tests that need a fresh one use TempPrefix), and
+# with no session bus, so that none reaches the user's desktop or keyring
+# (tests that need one start their own).
 function(dozadi_add_tests name)
   cmake_parse_arguments(T "QT" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -20,7 +22,7 @@ function(dozadi_add_tests name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${T_LABEL}"
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DOZADI_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data;DOZADI_BUILD_DIR=${CMAKE_BINARY_DIR};DOZADI_PREFIX=${CMAKE_BINARY_DIR}/test-prefix/${name}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DOZADI_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data;DOZADI_BUILD_DIR=${CMAKE_BINARY_DIR};DOZADI_PREFIX=${CMAKE_BINARY_DIR}/test-prefix/${name};DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/dozadi-no-bus")
 endfunction()
 
 # Subfolders that hold a CMakeLists.txt are added in name order.

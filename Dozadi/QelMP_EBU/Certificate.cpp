@@ -56,6 +56,18 @@ std::string wordsOf(std::int32_t p) {
     return TensInWords(tens) + (units != 0 ? " " + UnitsInWords(units) : "");
 }
 
+// A value put into a line of mark-up: its "#" doubled, so that it prints as
+// written instead of being read as a code.
+std::string asMarkupText(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        out += c;
+        if (c == '#') out += '#';
+    }
+    return out;
+}
+
 } // namespace
 
 std::string PointsInWords(double points) {
@@ -74,17 +86,17 @@ std::string CertificateText(const std::string& certificateNo, double awardDate, 
     const std::string unit = points == 1 ? "Point" : "Points";
     const char* crlf = "\r\n";
     std::string t;
-    t += "#14##B" + certificateNo + "#R" + dz::rt::FormatDate(awardDate, "d mmmm yyyy") + crlf;
+    t += "#14##B" + asMarkupText(certificateNo) + "#R" + dz::rt::FormatDate(awardDate, "d mmmm yyyy") + crlf;
     t += std::string("#^#18##BEBU Master Points") + crlf;
     t += std::string("#^#IThis is to certify that") + crlf;
-    t += "#^#18##B" + playerName + crlf;
+    t += "#^#18##B" + asMarkupText(playerName) + crlf;
     t += std::string("#^#Ihas this day scored") + crlf;
     t += "#^#18##B" + PointsInWords(points) + crlf;
-    t += "#R#14##B" + dz::rt::CStr(points) + "#b#I " + colourName + " " + unit + crlf;
-    t += "#^Issued by #B" + clubName + crlf;
+    t += "#R#14##B" + dz::rt::CStr(points) + "#b#I " + asMarkupText(colourName) + " " + unit + crlf;
+    t += "#^Issued by #B" + asMarkupText(clubName) + crlf;
     t += std::string("#^#8#This certificate is valid for THREE YEARS ") + "from the date of issue" + crlf;
     t += std::string("#^#8#Members can submit points for registration ") + "to the Master Points Office," + crlf;
-    t += "#^#8#" + PostalAddress();
+    t += "#^#8#" + asMarkupText(PostalAddress());
     return t;
 }
 

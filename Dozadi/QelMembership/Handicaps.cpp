@@ -46,7 +46,8 @@ Bounds boundsFor(const ParwellSettings& s, const std::string& competitionName, d
     for (const auto& p : parts) b.dates += (b.dates.empty() ? "" : " And ") + p;
     if (!noDate)
         b.exclusion = "Not (C.CompetitionDate = " + cDatabase::SQLDate(competitionDate) +
-                      " And IfNull(C.CompetitionName, '') = " + cDatabase::SQLString(competitionName) + " And " +
+                      " And IfNull(C.CompetitionName, '') = " + cDatabase::SQLString(competitionName) +
+                      " Collate NoCase And " +
                       (individual ? "IfNull(C.Individual, 0) <> 0" : "IfNull(C.Individual, 0) = 0") + ")";
     return b;
 }

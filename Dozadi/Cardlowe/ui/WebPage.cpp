@@ -22,6 +22,8 @@ std::string WebPageText(const cHandSet& hands, const WebPageSettings& s) {
     line(out, "<head>");
     line(out, "<title>" + s.Title + "</title>");
     line(out, "<META NAME=\"GENERATOR\" Content=\"Hobbleton's Dozadi Scoring Software\">");
+    // Written in Windows-1252: said so, or a browser may guess another code page.
+    line(out, "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">");
     line(out, "<META http-equiv=\"pragma\" content=\"nocache\">");
     if (!s.StyleSheet.empty()) line(out, "<link rel=\"stylesheet\" href=\"" + s.StyleSheet + "\" type=\"text/css\">");
     line(out, "</head>");

@@ -138,6 +138,7 @@ private:
     void commitAllBoxes();
     void tickOrder(const char* menuName);
 
+    const std::string& HandsFolder();
     bool OpenHandsFile();
     void OpenNativeHandsFile(std::string_view bytes, const std::string& path, int& overwriteBoard);
     void AutoSave();

@@ -66,7 +66,22 @@ bool frmMain::ConfirmDiscard() {
 }
 
 void frmMain::mnuFileNew_Click() {
-    if (ConfirmDiscard()) ShowBoard(nullptr, false);
+    if (!ConfirmDiscard()) return;
+    ShowBoard(nullptr, false);
+    ShowStats();
+}
+
+// The hands folder, made when it is missing (a first run), so that the file
+// dialogs start there and not in the folder the program was started from.
+const std::string& frmMain::HandsFolder() {
+    if (!FileFolder.empty() && !dz::fs::folderExists(FileFolder)) {
+        try {
+            BridgeShares::CreateHierarchy(FileFolder);
+        } catch (const dz::com::Error&) {
+            // A folder that cannot be made: the dialog starts where it can.
+        }
+    }
+    return FileFolder;
 }
 
 void frmMain::mnuFileOpen_Click() {
@@ -94,7 +109,7 @@ bool frmMain::OpenHandsFile() {
     cDlg.FilterIndex = 1;
     cDlg.Flags = cdlOFNFileMustExist | cdlOFNHideReadOnly;
     cDlg.FileName.clear();
-    cDlg.InitDir = FirstOpen ? EventsFolderOf(FileFolder) : FileFolder;
+    cDlg.InitDir = FirstOpen ? EventsFolderOf(HandsFolder()) : HandsFolder();
     cDlg.CancelError = false;
     cDlg.ShowOpen();
     if (cDlg.Cancelled()) return false;
@@ -230,7 +245,7 @@ void frmMain::mnuFileSaveAs_Click() {
     cDlg.Filter = std::string("Cardlowe files (*.hands)|*.hands") + "|Portable Bridge Notation files(*.pbn)|*.pbn" +
                   "|DLM files (*.dlm)|*.dlm" + "|XML files (*.xml)|*.xml" + "|All Files (*.*)|*.*";
     cDlg.FilterIndex = 1;
-    cDlg.InitDir = FileFolder;
+    cDlg.InitDir = HandsFolder();
     cDlg.Flags = 0;
     cDlg.FileName = CurrentFileName;
     cDlg.CancelError = false;
@@ -314,7 +329,7 @@ void frmMain::AutoSave() {
         cDlg.DialogTitle = "Select Auto-save file";
         cDlg.Filter = "Hands Files (*.hands)|*.hands|All Files (*.*)|*.*";
         cDlg.FilterIndex = 1;
-        cDlg.InitDir = FileFolder;
+        cDlg.InitDir = HandsFolder();
         cDlg.Flags = 0;
         cDlg.FileName = CurrentFileName;
         cDlg.CancelError = false;

@@ -345,6 +345,13 @@ TEST_F(ClockTest, BoardsAndRoundsStayInRange) {
     EXPECT_EQ(dz::reg::getDword(HKEY_CURRENT_USER, Key, "Rounds"), 2u);
 }
 
+// The clock is read from every table: it opens over the whole screen.
+TEST_F(ClockTest, OpensMaximised) {
+    frmMain& f = start(at(19, 0));
+    f.Show();
+    EXPECT_EQ(f.WindowState(), vbMaximized);
+}
+
 TEST_F(ClockTest, TheScheduleHidesOnlyOnANarrowWindow) {
     frmMain& f = start(at(19, 0));
     f.Show();

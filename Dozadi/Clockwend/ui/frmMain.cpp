@@ -50,6 +50,9 @@ frmMain::frmMain(std::string commandLine, std::string programFolder)
     helpFile_ = JoinPath(programFolder, "Clockwend.hlp", "\\");
     settings_ = std::make_unique<frmSettings>(*this);
     buildControls();
+    // The clock is read from every table of the room: it opens over the
+    // whole screen.
+    setWindowState(vbMaximized);
 }
 
 frmMain::~frmMain() = default;

@@ -133,7 +133,9 @@ QelString SystemFolder() { return FromUtf8(dz::shell::systemFolder()); }
 
 bool IsUsableDrive(char letter) {
     int t = dz::fs::driveType(letter);
-    return t == dz::fs::DRIVE_FIXED || t == dz::fs::DRIVE_REMOTE;
+    // The host's root counts as a fixed disc, but it is the whole machine:
+    // no place to install to, and no folder tree to search.
+    return (t == dz::fs::DRIVE_FIXED || t == dz::fs::DRIVE_REMOTE) && !dz::fs::isHostRootDrive(letter);
 }
 
 QelString CombinePath(const QelString& folder, const QelString& name) {

@@ -277,10 +277,25 @@ TEST(StartupDialog, TheFirstUsableDriveFromCIsTheInstallDrive) {
     d.Initialise(QelString(""), QelString(pkg));
     EXPECT_EQ(d.control<QLabel>("lblDrive")->text().toStdString(), "E:");
     EXPECT_EQ(InstallDrive(), 'E');
-    EXPECT_FALSE(d.control("udDrive")->isHidden()); // Z: is a second choice
+    EXPECT_TRUE(d.control("udDrive")->isHidden()); // the host's root (Z:) is no second choice
     d.cmdCancel_Click();
     EXPECT_TRUE(d.Ended());
     fsys::rename(f.prefix.path() / "drive_c.away", f.prefix.driveC());
+}
+
+TEST(StartupDialog, TheHostsRootIsNoInstallDrive) {
+    DialogFixture f;   // drives C: and Z:, the host's root
+    ScriptedResponder script;
+    std::string pkg = f.build(kSimple);
+    MainDialog d;
+    d.Initialise(QelString(""), QelString(pkg));
+    EXPECT_EQ(d.control<QLabel>("lblDrive")->text().toStdString(), "C:");
+    EXPECT_TRUE(d.control("udDrive")->isHidden());
+    d.udDrive_Step(1); // nothing usable above C
+    EXPECT_EQ(d.control<QLabel>("lblDrive")->text().toStdString(), "C:");
+    EXPECT_EQ(InstallDrive(), 'C');
+    d.cmdCancel_Click();
+    EXPECT_TRUE(d.Ended());
 }
 
 TEST(StartupDialog, WithoutAUsableDriveTheNoInstallDriveBoxEndsTheDialog) {

@@ -156,6 +156,23 @@ TEST(FolderPaths, WithoutTheShellsFoldersTheDefaultsGoOnTheFirstUsableDriveAfter
     }
 }
 
+TEST(FolderPaths, TheHostsRootIsNeitherSearchedNorTheDefaultDrive) {
+    dz::testing::TempPrefix prefix;   // C: and Z:, the host's root
+    ASSERT_EQ(dz::fs::driveType('Z'), dz::fs::DRIVE_FIXED);
+    ASSERT_FALSE(IsUsableDrive('Z')) << "else the search below walks the whole host";
+    EXPECT_TRUE(IsUsableDrive('C'));
+    for (const std::string& folder :
+         {"C:\\users\\" + dz::fs::userName() + "\\Documents", std::string("C:\\users\\Public\\Documents"),
+          std::string("C:\\Program Files")}) {
+        ASSERT_TRUE(dz::fs::removeFolderTree(folder)) << folder;
+        ASSERT_TRUE(dz::fs::writeFile(folder, "not a folder"));
+    }
+    ResetSpecialFolderCache();
+    EXPECT_EQ(SpecialFolder(kCsidlPersonal).Str(), "C:\\My Documents");
+    EXPECT_EQ(SpecialFolder(kCsidlProgramFiles).Str(), "C:\\Program Files");
+    ResetSpecialFolderCache();
+}
+
 TEST(FolderPaths, DesignationsDrivesAndHelpers) {
     dz::testing::TempPrefix prefix;
     ResetSpecialFolderCache();

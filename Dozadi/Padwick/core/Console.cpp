@@ -33,7 +33,9 @@ SaveFileOps SaveFileOps::Default() {
     SaveFileOps ops;
     ops.Delete = [](const std::string& path) { return dz::fs::deleteFile(path); };
     ops.Write = [](const std::string& path, const std::string& bytes) { return dz::fs::writeFile(path, bytes); };
-    ops.Rename = [](const std::string& from, const std::string& to) { return dz::fs::moveFile(from, to); };
+    // One rename over the old file: a reader polling the folder finds the
+    // old results or the new, never none, even if the program dies here.
+    ops.Rename = [](const std::string& from, const std::string& to) { return dz::fs::moveFileReplace(from, to); };
     return ops;
 }
 

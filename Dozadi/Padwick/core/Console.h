@@ -106,7 +106,7 @@ public:
 };
 
 // The file operations of a save, replaceable so that a failing step can be
-// shown.
+// shown. Rename replaces an existing target in one step.
 struct SaveFileOps {
     std::function<bool(const std::string&)> Delete;
     std::function<bool(const std::string&, const std::string&)> Write;

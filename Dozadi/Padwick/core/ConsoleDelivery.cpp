@@ -264,7 +264,6 @@ void Console::SaveResultsToFile() {
         MsgBox("Unable to create temporary results file " + TempResultsPath, vbExclamation, "Error Saving Results");
         return;
     }
-    FileOps.Delete(ResultsPath);
     if (!FileOps.Rename(TempResultsPath, ResultsPath)) {
         MsgBox("Failed to rename temporary results file " + TempResultsPath + " to " + ResultsPath, vbExclamation,
                "Error Saving Results");

@@ -2,6 +2,7 @@
 
 #include "Padwick/core/Settings.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/fs/Files.h"
 #include "platform/runtime/Text.h"
 
 namespace padwick {
@@ -20,6 +21,14 @@ SetupState SetupInitialise(bool directLinkPossible) {
 }
 
 std::optional<bool> SetupOK(int option, const std::string& folder, bool showAll, bool warnBeforeChanging) {
+    // Results are written into the folder after every board: a folder that
+    // is not there is refused now, not reported at each result.
+    if (SetupFolderEnabled(option) && !dz::fs::folderExists(folder)) {
+        MsgBox("The folder " + folder + " does not exist.  Please choose the folder where Brannock keeps its " +
+                   "Bridgemate communications files.",
+               vbExclamation, "Folder not found");
+        return std::nullopt;
+    }
     bool anyChanges = option != LinkType();
     if (option == 3 && !dz::rt::textEqual(folder, CommsFolderSetting())) anyChanges = true;
     if (anyChanges && warnBeforeChanging) {

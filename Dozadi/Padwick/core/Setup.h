@@ -19,7 +19,8 @@ inline bool SetupFolderEnabled(int option) { return option == 3; }
 inline bool SetupOKEnabled(int option, const std::string& folder) {
     return !folder.empty() || !SetupFolderEnabled(option);
 }
-// OK: nothing when the user chose to stay on the form; otherwise the
+// OK: nothing when the user chose to stay on the form (or the chosen
+// communications folder does not exist, which is said); otherwise the
 // settings are written and the answer is whether anything changed.
 std::optional<bool> SetupOK(int option, const std::string& folder, bool showAll, bool warnBeforeChanging);
 

@@ -1,6 +1,11 @@
 #include "ConsoleFixture.h"
 
 #include "platform/testing/ErrorOf.h"
+#include "platform/testing/Processes.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 using namespace padwick;
 using namespace padwick::testing;
@@ -65,7 +70,7 @@ TEST_F(DeliveryTest, FailedRenameLeavesTheResultsInTheTemporaryFile) {
     press(*c, "9 OK PASS OK OK OK");
     script.verify();
     EXPECT_EQ(script.boxes().back().buttons, vbExclamation);
-    EXPECT_FALSE(dz::fs::fileExists(results)) << "the previous file was deleted before the rename";
+    EXPECT_EQ(dz::fs::readFile(results).value_or("").size(), 30u) << "the previous results stay";
     const std::string held = dz::fs::readFile(temp).value_or("");
     EXPECT_NE(held.find("P"), std::string::npos);
     EXPECT_EQ(held.size(), 30u + 6 + 3 + 2);
@@ -73,6 +78,40 @@ TEST_F(DeliveryTest, FailedRenameLeavesTheResultsInTheTemporaryFile) {
     c->FileOps = SaveFileOps::Default();
     press(*c, "10 OK PASS OK OK OK");
     EXPECT_EQ(dz::fs::readFile(results).value_or("").size(), 30u + 2 * 11);
+}
+
+TEST_F(DeliveryTest, ThePollingScoringProgramAlwaysFindsAResultsFile) {
+    fileMode("v1_one_section.qzInf");
+    auto c = start();
+    press(*c, "3 OK OK OK OK OK");
+    ASSERT_TRUE(dz::fs::fileExists(results));
+    // Another process looks for the file as fast as it can while the console
+    // saves again and again; it answers 1 when it ever found none.
+    const std::filesystem::path file = prefix.host(results);
+    const std::filesystem::path ready = prefix.path() / "poller-ready", stop = prefix.path() / "poller-stop";
+    int answer = -1;
+    std::thread poller([&] {
+        answer = dz::testing::runInChild([&] {
+            std::ofstream(ready) << "polling";
+            long looks = 0, missing = 0;
+            while (!std::filesystem::exists(stop)) {
+                ++looks;
+                if (!std::filesystem::exists(file))
+                    ++missing;
+            }
+            return missing > 0 ? 1 : looks > 0 ? 0 : 2;
+        });
+    });
+    for (int i = 0; i < 5000 && !std::filesystem::exists(ready); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(std::filesystem::exists(ready));
+    for (int save = 0; save < 200; ++save)
+        c->SaveResults();
+    std::ofstream(stop) << "done";
+    poller.join();
+    EXPECT_EQ(answer, 0) << "1: the folder held no results file at some moment";
+    EXPECT_FALSE(dz::fs::fileExists(temp));
+    EXPECT_TRUE(script.boxes().empty());
 }
 
 TEST_F(DeliveryTest, MissingFolderCannotTakeTheTemporaryFile) {

@@ -218,6 +218,28 @@ TEST_F(DirectorTest, ArbitralScoreAndTheDirectorMenu) {
     script.verify();
 }
 
+// A folder chosen that is not there would only show as a failure to write
+// the results after every board: the form says so at once and stays open.
+TEST_F(DirectorTest, SetUpRefusesACommunicationsFolderThatDoesNotExist) {
+    SetLinkType(3);
+    SetCommsFolderSetting("C:\\Comms");
+    for (bool warn : {false, true}) {
+        script.expectBox("Folder not found",
+                         "The folder C:\\No Such Folder does not exist.  Please choose the folder where Brannock "
+                         "keeps its Bridgemate communications files.",
+                         vbOK);
+        EXPECT_EQ(SetupOK(3, "C:\\No Such Folder", true, warn), std::nullopt);
+        script.verify();
+        EXPECT_EQ(CommsFolderSetting(), "C:\\Comms") << "nothing written";
+    }
+    // Only the no-connection choice uses the folder.
+    SetLinkType(1);
+    EXPECT_EQ(SetupOK(1, "C:\\No Such Folder", true, false), std::optional<bool>(false));
+    dz::fs::makeFolders("C:\\Other Comms");
+    EXPECT_EQ(SetupOK(3, "C:\\Other Comms", true, false), std::optional<bool>(true));
+    EXPECT_EQ(CommsFolderSetting(), "C:\\Other Comms");
+}
+
 TEST_F(DirectorTest, SetUpWarnsBeforeChangingTheConnection) {
     SetLinkType(2);
     SetCommsFolderSetting("C:\\Comms");

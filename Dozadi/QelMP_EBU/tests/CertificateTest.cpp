@@ -105,9 +105,13 @@ TEST(Certificate, UnitColourAndFigures) {
     std::vector<std::string> half = lines(certificate(c, 2.5, 9));
     EXPECT_EQ(half[5], "#^#18##BTwo");
     EXPECT_EQ(half[6], "#R#14##B2.5#b#I ? Points");
+    // Names go in with their "#" doubled, so that they print as written.
     std::vector<std::string> marked = lines(certificate(c, 6, 0, "Ann #BSmith", ""));
-    EXPECT_EQ(marked[3], "#^#18##BAnn #BSmith");
+    EXPECT_EQ(marked[3], "#^#18##BAnn ##BSmith");
     EXPECT_EQ(marked[7], "#^Issued by #B");
+    std::vector<std::string> club = lines(certificate(c, 6, 0, "Visitor #2", "Club #1 #14#"));
+    EXPECT_EQ(club[3], "#^#18##BVisitor ##2");
+    EXPECT_EQ(club[7], "#^Issued by #BClub ##1 ##14##");
     EXPECT_EQ(errorOf([&] { certificate(c, 40000, 0); }), 6);
     EXPECT_EQ(errorOf([&] { c.call("GetCertificate", {Variant("1"), Variant("not a date"), Variant(1.0), i16(0),
                                                        Variant(""), Variant(""), Variant(""), Variant("")}); }),

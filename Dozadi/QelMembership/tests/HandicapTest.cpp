@@ -169,6 +169,16 @@ INSTANTIATE_TEST_SUITE_P(
                      t.res(3, 1, -1, 70);
                  },
                  [](Handicap& t) { return t.calc(1, -1, "Monday Pairs", kToday, false); }, "57.5 65 50"},
+        CalcCase{"TheScoredCompetitionIsLeftOutWhateverTheCaseOfItsName",
+                 [](Handicap& t) {
+                     t.comp(1, 0, "Monday Pairs");
+                     t.comp(2, 7);
+                     t.res(1, 1, 5, 40);
+                     t.res(2, 1, 5, 60);
+                 },
+                 [](Handicap& t) { return t.calc(1, -1, "MONDAY PAIRS", kToday, false) + " / " +
+                                          t.calc(1, -1, "monday pairs", kToday, false); },
+                 "55 60 50 / 55 60 50"},
         CalcCase{"TheScoredCompetitionCountsWithoutADate",
                  [](Handicap& t) {
                      t.comp(1, 0, "Monday Pairs");

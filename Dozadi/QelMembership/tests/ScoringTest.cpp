@@ -70,6 +70,19 @@ TEST_F(Scoring, MondayPairsScoredTwiceKeepsItsIdentityAndOnlyTheNewAwards) {
     EXPECT_EQ(q("Select count(*) From Competitions"), "1");
 }
 
+TEST_F(Scoring, AnEventScoredAtAnyTimeOfItsDayIsOneCompetitionOfThatDay) {
+    const double times[] = {6.0 / 24, 12.0 / 24, 18.0 / 24, (23 * 60 + 59) / 1440.0};
+    std::int32_t first = -1;
+    for (double t : times) {
+        SCOPED_TRACE(t);
+        std::int32_t id = setCompetition("Monday Pairs", kMay6 + t, false, false);
+        o.call("EndResultUpdate", {i32(id)});
+        if (first == -1) first = id;
+        EXPECT_EQ(id, first);
+    }
+    EXPECT_EQ(rows("Select CompetitionDate From Competitions"), std::to_string(static_cast<int>(kMay6)));
+}
+
 TEST_F(Scoring, IssuedAwardsSurviveARescoring) {
     std::int32_t id = setCompetition("Monday Pairs", kMay6, false, false);
     updateResult(id, 3, "", 9, "", 55, 2);

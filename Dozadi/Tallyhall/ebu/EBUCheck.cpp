@@ -4,6 +4,7 @@
 #include "data/cDatabase.h"
 #include "platform/base/Error.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/Prefix.h"
 #include "platform/outside/NameFuzzer.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/Text.h"
@@ -44,16 +45,23 @@ std::vector<std::string> split(std::string_view text, char separator) {
     }
 }
 
+[[noreturn]] void cancelled() {
+    throw dz::com::Error(dz::com::vbObjectError, "GetEBUMembershipList", "Cancelled by user");
+}
+
 // Lines of a file ended by CR LF, LF or CR, read a piece at a time. A line
 // longer than any record keeps its first kMaxLine bytes; the rest is skipped,
-// so an endless line cannot fill the memory.
+// so an endless line cannot fill the memory. Inside a long line keepGoing
+// runs after every kMaxLine bytes, so a cancel need not wait for a line
+// ending that may be gigabytes away.
 class LineReader {
 public:
     static constexpr std::size_t kMaxLine = 64 * 1024;
-    explicit LineReader(std::istream& in) : in_(in) {}
+    LineReader(std::istream& in, const std::function<bool()>& keepGoing) : in_(in), keepGoing_(keepGoing) {}
     bool next(std::string& line) {
         line.clear();
         bool any = false;
+        std::size_t read = 0;
         for (;;) {
             int c = in_.get();
             if (c == std::char_traits<char>::eof())
@@ -68,16 +76,15 @@ public:
             }
             if (line.size() < kMaxLine)
                 line.push_back(static_cast<char>(c));
+            if (++read % kMaxLine == 0 && keepGoing_ && !keepGoing_())
+                cancelled();
         }
     }
 
 private:
     std::istream& in_;
+    const std::function<bool()>& keepGoing_;
 };
-
-[[noreturn]] void cancelled() {
-    throw dz::com::Error(dz::com::vbObjectError, "GetEBUMembershipList", "Cancelled by user");
-}
 
 } // namespace
 
@@ -110,37 +117,122 @@ std::string ConnectionKeyPath(const std::string& connection) {
     return std::string(kUserKey) + "\\Connections\\" + connection;
 }
 
+// The key belongs to the current user of one emulated machine, as the
+// registry key it stands in for does: the prefix is part of it.
+dz::secrets::Key ConnectionPasswordKey(const std::string& connection) {
+    return {"org.hobbleton.Dozadi.Tallyhall",
+            {{"prefix", dz::fs::prefixRoot().string()},
+             {"key", ConnectionKeyPath(connection)},
+             {"value", "FTP Password"}}};
+}
+
+namespace {
+
+constexpr const char* kOldPassword = "FTP Password";
+
+std::string passwordLabel(const std::string& connection) {
+    return "Tallyhall EBU download password (" + connection + ")";
+}
+
+std::string cannotRememberText(const dz::secrets::Answer& why) {
+    return "No keyring is available to remember the password, so it is asked each time. " + why.reason;
+}
+
+// A password that an earlier version scrambled into the registry: moved into
+// the keyring once it can be (and then removed from the registry); one that
+// cannot be unscrambled is removed at once and reported.
+void takeOverOldPassword(const std::string& connection, const std::string& key, ConnectionSettings& s,
+                         bool keyringHasOne) {
+    using Registry::HKEY_CURRENT_USER;
+    std::string stored = Registry::GetRegString(HKEY_CURRENT_USER, key, kOldPassword, "");
+    if (stored.empty())
+        return;
+    std::string old;
+    try {
+        old = QelEncryption::DecryptText(stored);
+    } catch (const dz::com::Error&) {
+        Registry::DeleteRegValue(HKEY_CURRENT_USER, key, kOldPassword);
+        s.notice = "The password remembered for the connection \"" + connection +
+                   "\" by an earlier version could not be read, so it has been forgotten.  Please type it again.";
+        return;
+    }
+    if (keyringHasOne) {
+        // Moved before: the keyring's is the one in use.
+        Registry::DeleteRegValue(HKEY_CURRENT_USER, key, kOldPassword);
+        return;
+    }
+    if (!s.canRemember)
+        return;   // kept where it is until a keyring can take it
+    dz::secrets::Answer moved = dz::secrets::store(ConnectionPasswordKey(connection), passwordLabel(connection), old);
+    if (moved.done())
+        Registry::DeleteRegValue(HKEY_CURRENT_USER, key, kOldPassword);
+    else
+        s.notice = "The remembered password could not be moved into the keyring.  " + moved.reason;
+    s.password = old;
+}
+
+} // namespace
+
 ConnectionSettings LoadConnectionSettings(const std::string& connection, const std::string& defaultUserName) {
     ConnectionSettings s;
     std::string key = ConnectionKeyPath(connection);
-    if (key.empty())
+    if (key.empty()) {
+        dz::secrets::Answer service = dz::secrets::available();
+        s.canRemember = service.done();
+        if (!s.canRemember)
+            s.cannotRemember = cannotRememberText(service);
         return s;
+    }
     using Registry::HKEY_CURRENT_USER;
     s.userName = Registry::GetRegString(HKEY_CURRENT_USER, key, "FTP User Name", defaultUserName);
     s.proxy = Registry::GetRegString(HKEY_CURRENT_USER, key, "Proxy", "");
     s.dialBeforePosting = Registry::GetRegNumber(HKEY_CURRENT_USER, key, "Dial before posting", 1);
-    try {
-        s.password = QelEncryption::DecryptText(Registry::GetRegString(HKEY_CURRENT_USER, key, "FTP Password", ""));
-    } catch (const dz::com::Error&) {
-        s.password.clear();
+    dz::secrets::Answer found = dz::secrets::lookup(ConnectionPasswordKey(connection));
+    switch (found.outcome) {
+    case dz::secrets::Outcome::Done:
+        s.password = found.secret;
+        break;
+    case dz::secrets::Outcome::NotFound:
+        break;
+    case dz::secrets::Outcome::NoService:
+        s.canRemember = false;
+        s.cannotRemember = cannotRememberText(found);
+        break;
+    case dz::secrets::Outcome::Locked:
+    case dz::secrets::Outcome::Refused:
+        s.notice = "The remembered password could not be read from the keyring.  " + found.reason;
+        break;
     }
+    if (found.outcome == dz::secrets::Outcome::Done || found.outcome == dz::secrets::Outcome::NotFound ||
+        found.outcome == dz::secrets::Outcome::NoService)
+        takeOverOldPassword(connection, key, s, found.outcome == dz::secrets::Outcome::Done);
     return s;
 }
 
-void SaveConnectionSettings(const std::string& connection, const std::string& userName, const std::string& password,
-                            bool rememberPassword, bool lanChosen, const std::string& proxy) {
+std::string SaveConnectionSettings(const std::string& connection, const std::string& userName,
+                                   const std::string& password, bool rememberPassword, bool lanChosen,
+                                   const std::string& proxy) {
     using Registry::HKEY_CURRENT_USER;
     Registry::SetRegString(HKEY_CURRENT_USER, kUserKey, "Last Connection", connection);
     std::string key = ConnectionKeyPath(connection);
     if (key.empty())
-        return;
+        return {};
     Registry::SetRegString(HKEY_CURRENT_USER, key, "FTP User Name", userName);
-    if (rememberPassword)
-        Registry::SetRegString(HKEY_CURRENT_USER, key, "FTP Password", QelEncryption::EncryptText(password));
-    else
-        Registry::DeleteRegValue(HKEY_CURRENT_USER, key, "FTP Password");
+    // The registry keeps no password, also none left by an earlier version.
+    Registry::DeleteRegValue(HKEY_CURRENT_USER, key, kOldPassword);
     if (lanChosen)
         Registry::SetRegString(HKEY_CURRENT_USER, key, "Proxy", proxy);
+    const dz::secrets::Key secret = ConnectionPasswordKey(connection);
+    if (rememberPassword && !password.empty()) {
+        dz::secrets::Answer stored = dz::secrets::store(secret, passwordLabel(connection), password);
+        if (!stored.done())
+            return "Your password could not be remembered, so it will be asked again next time.  " + stored.reason;
+        return {};
+    }
+    dz::secrets::Answer cleared = dz::secrets::clear(secret);
+    if (!cleared.done() && cleared.outcome != dz::secrets::Outcome::NoService)
+        return "The remembered password could not be forgotten.  " + cleared.reason;
+    return {};
 }
 
 // ---- counties ----
@@ -269,7 +361,7 @@ long LoadMembershipCsv(cDatabase& db, std::string_view csvPath, const std::funct
         // One statement for every row, its values bound: stored as given.
         const std::string insert = "Insert Into " + db.EBUMembersTable() +
                                    " (EBUNumber, FirstName, LastName, CountyCode, Location) Values (?, ?, ?, ?, ?)";
-        LineReader lines(in);
+        LineReader lines(in, keepGoing);
         std::string raw;
         while (lines.next(raw)) {
             if (keepGoing && !keepGoing())

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Tallyhall/ebu/EBUSuggestions.h"
+#include "platform/secrets/Secrets.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,20 +47,36 @@ std::string CleanCsvField(std::string_view text, int maximum);
 inline constexpr const char* kUserKey = "Software\\Hobbleton\\Dozadi\\Tallyhall";
 std::string ConnectionKeyPath(const std::string& connection);
 
+// A connection's password is remembered in the desktop's keyring, never in
+// the registry; where no keyring answers it is typed at each opening.
 struct ConnectionSettings {
     std::string userName;
-    std::string password;          // unscrambled; empty when none or unreadable
+    std::string password;          // the remembered password; empty when none or unreadable
     std::string proxy;
     std::int32_t dialBeforePosting = 1;
+    // Whether a keyring can remember the password; when not, why.
+    bool canRemember = true;
+    std::string cannotRemember;
+    // What the user should be told on opening (a remembered password that
+    // could not be read), else empty.
+    std::string notice;
 };
 // The stored settings of a connection; defaultUserName stands in for a
-// missing user name.
+// missing user name. A password scrambled into the registry by an earlier
+// version is moved into the keyring (and out of the registry) once; one that
+// cannot be unscrambled is removed and reported.
 ConnectionSettings LoadConnectionSettings(const std::string& connection, const std::string& defaultUserName);
 // OK on the connection step: "Last Connection", and for a chosen connection
-// its user name, its password (scrambled) when it is to be remembered, else
-// none, and for the LAN its proxy.
-void SaveConnectionSettings(const std::string& connection, const std::string& userName, const std::string& password,
-                            bool rememberPassword, bool lanChosen, const std::string& proxy);
+// its user name, its password in the keyring when it is to be remembered
+// (else forgotten there), and for the LAN its proxy. The registry keeps no
+// password. Answers what the user should be told when the keyring could not
+// do as asked, else empty.
+std::string SaveConnectionSettings(const std::string& connection, const std::string& userName,
+                                   const std::string& password, bool rememberPassword, bool lanChosen,
+                                   const std::string& proxy);
+// Where a connection's password is kept in the keyring: the program's
+// attribute set with the connection's key.
+dz::secrets::Key ConnectionPasswordKey(const std::string& connection);
 
 // ---- counties ------------------------------------------------------------------
 

@@ -23,6 +23,9 @@ void repaint(const TransferHooks& hooks) {
         hooks.repaint();
 }
 
+// A list of some fifty short lines.
+constexpr std::uint64_t kMaxCountyListBytes = 1u << 20;
+
 [[noreturn]] void cancelledByUser() {
     throw dz::com::Error(dz::com::vbObjectError, "GetEBUMembershipList", "Cancelled by user");
 }
@@ -65,6 +68,7 @@ std::optional<CountyList> FetchCountyList(const Connection& connection, const Tr
     std::string reply;
     try {
         dz::net::Request request = MakeRequest(connection, url);
+        request.maxBytes = kMaxCountyListBytes;
         request.progress = [&hooks](std::uint64_t received, std::uint64_t total) {
             if (hooks.progress && !hooks.progress(received, total))
                 return false;
@@ -83,7 +87,24 @@ std::optional<CountyList> FetchCountyList(const Connection& connection, const Tr
     return list;
 }
 
-bool DownloadMembershipList(cDatabase& db, cUnzip& unzip, const Connection& connection, const TransferHooks& hooks) {
+namespace {
+
+// The check's working files go when it fails or is cancelled: a hostile or
+// broken archive must not leave hundreds of megabytes in C:\Temp.
+void removeWorkFiles() {
+    dz::fs::deleteFile(kArchivePath);
+    dz::fs::deleteFile(kCsvPath);
+    try {
+        dz::fs::deleteFile(BridgeShares::AppendToPath(kWorkFolder, EBUMembershipCsvFile()));
+    } catch (const dz::com::Error&) {
+        // A stored name that cannot be unscrambled names no file.
+    }
+}
+
+} // namespace
+
+bool DownloadMembershipList(cDatabase& db, cUnzip& unzip, const Connection& connection, const TransferHooks& hooks,
+                            const DownloadLimits& limits) {
     say(hooks, "Downloading EBU Membership List");
     try {
         BridgeShares::CreateHierarchy(kWorkFolder);
@@ -98,36 +119,35 @@ bool DownloadMembershipList(cDatabase& db, cUnzip& unzip, const Connection& conn
     }
 
     std::string url = EBUFileAddress(EBUMembershipZipFile());
-    std::string bytes;
     try {
         dz::net::Request request = MakeRequest(connection, url);
+        request.maxBytes = limits.archiveBytes;
         request.progress = [&hooks](std::uint64_t received, std::uint64_t total) {
             if (hooks.progress && !hooks.progress(received, total))
                 return false;
             return !(hooks.cancelRequested && hooks.cancelRequested());
         };
-        bytes = dz::net::getBytes(request);
+        // Streamed into the archive file as it arrives; it replaces the
+        // empty file only when whole.
+        dz::net::getToFile(request, kArchivePath);
     } catch (const dz::com::Error& e) {
         say(hooks, "");
+        removeWorkFiles();
         if (e.number() == dz::net::netErrCancelled)
             cancelledByUser();
         std::string reason = withoutPassword(e.description(), connection);
         BridgeShares::LogDiagnostic("EBU membership list not read from " + shown(url) + ": " + reason);
         throw dz::com::Error(dz::com::vbObjectError, "GetEBUMembershipList", "Download failed: " + reason);
     }
-    {
-        std::error_code ec;
-        if (!dz::fs::writeFile(kArchivePath, bytes, &ec)) {
-            say(hooks, "");
-            dz::fs::raiseFileError(ec, "DownloadMembershipList");
-        }
-    }
-    bytes.clear();
-    bytes.shrink_to_fit();
 
     say(hooks, "Extracting membership information");
     repaint(hooks);
-    unzip.Cancel = [](const std::string&, bool& cancel) { cancel = false; };
+    // The user's cancel stops the extraction: the library asks after every
+    // entry and every megabyte written.
+    unzip.Cancel = [&hooks](const std::string&, bool& cancel) {
+        repaint(hooks);
+        cancel = hooks.cancelRequested && hooks.cancelRequested();
+    };
     unzip.OverwritePrompt = [](const std::string&, std::int32_t& response) { response = dz::unzip32::ReplaceAll; };
     unzip.Progress = [&hooks](std::int32_t count, const std::string& message) {
         std::string text;
@@ -139,7 +159,19 @@ bool DownloadMembershipList(cDatabase& db, cUnzip& unzip, const Connection& conn
     };
     unzip.setZipFile(kArchivePath);
     unzip.setUnzipFolder(kWorkFolder);
-    unzip.Unzip();
+    unzip.setMaxExtractedBytes(limits.extractedBytes);
+    try {
+        unzip.Unzip();
+    } catch (...) {
+        say(hooks, "");
+        removeWorkFiles();
+        throw;
+    }
+    if (hooks.cancelRequested && hooks.cancelRequested()) {
+        say(hooks, "");
+        removeWorkFiles();
+        cancelledByUser();
+    }
 
     dz::fs::deleteFile(kCsvPath);
     try {
@@ -152,6 +184,7 @@ bool DownloadMembershipList(cDatabase& db, cUnzip& unzip, const Connection& conn
             dz::fs::raiseFileError(std::make_error_code(std::errc::no_such_file_or_directory), "DownloadMembershipList");
     } catch (const dz::com::Error& e) {
         say(hooks, "");
+        removeWorkFiles();
         notLocated(e.description());
     }
 
@@ -162,6 +195,7 @@ bool DownloadMembershipList(cDatabase& db, cUnzip& unzip, const Connection& conn
         });
     } catch (...) {
         say(hooks, "");
+        removeWorkFiles();
         throw;
     }
     dz::fs::deleteFile(kCsvPath);

@@ -38,11 +38,21 @@ struct TransferHooks {
 // failed transfer, or an HTML page where the list should be).
 std::optional<CountyList> FetchCountyList(const Connection& connection, const TransferHooks& hooks);
 
+// How much the membership download may bring and unpack to: far above the
+// EBU's list (a few megabytes), far below what would fill a disk.
+struct DownloadLimits {
+    std::uint64_t archiveBytes = 64ull << 20;
+    std::uint64_t extractedBytes = 256ull << 20;
+};
+
 // Downloads the membership archive into "C:\Temp", extracts it with the
 // unzip adapter and loads its CSV file into EBUMembershipList. False when
 // the archive file could not be made (the "Download Failed" box has been
 // shown); other failures, the user's cancel included, are raised for the
-// caller to show.
-bool DownloadMembershipList(cDatabase& db, cUnzip& unzip, const Connection& connection, const TransferHooks& hooks);
+// caller to show, and leave neither the archive nor the CSV file behind. The
+// user's cancel is heeded while the archive arrives, after every megabyte
+// it unpacks to, and while the list loads.
+bool DownloadMembershipList(cDatabase& db, cUnzip& unzip, const Connection& connection, const TransferHooks& hooks,
+                            const DownloadLimits& limits = {});
 
 } // namespace ebucheck

@@ -298,6 +298,14 @@ std::int32_t FindOrAddMember(cDatabase& db, const cPolicies& policies, const Nam
     return id;
 }
 
+namespace {
+// A side of a pair line that names no one: nothing, or only the pair's "&"
+// again ("& &").
+bool isNameless(const NameParts& n) {
+    return (n.FirstName + n.MiddleInitials + n.LastName).find_first_not_of('&') == std::string::npos;
+}
+} // namespace
+
 void ImportNamesFile(cDatabase& db, const cPolicies& policies, std::string_view path) {
     try {
         auto bytes = dz::fs::readFile(path);
@@ -318,11 +326,18 @@ void ImportNamesFile(cDatabase& db, const cPolicies& policies, std::string_view 
             if (names.find('&', 1) != std::string::npos) {
                 NameParts first, second;
                 SplitPairNames(names, first, second);
-                inTransaction(db, [&] {
-                    const std::int32_t a = FindOrAddMember(db, policies, first, handicap);
-                    const std::int32_t b = FindOrAddMember(db, policies, second, handicap);
-                    db.MakeRegularPartnership(a, b, -1, false, "");
-                });
+                // A side of the "&" without a name ("John &", "& &") adds no
+                // nameless member: the other name alone is imported.
+                const bool hasFirst = !isNameless(first), hasSecond = !isNameless(second);
+                if (hasFirst && hasSecond) {
+                    inTransaction(db, [&] {
+                        const std::int32_t a = FindOrAddMember(db, policies, first, handicap);
+                        const std::int32_t b = FindOrAddMember(db, policies, second, handicap);
+                        db.MakeRegularPartnership(a, b, -1, false, "");
+                    });
+                } else if (hasFirst || hasSecond) {
+                    inTransaction(db, [&] { FindOrAddMember(db, policies, hasFirst ? first : second, handicap); });
+                }
             } else {
                 const NameParts single = BridgeShares::SplitName(names);
                 inTransaction(db, [&] { FindOrAddMember(db, policies, single, handicap); });
@@ -351,8 +366,44 @@ std::string DistributionList(cDatabase& db) {
     return list;
 }
 
+namespace {
+
+// The text with what XML 1.0 cannot hold left out: control characters other
+// than tab, line feed and carriage return, U+FFFE and U+FFFF, and bytes that
+// are no UTF-8 (surrogates and overlong forms included). A name pasted or
+// imported with such a character would otherwise make the file unreadable.
+std::string xmlCharactersOnly(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (b >= 0x20 || b == '\t' || b == '\n' || b == '\r') out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        const std::size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 0;
+        bool ok = n > 0 && b < 0xF5 && i + n <= text.size();
+        char32_t cp = n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+        for (std::size_t k = 1; ok && k < n; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            ok = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        ok = ok && !(n == 3 && cp < 0x800) && !(n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
+             !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0xFFFE && cp != 0xFFFF;
+        if (ok) out.append(text.substr(i, n));
+        i += ok ? n : 1;
+    }
+    return out;
+}
+
+std::string xmlText(std::string_view text) { return BridgeShares::HtmlEscape(xmlCharactersOnly(text)); }
+
+} // namespace
+
 std::string EBUMembershipXml(cDatabase& db) {
-    using BridgeShares::HtmlEscape;
     DatabaseLevel level(db);
     std::string clubNumber = "?";
     {
@@ -361,14 +412,14 @@ std::string EBUMembershipXml(cDatabase& db) {
         rs->Close();
     }
     std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + kCrLf;
-    xml += "<memberlist club=\"" + HtmlEscape(clubNumber) + "\" name=\"" + HtmlEscape(db.LatestClubName()) + "\">" +
+    xml += "<memberlist club=\"" + xmlText(clubNumber) + "\" name=\"" + xmlText(db.LatestClubName()) + "\">" +
            kCrLf;
     // Members born in 1989 or later are young members: fewer than 22 year
     // boundaries lie between their birth and 1 April 2010.
     const double youngReference = dz::rt::DateSerial(2010, 4, 1);
     auto rs = db.OpenRecordset("Select * from Members Where Active <> 0");
     while (!rs->Eof()) {
-        auto text = [&](const char* field) { return HtmlEscape(cDatabase::GetTextField(*rs, field, false)); };
+        auto text = [&](const char* field) { return xmlText(cDatabase::GetTextField(*rs, field, false)); };
         auto element = [&](const char* name, const std::string& value) {
             xml += std::string("  <") + name + ">" + value + "</" + name + ">" + kCrLf;
         };
@@ -384,7 +435,7 @@ std::string EBUMembershipXml(cDatabase& db) {
         element("postcode", text("PostCode"));
         element("house", text("HouseID"));
         element("ebu_number", text("EBUNumber"));
-        element("telephone", HtmlEscape(phone));
+        element("telephone", xmlText(phone));
         element("email", text("email"));
         const double dob = cDatabase::GetDateField(*rs, "DOB", NoDate());
         if (dz::rt::DateDiff("yyyy", dob, youngReference) < 22) {

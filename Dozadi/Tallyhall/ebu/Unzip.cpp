@@ -194,6 +194,8 @@ std::int32_t RunUnzip(cUnzip& object, Options options, const std::vector<std::st
         options.archivePath = archive.c_str();
         options.extractionFolder = folder.c_str();
         g_passwordRefused = false;
+        if (lib.setExtractionLimit)
+            lib.setExtractionLimit(object.MaxExtractedBytes());
         return lib.singleEntryUnzip(static_cast<std::int32_t>(includeAnsi.size()), includeList.data(),
                                     static_cast<std::int32_t>(excludeAnsi.size()), excludeList.data(), &options,
                                     &callbacks);

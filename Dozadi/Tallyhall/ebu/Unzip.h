@@ -69,6 +69,11 @@ public:
     // Also empties the listing.
     void setZipFile(const std::string& path);
 
+    // The most one extraction may write, all entries together; handed to a
+    // library that takes such a limit.
+    std::uint64_t MaxExtractedBytes() const { return maxExtractedBytes_; }
+    void setMaxExtractedBytes(std::uint64_t bytes) { maxExtractedBytes_ = bytes; }
+
     // The library's version (its own group) and beta text; date is left as it is.
     void GetVersion(std::int16_t& major, std::int16_t& minor, std::int16_t& revision, double& date,
                     std::string& extra);
@@ -93,6 +98,7 @@ private:
     std::string zipFile_;
     std::string unzipFolder_;
     std::vector<Entry> entries_;
+    std::uint64_t maxExtractedBytes_ = dz::unzip32::kDefaultExtractionLimit;
 };
 
 namespace mUnzip {
@@ -101,6 +107,8 @@ namespace mUnzip {
 struct Library {
     dz::unzip32::SingleEntryUnzipFn singleEntryUnzip = nullptr;
     dz::unzip32::VersionFn version = nullptr;
+    // Our library's own entry point; a library without it keeps its own limit.
+    dz::unzip32::SetExtractionLimitFn setExtractionLimit = nullptr;
 };
 
 // "unzip32.dll" beside the program, loaded on first use; raises 53 ("File not

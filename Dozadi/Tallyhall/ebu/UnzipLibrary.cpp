@@ -24,6 +24,7 @@ Library loadLibrary() {
     Library lib;
     lib.singleEntryUnzip = loaded.function<dz::unzip32::SingleEntryUnzipFn>("Wiz_SingleEntryUnzip");
     lib.version = loaded.function<dz::unzip32::VersionFn>("UzpVersion2");
+    lib.setExtractionLimit = loaded.function<dz::unzip32::SetExtractionLimitFn>("SetExtractionLimit");
     if (!lib.singleEntryUnzip)
         throw dz::com::Error(453, "mUnzip", "Can't find DLL entry point Wiz_SingleEntryUnzip in unzip32.dll");
     if (!lib.version)

@@ -387,10 +387,11 @@ void frmEBUCheck::OK_Click() {
             return;
         }
         std::string chosen = chosenConnection();
-        ebucheck::SaveConnectionSettings(chosen, control<TextBox>("UserName")->Text(),
-                                         control<TextBox>("Password")->Text(),
-                                         control<CheckBox>("RememberPassword")->Value() == vbChecked, lanChosen_,
-                                         control<TextBox>("Proxy")->Text());
+        std::string notice = ebucheck::SaveConnectionSettings(
+            chosen, control<TextBox>("UserName")->Text(), control<TextBox>("Password")->Text(),
+            control<CheckBox>("RememberPassword")->Value() == vbChecked, lanChosen_, control<TextBox>("Proxy")->Text());
+        if (!notice.empty())
+            MsgBox(notice, vbExclamation, "Password not remembered");
         auto* locations = control<ComboBox>("Locations");
         if (locations->ListIndex() > 0) {
             hasDialled_ = true;
@@ -507,13 +508,13 @@ void frmEBUCheck::PhoneConnections_Click() {
     auto* user = control<TextBox>("UserName");
     auto* password = control<TextBox>("Password");
     auto* locations = control<ComboBox>("Locations");
+    ebucheck::ConnectionSettings s = ebucheck::LoadConnectionSettings(chosenConnection(), defaultUser);
     if (ConnectionKeyPath().empty()) {
         user->setText("");
         password->setText("");
         locations->setListIndex(0);
         locations->setEnabled(false);
     } else {
-        ebucheck::ConnectionSettings s = ebucheck::LoadConnectionSettings(chosenConnection(), defaultUser);
         user->setText(s.userName);
         if (lanChosen_) {
             locations->setListIndex(0);
@@ -528,7 +529,13 @@ void frmEBUCheck::PhoneConnections_Click() {
         }
         password->setText(s.password);
     }
-    control<CheckBox>("RememberPassword")->setValue(password->Text().empty() ? vbUnchecked : vbChecked);
+    // Without a keyring the password is typed at each opening.
+    auto* remember = control<CheckBox>("RememberPassword");
+    remember->setEnabled(s.canRemember);
+    remember->setToolTip(QString::fromStdString(s.cannotRemember));
+    remember->setValue(password->Text().empty() ? vbUnchecked : vbChecked);
+    if (!s.notice.empty())
+        MsgBox(s.notice, vbExclamation, "Remembered password");
 }
 
 void frmEBUCheck::SelectCurrentLocation() {

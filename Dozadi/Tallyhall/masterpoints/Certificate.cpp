@@ -49,7 +49,11 @@ void applyFontSize(CertificatePrinter& printer, std::int16_t size) {
 
 double FormsCertificatePrinter::TextWidth(std::string_view sample) { return p_.TextWidth(sample); }
 double FormsCertificatePrinter::TextHeight(std::string_view sample) { return p_.TextHeight(sample); }
-void FormsCertificatePrinter::setFontName(std::string_view name) { p_.setFontName(name); }
+// The printer checks that a font is installed each time a name is set, a
+// look through every installed family: the name it holds already passed.
+void FormsCertificatePrinter::setFontName(std::string_view name) {
+    if (p_.FontName() != name) p_.setFontName(name);
+}
 void FormsCertificatePrinter::setFontSize(double points) { p_.setFontSize(points); }
 void FormsCertificatePrinter::setFontBold(bool on) { p_.setFontBold(on); }
 void FormsCertificatePrinter::setFontItalic(bool on) { p_.setFontItalic(on); }
@@ -77,11 +81,20 @@ void cCertificateText::applyFont(CertificatePrinter& printer) const {
     printer.setFontUnderline(m_Underlined);
 }
 
+bool cCertificateText::measuredAs(const CertificatePrinter& printer) const {
+    const auto& m = measured_;
+    return m && m->printer == &printer && m->size == m_FontSize && m->bold == m_Bold && m->italic == m_Italic &&
+           m->underlined == m_Underlined && m->font == m_Font && m->text == m_Text;
+}
+
 cSize cCertificateText::GetSize(CertificatePrinter& printer) const {
+    // A line is measured to place it and again to place each run in it.
+    if (measuredAs(printer)) return measured_->extent;
     applyFont(printer);
     cSize size;
     size.Width = whole(printer.TextWidth(m_Text));
     size.Height = whole(printer.TextHeight(m_Text));
+    measured_ = Measured{&printer, m_Font, m_Text, m_FontSize, m_Bold, m_Italic, m_Underlined, size};
     return size;
 }
 
@@ -145,7 +158,7 @@ void cCertificateLine::Parse(std::string_view CertLine, std::string_view Default
             break;
         }
         case 'M': case 'm': MaxPossibleFont = true; break;
-        case '#': break;
+        case '#': current.Append("#"); break; // "##" is a "#" of the text
         default:
             if (code >= '0' && code <= '9') {
                 cCertificateText& run = startNewRun();

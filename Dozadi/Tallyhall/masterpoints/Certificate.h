@@ -7,7 +7,8 @@
 // starts a code: F<font>#, B/b, I/i, U/u (bold, italic, underline on/off),
 // R/r (right-justified from here on), C<number># (colour), a size in points
 // (digits up to the next "#"), M/m (fit the line to the width), "##"
-// (nothing); any other "#x" prints as it stands. A code that changes an
+// (a "#" of the text: the plug-in doubles every "#" of the names and other
+// values it puts in); any other "#x" prints as it stands. A code that changes an
 // attribute after text starts a new run with a copy of the attributes.
 //
 // Nothing is caught here: a size or colour that is no number fails Parse
@@ -19,6 +20,7 @@
 #include "shared/Geometry.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,11 +84,24 @@ public:
     void Append(std::string_view text) { m_Text += text; }
     bool IsEmpty() const { return m_Text.empty(); }
     cCertificateText CloneAttributes() const;
+    // The run's extent on the printer; measured once for its text and
+    // attributes, the same extent after that until one of them changes.
     cSize GetSize(CertificatePrinter& printer) const;
     void PrintAt(CertificatePrinter& printer, std::int16_t xco, std::int16_t yco) const;
 
 private:
     void applyFont(CertificatePrinter& printer) const;
+    bool measuredAs(const CertificatePrinter& printer) const;
+
+    // The last measurement and what it was taken with.
+    struct Measured {
+        const CertificatePrinter* printer = nullptr;
+        std::string font, text;
+        std::int16_t size = 0;
+        bool bold = false, italic = false, underlined = false;
+        cSize extent;
+    };
+    mutable std::optional<Measured> measured_;
 };
 
 // One line: its alignment and its runs.

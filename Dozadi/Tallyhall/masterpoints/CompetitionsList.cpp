@@ -5,7 +5,7 @@
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Text.h"
 
-#include <set>
+#include <map>
 
 using dz::com::Variant;
 
@@ -31,20 +31,29 @@ std::string awardCountSql(std::int32_t id) {
     return "Select count(*) from MasterPoints Where CompetitionID = " + std::to_string(id);
 }
 
-// The competitions with awards (of the condition, when one is given), in
-// one query for the whole list rather than one per competition.
-std::set<std::int32_t> competitionsWithAwards(cDatabase& db, const std::string& condition) {
-    std::set<std::int32_t> ids;
-    auto rs = db.OpenRecordset("Select CompetitionID, count(*) from MasterPoints" +
-                               (condition.empty() ? std::string() : " Where " + condition) +
-                               " Group By CompetitionID");
+// The award state of every competition that has awards, read in one pass
+// over the awards for the whole list rather than one query per competition.
+struct AwardCounts {
+    std::int32_t awards = 0;
+    std::int32_t uncredited = 0; // Status 0
+};
+
+std::map<std::int32_t, AwardCounts> awardCountsByCompetition(cDatabase& db) {
+    std::map<std::int32_t, AwardCounts> counts;
+    auto rs = db.OpenRecordset("Select CompetitionID, count(*), "
+                               "sum(Case When Status = 0 Then 1 Else 0 End) From MasterPoints "
+                               "Group By CompetitionID");
     for (; !rs->Eof(); rs->MoveNext()) {
         const Variant id = rs->value(0);
+        if (id.isNull()) continue;
         const Variant n = rs->value(1);
-        if (!id.isNull() && !n.isNull() && n.toInt32() > 0) ids.insert(id.toInt32());
+        const Variant open = rs->value(2);
+        AwardCounts& c = counts[id.toInt32()];
+        c.awards = n.isNull() ? 0 : n.toInt32();
+        c.uncredited = open.isNull() ? 0 : open.toInt32();
     }
     rs->Close();
-    return ids;
+    return counts;
 }
 
 } // namespace
@@ -122,8 +131,7 @@ std::string CompetitionsCaption(cDatabase& Db) {
 std::vector<CompetitionRow> ReadCompetitionList(cDatabase& Db, const cMPCalculators* Calculators) {
     DatabaseLevel level(Db);
     std::vector<CompetitionRow> rows;
-    const std::set<std::int32_t> withAwards = competitionsWithAwards(Db, "");
-    const std::set<std::int32_t> withUncredited = competitionsWithAwards(Db, "Status = 0");
+    const std::map<std::int32_t, AwardCounts> awards = awardCountsByCompetition(Db);
     auto rs = Db.OpenRecordset(std::string("Select * ") + "From Competitions " + " Order By CompetitionDate Desc");
     for (; !rs->Eof(); rs->MoveNext()) {
         CompetitionRow row;
@@ -141,8 +149,9 @@ std::vector<CompetitionRow> ReadCompetitionList(cDatabase& Db, const cMPCalculat
         row.Competition = CompetitionTypeText(*rs);
         row.Parwell = numberField(*rs, "IncludeInHandicapCalculations") != 0 ? "Yes" : "";
         if (type != 0) {
-            if (!withAwards.count(row.ID)) row.MPs = "None";
-            else if (withUncredited.count(row.ID)) row.MPs = "Pending";
+            const auto counts = awards.find(row.ID);
+            if (counts == awards.end() || counts->second.awards <= 0) row.MPs = "None";
+            else if (counts->second.uncredited > 0) row.MPs = "Pending";
             else row.MPs = "Credited";
         }
         rows.push_back(std::move(row));

@@ -26,6 +26,8 @@ using dz::com::Variant;
 
 namespace {
 constexpr const char* kCrLf = "\r\n";
+constexpr int kDesignWidth = 8340;
+constexpr int kDesignHeight = 4890;
 
 struct Scoring {
     const char* text;
@@ -118,7 +120,7 @@ void frmCompetitionDetails::buildControls() {
     cancel->setCaption("Cancel");
     cancel->setCancel(true);
     Move(cancel, 1620, 240, 1320, 375);
-    setClientSize(8340, 4890);
+    setClientSize(kDesignWidth, kDesignHeight);
 
     connect(gov, &ComboBox::Click, this, [this] { cbGov_Click(); });
     connect(type, &ComboBox::Click, this, [this] { CompType_Click(); });
@@ -178,6 +180,33 @@ void frmCompetitionDetails::Form_Load() {
     for (int c = 0; c < 3; ++c) {
         grid_->setTextMatrix(0, c, headers[c]);
         grid_->setColWidth(c, widths[c]);
+    }
+    designWidth_ = kDesignWidth;
+    designHeight_ = kDesignHeight;
+    gridWidthMargin_ = designWidth_ - Width(grid_);
+    gridHeightMargin_ = designHeight_ - Height(grid_);
+    infoRight_ = designWidth_ - Left(control<QWidget>("CompetitionInformation"));
+    auto* buttons = control<QWidget>("ButtonFrame");
+    buttonsRight_ = designWidth_ - Left(buttons);
+    buttonsBottom_ = designHeight_ - Top(buttons);
+}
+
+// The grid takes what the window gains; the right-hand frame keeps to the
+// right edge and the buttons to the bottom right. Below the design size
+// nothing moves.
+void frmCompetitionDetails::Form_Resize() {
+    if (WindowState() == vbMinimized || designWidth_ == 0) return;
+    auto* buttons = control<QWidget>("ButtonFrame");
+    const int width = ScaleWidth();
+    const int height = ScaleHeight();
+    if (width >= designWidth_) {
+        Move(grid_, Left(grid_), Top(grid_), width - gridWidthMargin_, -1);
+        setLeft(control<QWidget>("CompetitionInformation"), width - infoRight_);
+        setLeft(buttons, width - buttonsRight_);
+    }
+    if (height >= designHeight_) {
+        Move(grid_, Left(grid_), Top(grid_), -1, height - gridHeightMargin_);
+        setTop(buttons, height - buttonsBottom_);
     }
 }
 
@@ -291,6 +320,9 @@ void frmCompetitionDetails::Initialise(std::int32_t CompetitionID) {
     if (!SelectItemByData(*scoring, f.ScoringItem)) SelectItemByData(*scoring, 0);
     if (NoHandicapResults) parwell->setValue(vbUnchecked);
     parwell->setEnabled(!NoHandicapResults);
+    // A window already open takes its present size; a hidden one is placed
+    // when it shows.
+    if (isVisible()) Form_Resize();
     ShowAwards();
 }
 
@@ -445,7 +477,8 @@ void frmCompetitionDetails::mnuAmend_Click() {
     const std::size_t i = static_cast<std::size_t>(MouseRow - 1);
     CompetitionAward& a = CompetitionAwards[i];
     frmMPDetails& dialog = awardDialog();
-    dialog.Initialise(GovAcronym, EditedID, StoredName, StoredDate, CurrentLevel, CurrentColour, a.SessionNo,
+    // The award's own colour decides whether its points must be whole.
+    dialog.Initialise(GovAcronym, EditedID, StoredName, StoredDate, CurrentLevel, a.Colour, a.SessionNo,
                       a.MembershipNumber, a.PlayerName, a.Points, a.Status, false);
     dialog.Show(vbModal, this);
     if (dialog.Cancelled) return;

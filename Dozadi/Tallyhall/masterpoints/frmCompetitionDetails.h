@@ -57,6 +57,7 @@ public:
 protected:
     void Form_Load() override;
     void Form_KeyUp(int& keyCode, int shift) override;
+    void Form_Resize() override;
 
 private:
     void buildControls();
@@ -83,4 +84,9 @@ private:
     bool NoHandicapResults = false;
     bool tablesBusy_ = false;
     std::unique_ptr<frmMPDetails> awardDialog_;
+    // Taken at load: the design size, the grid's margins to the right and
+    // bottom edges, and the frames' distances from them.
+    int designWidth_ = 0, designHeight_ = 0;
+    int gridWidthMargin_ = 0, gridHeightMargin_ = 0;
+    int infoRight_ = 0, buttonsRight_ = 0, buttonsBottom_ = 0;
 };

@@ -144,21 +144,23 @@ void frmCompetitions::Populate() {
     enableHostedCommands();
     try {
         setCaption(CompetitionsCaption(*g_cDatabase));
-        const auto rows = ReadCompetitionList(*g_cDatabase, g_cMPCalculators.get());
+        auto rows = ReadCompetitionList(*g_cDatabase, g_cMPCalculators.get());
+        std::vector<GridRow> cells;
+        cells.reserve(rows.size());
+        for (CompetitionRow& row : rows) {
+            GridRow line;
+            line.cells = {std::move(row.Date), std::move(row.Competition), std::move(row.Level), std::move(row.MPs),
+                          std::move(row.Parwell)};
+            line.rowData = row.ID;
+            line.foreColors = {std::nullopt, std::nullopt, row.LevelColour};
+            cells.push_back(std::move(line));
+        }
         grid_->setRows(1);
-        grid_->setRows(static_cast<int>(rows.size()) + 1);
-        int r = 0;
-        for (const CompetitionRow& row : rows) {
-            ++r;
-            grid_->setTextMatrix(r, 0, row.Date);
-            grid_->setTextMatrix(r, 1, row.Competition);
-            grid_->setTextMatrix(r, 2, row.Level);
-            grid_->setRow(r);
+        grid_->FillRows(1, std::move(cells));
+        // The last row stays the current one, its level cell chosen.
+        if (grid_->Rows() > 1) {
+            grid_->setRow(grid_->Rows() - 1);
             grid_->setCol(2);
-            grid_->setCellForeColor(row.LevelColour);
-            grid_->setTextMatrix(r, 3, row.MPs);
-            grid_->setTextMatrix(r, 4, row.Parwell);
-            grid_->setRowData(r, row.ID);
         }
     } catch (const dz::com::Error& e) {
         databaseError(e);

@@ -3,6 +3,7 @@
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/masterpoints/CompetitionDetails.h"
 #include "platform/forms/Controls.h"
+#include "platform/forms/DialogButtons.h"
 #include "platform/forms/Units.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
@@ -19,7 +20,7 @@ using dz::com::Variant;
 
 frmMPDetails::frmMPDetails(QWidget* parent) : Form("frmMPDetails", parent) {
     setCaption("Master Points Details");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    fixedDialog(*this);
     auto label = [this](const char* name, const char* caption, int left, int top, int width) {
         auto* l = addControl<Label>(name);
         l->setCaption(caption);
@@ -75,6 +76,7 @@ frmMPDetails::frmMPDetails(QWidget* parent) : Form("frmMPDetails", parent) {
     cancel->setCancel(true);
     Move(cancel, 4200, 3180, 1140, 375);
     setClientSize(5460, 3690);
+    setFixedSize(size()); // a fixed border: the dialog cannot be resized
 
     connect(choose, &CommandButton::Click, this, [this] { ChooseMember_Click(); });
     connect(nonMemberBox, &CheckBox::Click, this, [this] { cbNonMember_Click(); });
@@ -147,6 +149,7 @@ void frmMPDetails::Initialise(std::string_view GovBody, std::int32_t, std::strin
     Updating = false;
 
     ExistingAward = !MemName.empty() || MemberNo >= 0;
+    StoredPointsText.clear();
     auto* member = control<Label>("MemberName");
     auto* nonMember = control<TextBox>("NonMemberName");
     auto* nonMemberBox = control<CheckBox>("cbNonMember");
@@ -162,8 +165,10 @@ void frmMPDetails::Initialise(std::string_view GovBody, std::int32_t, std::strin
         Updating = false;
         nonMemberBox->setEnabled(false);
         control<CommandButton>("ChooseMember")->setEnabled(false);
+        StoredPoints = CurrentPoints;
+        StoredPointsText = PointsText(CurrentPoints);
         Updating = true;
-        points->setText(PointsText(CurrentPoints));
+        points->setText(StoredPointsText);
         Updating = false;
         SelectStatus(Status);
     } else {
@@ -190,8 +195,13 @@ void frmMPDetails::SelectStatus(std::int32_t status) { SelectItemByData(*control
 void frmMPDetails::CheckEntries() {
     const bool whole = !CurrentCalculator.isNothing() &&
                        CurrentCalculator.call("MustBeInteger", {Variant(static_cast<std::int16_t>(Colour))}).toBool();
-    BridgeShares::FormTextBox points(control<TextBox>("tbPoints"));
-    Award = BridgeShares::NumericBoxValue(points, Updating, whole ? 0 : BridgeShares::nfAllowDecimal);
+    auto* pointsBox = control<TextBox>("tbPoints");
+    if (ExistingAward && !StoredPointsText.empty() && pointsBox->Text() == StoredPointsText) {
+        Award = StoredPoints;
+    } else {
+        BridgeShares::FormTextBox points(pointsBox);
+        Award = BridgeShares::NumericBoxValue(points, Updating, whole ? 0 : BridgeShares::nfAllowDecimal);
+    }
     BridgeShares::FormTextBox session(control<TextBox>("tbSession"));
     bool guard = false;
     const double s = BridgeShares::NumericBoxValue(session, guard, 0);

@@ -54,4 +54,9 @@ private:
     std::vector<std::int32_t> AllowedColourList;
     bool ExistingAward = false;
     bool Updating = false;
+    // An amended award's points as stored and the text they were shown as:
+    // while the box still holds that text the stored value stands, whatever
+    // the typing filter would make of it.
+    double StoredPoints = 0;
+    std::string StoredPointsText;
 };

@@ -256,38 +256,25 @@ void frmMasterPoints::reload() {
 }
 
 void frmMasterPoints::FillGrid(bool KeepTop) {
-    const auto lines =
-        ArrangeAwards(Awards, control<OptionButton>("oNewestFirst")->Value(),
-                      control<CheckBox>("ExcludeCredited")->Value() == vbChecked, NameFormatSetting, Marker,
-                      g_cMPCalculators.get());
-    // Painting waits for the whole fill: thousands of rows repaint once.
-    grid_->setUpdatesEnabled(false);
-    struct Repaint {
-        FlexGrid* grid;
-        ~Repaint() { grid->setUpdatesEnabled(true); }
-    } repaint{grid_};
-    grid_->setRows(static_cast<int>(lines.size()) + 1);
+    auto lines = ArrangeAwards(Awards, control<OptionButton>("oNewestFirst")->Value(),
+                               control<CheckBox>("ExcludeCredited")->Value() == vbChecked, NameFormatSetting, Marker,
+                               g_cMPCalculators.get());
+    // Every row whole at once: the row's background, the points' colour.
+    std::vector<GridRow> rows;
+    rows.reserve(lines.size());
     bool anyNonMember = false;
-    int r = 0;
-    for (const AwardLine& line : lines) {
-        ++r;
-        grid_->setTextMatrix(r, 0, line.Name);
-        grid_->setTextMatrix(r, 1, line.Points);
-        grid_->setTextMatrix(r, 2, line.Status);
-        grid_->setTextMatrix(r, 3, line.Date);
-        grid_->setTextMatrix(r, 4, line.Competition);
-        grid_->setRowData(r, static_cast<std::int32_t>(line.Index));
-        // The whole row's background at once, then the points' colour.
-        grid_->setRow(r);
-        grid_->setCol(0);
-        grid_->setColSel(4);
-        grid_->setFillStyle(1);
-        grid_->setCellBackColor(line.NonMember ? kNonMemberBack : kMemberBack);
-        grid_->setFillStyle(0);
-        grid_->setCol(1);
-        grid_->setCellForeColor(line.PointsColour);
+    for (AwardLine& line : lines) {
+        GridRow row;
+        row.cells = {std::move(line.Name), std::move(line.Points), std::move(line.Status), std::move(line.Date),
+                     std::move(line.Competition)};
+        row.rowData = static_cast<std::int32_t>(line.Index);
+        row.backColor = line.NonMember ? kNonMemberBack : kMemberBack;
+        row.foreColors = {std::nullopt, line.PointsColour};
         anyNonMember = anyNonMember || line.NonMember;
+        rows.push_back(std::move(row));
     }
+    const int r = static_cast<int>(rows.size());
+    grid_->FillRows(1, std::move(rows));
     control<dz::forms::Label>("NonMembersInGrey")->setVisible(anyNonMember);
     if (r > 0) {
         grid_->setRow(1);

@@ -4,11 +4,13 @@
 #include "Tallyhall/ebu/EBUSuggestions.h"
 #include "data/cDatabase.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/runtime/Conversion.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Text.h"
 #include "shared/BridgeShares.h"
 
+#include <limits>
 #include <sstream>
 
 using namespace dz::forms;
@@ -64,6 +66,17 @@ std::optional<double> DateOfLabelText(const std::string& caption) {
     const std::string text = dz::rt::Trim(caption);
     if (text.empty()) return std::nullopt;
     return dz::rt::parseDate(text);
+}
+
+std::optional<std::int32_t> TypedMembershipNumber(const std::string& text) {
+    const double typed = dz::rt::Val(text);
+    if (typed > std::numeric_limits<std::int32_t>::max()) {
+        MsgBox("Membership number " + dz::rt::Trim(text) + " is too large: membership numbers go up to " +
+                   std::to_string(std::numeric_limits<std::int32_t>::max()) + ".",
+               vbExclamation, "Membership number too large");
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(typed < 0 ? 0 : typed);
 }
 
 SaveOutcome SaveMember(cDatabase& db, const MemberEntry& e, std::int32_t membershipId) {

@@ -51,6 +51,12 @@ struct SaveOutcome {
     bool resetNumberBox = false;   // the renumbering was refused
 };
 
+// The membership number typed into the member dialog: 0 for a blank box;
+// none, after a warning ("Membership number too large"), for a number past
+// the largest membership number (2147483647), which would otherwise be
+// replaced by another.
+std::optional<std::int32_t> TypedMembershipNumber(const std::string& text);
+
 // Stores entry for the member membershipId (-1 for a new one). Refusals and
 // failures are shown and answer saved false with nothing stored.
 SaveOutcome SaveMember(cDatabase& db, const MemberEntry& entry, std::int32_t membershipId);

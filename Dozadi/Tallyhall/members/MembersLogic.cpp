@@ -84,7 +84,7 @@ bool RecoverFromUpgradeFile(std::string_view OldDatabaseFile) {
 bool PrimeDatabaseToEmpty(std::string_view path) {
     const std::string source = AppendToPath(ProgramFolder(), kProFormaFileName);
     if (!dz::fs::fileExists(source)) {
-        MsgBox("Cannot find database pro-forma file: " + source, vbOKOnly, "Cannot generate empty database");
+        MsgBox("Cannot find database pro-forma file: " + source, vbExclamation, "Cannot generate empty database");
         return false;
     }
     std::error_code ec;
@@ -95,7 +95,7 @@ bool PrimeDatabaseToEmpty(std::string_view path) {
         } catch (const dz::com::Error& e) {
             description = e.description();
         }
-        MsgBox(description, vbOKOnly, "Failed to generate empty database.");
+        MsgBox(description, vbExclamation, "Failed to generate empty database.");
         return false;
     }
     return true;
@@ -167,6 +167,8 @@ bool CreateEmptyDatabase(std::string_view folder, std::string_view clubName, std
         MsgBox(e.description(), vbExclamation, "Failed to create folder for database.");
         return false;
     }
+    // A database that cannot be made leaves the program on the one it had.
+    const std::string previousFolder = g_cDatabase->DatabaseFolder();
     try {
         g_cDatabase->setDatabaseFolder(withSeparator);
         DatabaseLevel level(*g_cDatabase);
@@ -181,6 +183,7 @@ bool CreateEmptyDatabase(std::string_view folder, std::string_view clubName, std
             g_cDatabase->CloseDB(true);
         } catch (const dz::com::Error&) {
         }
+        g_cDatabase->setDatabaseFolder(previousFolder);
         MsgBox(e.description() + kCrLf + kCrLf + "One possible reason for database access problems is " +
                    "that you may have an old version of the Microsoft " +
                    "Data Access Components (MDAC).  Click the Help " + "button for further details.",

@@ -64,7 +64,8 @@ ClubIdentity ReadClubDetailsReadOnly(std::string_view databaseFile);
 // Creates an empty club database in folder with its first ClubNames row.
 // Reports every failure itself (the folder, the pro-forma, and database
 // errors in a box with a Help button on topic 100) and answers whether the
-// database was made; the success box has been shown then.
+// database was made; the success box has been shown then. A failure leaves
+// g_cDatabase on the folder it had.
 bool CreateEmptyDatabase(std::string_view folder, std::string_view clubName, std::string_view clubNo);
 
 // Makes folder the database folder of g_cDatabase and g_Membership and

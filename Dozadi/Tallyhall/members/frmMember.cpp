@@ -31,6 +31,17 @@ constexpr double kNoSeed = kNoSeedDate;
 std::string dateText(double day) { return DateLabelText(day); }
 std::optional<double> labelDate(const Label* label) { return DateOfLabelText(label->Caption()); }
 
+// A stored date, or none when the column is empty or does not read as a date.
+std::optional<double> StoredDate(dz::ado::Recordset& rs, const char* column) {
+    try {
+        const auto value = rs.value(column);
+        if (value.isNull()) return std::nullopt;
+        return value.toDate().value;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 constexpr std::int16_t kDigits = 0;
 constexpr std::int16_t kDecimal = BridgeShares::nfAllowDecimal;
 constexpr std::int16_t kPercentage = BridgeShares::nfAllowDecimal | BridgeShares::nfAllowPercent |
@@ -76,27 +87,29 @@ void frmMember::buildControls() {
     grid->addWidget(prompt, row, 0, 1, 3);
     grid->addWidget(number, row++, 3);
 
+    // The fields are made in the order they read, left to right and down:
+    // that is their tab order (the name before the nickname).
     auto* title = addControl<ComboBox>("Title", nullptr, vbComboDropdown);
     grid->addWidget(label("lTitle", "Title:"), row, 0);
-    grid->addWidget(title, row, 1);
-    grid->addWidget(label("lKnownAs", "Nickname:"), row, 2);
-    grid->addWidget(text("KnownAs"), row++, 3);
+    grid->addWidget(title, row++, 1);
     grid->addWidget(label("lFirst", "First name"), row, 0);
     grid->addWidget(label("lInitials", "Initials"), row, 1);
     grid->addWidget(label("lSurname", "Surname"), row++, 2);
     grid->addWidget(text("FirstName"), row, 0);
     grid->addWidget(text("Initials"), row, 1);
     grid->addWidget(text("Surname"), row++, 2, 1, 2);
+    grid->addWidget(label("lKnownAs", "Nickname:"), row, 0);
+    grid->addWidget(text("KnownAs"), row, 1);
 
     auto* ebuRow = new QHBoxLayout;
     ebuRow->addWidget(text("EBUNo"));
     ebuRow->addWidget(button("LookUpEBUNo", "?"));
-    grid->addWidget(label("lEBU", "EBU No."), row, 0);
-    grid->addLayout(ebuRow, row, 1);
-    grid->addWidget(label("lBBO", "BBO Handle"), row, 2);
-    grid->addWidget(text("BBOName"), row++, 3);
-    grid->addWidget(label("lEmail", "Email:"), row, 0);
-    grid->addWidget(text("email"), row++, 1, 1, 3);
+    grid->addWidget(label("lEBU", "EBU No."), row, 2);
+    grid->addLayout(ebuRow, row++, 3);
+    grid->addWidget(label("lBBO", "BBO Handle"), row, 0);
+    grid->addWidget(text("BBOName"), row, 1);
+    grid->addWidget(label("lEmail", "Email:"), row, 2);
+    grid->addWidget(text("email"), row++, 3);
 
     grid->addWidget(label("lHouse", "House name/no:"), row, 0);
     grid->addWidget(text("HouseID"), row, 1);
@@ -190,6 +203,10 @@ void frmMember::buildControls() {
     lCurrent->setCaption("Current:");
     auto* lJoining = addControl<Label>("lJoining", handicaps);
     lJoining->setCaption("Parwell initial value:");
+    hGrid->addWidget(lCurrent, 0, 0);
+    hGrid->addWidget(addControl<TextBox>("CurrentHandicap", handicaps), 0, 1);
+    hGrid->addWidget(lJoining, 0, 2);
+    hGrid->addWidget(addControl<TextBox>("JoiningHandicap", handicaps), 0, 3);
     auto* lSeed = addControl<Label>("lSeedDate", handicaps);
     lSeed->setCaption("Date for Parwell Initial Value");
     auto* seedDate = addControl<Label>("SeedDate", handicaps);
@@ -197,10 +214,6 @@ void frmMember::buildControls() {
     seedDate->setMinimumWidth(twipsToPixels(1400));
     auto* seedCalendar = addControl<CommandButton>("SeedDateCalendar", handicaps);
     seedCalendar->setCaption("Calendar");
-    hGrid->addWidget(lCurrent, 0, 0);
-    hGrid->addWidget(addControl<TextBox>("CurrentHandicap", handicaps), 0, 1);
-    hGrid->addWidget(lJoining, 0, 2);
-    hGrid->addWidget(addControl<TextBox>("JoiningHandicap", handicaps), 0, 3);
     hGrid->addWidget(lSeed, 1, 0, 1, 2);
     hGrid->addWidget(seedDate, 1, 2);
     hGrid->addWidget(seedCalendar, 1, 3);
@@ -359,6 +372,7 @@ bool frmMember::Initialise(std::int32_t MembershipID) {
 
     auto* type = control<ComboBox>("MemberType");
     type->Clear();
+    unlistedType_.clear();
     if (g_cPolicies)
         for (std::int16_t i = 1; i <= g_cPolicies->count(); ++i) type->AddItem(g_cPolicies->MemberType(i));
     Cancelled = true;
@@ -402,6 +416,9 @@ bool frmMember::Initialise(std::int32_t MembershipID) {
         if (!LoadMember(MembershipID)) return false;
     }
     UpdateButtons();
+    // The dialog stays loaded between uses and would keep the focus where the
+    // last one left it (on Add, say): every use starts in the first field.
+    control<TextBox>("MemberNumber")->setFocus();
     return true;
 }
 
@@ -435,11 +452,15 @@ bool frmMember::LoadMember(std::int32_t number) {
     control<CheckBox>("cbPrivacy")->setValue(cDatabase::GetBooleanField(rs, "Privacy", false) ? vbChecked : vbUnchecked);
     control<CommandButton>("AutoSplit")
         ->setVisible(!IsBlank(textOf("Address")) && IsBlank(textOf("PostCode")) && IsBlank(textOf("HouseID")));
-    SelectMemberType(textOf("MemberType"));
-    const double today = dz::rt::Today();
-    control<Label>("JoinDate")->setCaption(dateText(cDatabase::GetDateField(rs, "DateOfJoining", today)));
-    control<Label>("PaidDate")->setCaption(dateText(cDatabase::GetDateField(rs, "SubsPaid", today)));
-    control<Label>("DueDate")->setCaption(dateText(cDatabase::GetDateField(rs, "SubsDue", today)));
+    ShowStoredMemberType(textOf("MemberType"));
+    // An empty or unreadable date shows as no date, so that saving the member
+    // unchanged leaves it as stored rather than writing today over it.
+    const std::pair<const char*, const char*> dates[] = {
+        {"DateOfJoining", "JoinDate"}, {"SubsPaid", "PaidDate"}, {"SubsDue", "DueDate"}};
+    for (const auto& [column, label] : dates) {
+        const std::optional<double> day = StoredDate(*rs, column);
+        control<Label>(label)->setCaption(day ? dateText(*day) : "");
+    }
     busy_ = true;
     control<TextBox>("Amount")->setText(dz::rt::Format(cDatabase::GetNonIntegerField(rs, "AmountOwing", 0), "0.00"));
     busy_ = false;
@@ -488,6 +509,25 @@ void frmMember::UpdateButtons() {
                      !dz::rt::Trim(control<TextBox>("Initials")->Text()).empty() ||
                      !dz::rt::Trim(control<TextBox>("Surname")->Text()).empty();
     control<CommandButton>("AddOrUpdate")->setEnabled(any);
+}
+
+void frmMember::ShowStoredMemberType(const std::string& type) {
+    auto* list = control<ComboBox>("MemberType");
+    if (!unlistedType_.empty()) {
+        for (int i = list->ListCount() - 1; i >= 0; --i)
+            if (list->List(i) == unlistedType_) list->RemoveItem(i);
+        unlistedType_.clear();
+    }
+    // A type no policy has is offered as it stands, so that saving the member
+    // keeps it instead of turning it into "Standard".
+    const std::string stored = dz::rt::Trim(type);
+    bool listed = stored.empty();
+    for (int i = 0; !listed && i < list->ListCount(); ++i) listed = dz::rt::textEqual(list->List(i), stored);
+    if (!listed) {
+        list->AddItem(stored);
+        unlistedType_ = stored;
+    }
+    SelectMemberType(stored);
 }
 
 void frmMember::SelectMemberType(const std::string& type) {
@@ -618,7 +658,9 @@ void frmMember::LookUpEBUNo_Click() {
 
 bool frmMember::SaveMember() {
     MemberEntry e;
-    e.typedNumber = static_cast<std::int32_t>(dz::rt::Val(control<TextBox>("MemberNumber")->Text()));
+    const std::optional<std::int32_t> typed = TypedMembershipNumber(control<TextBox>("MemberNumber")->Text());
+    if (!typed) return false;
+    e.typedNumber = *typed;
     e.amount = dz::rt::Val(control<TextBox>("Amount")->Text());
     e.dateOfBirth = labelDate(control<Label>("DateOfBirth")).value_or(kNoDate);
     e.gender = control<OptionButton>("oMale")->Value() ? 1 : control<OptionButton>("oFemale")->Value() ? 2 : 0;

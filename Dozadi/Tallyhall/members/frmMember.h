@@ -55,6 +55,7 @@ private:
     void NextInSequence();
     void UpdateButtons();
     void SelectMemberType(const std::string& type);
+    void ShowStoredMemberType(const std::string& type);
     std::string CurrentMemberType() const;
     void SelectStratum(std::int32_t n);
     void SelectTitle(const std::string& title);
@@ -66,6 +67,7 @@ private:
     std::int32_t next_ = -1, previous_ = -1;
     bool strataShown_ = false;
     bool busy_ = false;
+    std::string unlistedType_; // a stored type no policy has, added to the list
     std::unique_ptr<frmCalendar> calendar_;
     std::unique_ptr<frmEBUMatches> ebuMatches_;
 };

@@ -147,6 +147,11 @@ void frmMemberList::buildControls() {
     prompt->setWordWrap(true);
     prompt->setUseMnemonic(false);
     prompt->setMinimumWidth(twipsToPixels(1575));
+    // Hidden while retired members are left out, the prompt keeps its room,
+    // so that ticking the box moves nothing beside it.
+    QSizePolicy keepRoom = prompt->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    prompt->setSizePolicy(keepRoom);
     options->addWidget(frame2);
     options->addWidget(inactive);
     options->addWidget(prompt, 1);

@@ -98,17 +98,27 @@ Column columnOf(const std::string& expression) {
     return c;
 }
 
+// The cells' formats, read once rather than for every cell.
+const dz::rt::DatePattern& dateFormat() {
+    static const dz::rt::DatePattern pattern("d mmm yyyy");
+    return pattern;
+}
+const dz::rt::NumberPattern& amountFormat() {
+    static const dz::rt::NumberPattern pattern("0.00");
+    return pattern;
+}
+
 std::string dateCell(dz::ado::Recordset& rs, const std::string& field) {
     constexpr double kNoDateRead = 36526.0; // 1 January 2000: what an unreadable date reads as
-    const double date = cDatabase::GetDateField(rs, columnName(field), dz::rt::oleNoDate);
+    const double date = cDatabase::GetDateField(rs, field, dz::rt::oleNoDate);
     if (date == dz::rt::oleNoDate || date == kNoDateRead) return {};
-    return dz::rt::FormatDate(dz::rt::DateValue(date), "d mmm yyyy");
+    return dateFormat()(dz::rt::DateValue(date));
 }
 
 std::string percentCell(dz::ado::Recordset& rs, const std::string& field) {
     dz::com::Variant v;
     try {
-        v = rs.value(columnName(field));
+        v = rs.value(field);
     } catch (...) {
         return {};
     }
@@ -120,7 +130,7 @@ std::string percentCell(dz::ado::Recordset& rs, const std::string& field) {
         return {};
     }
     if (value == 0) return {};
-    return dz::rt::Format(value, "0.00") + "%";
+    return amountFormat()(value) + "%";
 }
 
 struct WriterState {
@@ -230,7 +240,7 @@ std::string cellText(dz::ado::Recordset& rs, const Column& column, std::int32_t 
     }
     case CellKind::AmountOwing: {
         const double owing = cDatabase::GetNonIntegerField(rs, f, 0);
-        return owing == 0 ? std::string() : dz::rt::Format(owing, "0.00");
+        return owing == 0 ? std::string() : amountFormat()(owing);
     }
     case CellKind::MemberNumber:
         if (memberNumber >= 1) return std::to_string(memberNumber);

@@ -9,6 +9,9 @@ std::string ReportPageHead(std::string_view Title) {
     head += Title;
     head += "</title>\r\n"
             "<META NAME=\"GENERATOR\" Content=\"Hobbleton's Brannock Suite\">\r\n"
+            // The page is written in Windows-1252; without this a browser may
+            // guess another code page and show its accented letters wrongly.
+            "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">\r\n"
             "</head>\r\n"
             "<body bgcolor=\"#FFDEAD\">\r\n";
     return head;

@@ -221,14 +221,52 @@ void FlexGrid::checkCol(int col) const {
     if (col < 0 || col >= columnCount()) raiseRuntimeError(381, objectName().toStdString(), "Subscript out of range");
 }
 
+QTableWidgetItem* FlexGrid::newItem(int r, int c) const {
+    auto* it = new QTableWidgetItem;
+    it->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const bool fixed = r < fixedRows_ || c < fixedCols_;
+    it->setFlags(fixed ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+    if (fixed) {
+        it->setData(Qt::UserRole + 2, true);
+        it->setBackground(palette().color(QPalette::Button));
+    }
+    return it;
+}
+
+template <class F>
+void FlexGrid::placeQuietly(int first, int last, F place) {
+    // Each item placed, and each property set on a placed item, would
+    // otherwise signal every view (the table and its three frozen views).
+    QAbstractItemModel* m = model();
+    const bool wasBlocked = m->blockSignals(true);
+    struct Unblock {
+        QAbstractItemModel* m;
+        bool was;
+        ~Unblock() { m->blockSignals(was); }
+    };
+    {
+        Unblock unblock{m, wasBlocked};
+        place();
+    }
+    if (!wasBlocked && first <= last && columnCount() > 0)
+        emit m->dataChanged(m->index(first, 0), m->index(last, columnCount() - 1));
+}
+
 void FlexGrid::fillItems() {
+    int first = -1, last = -1;
     for (int r = 0; r < rowCount(); ++r)
         for (int c = 0; c < columnCount(); ++c)
             if (!item(r, c)) {
-                auto* it = new QTableWidgetItem;
-                it->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-                setItem(r, c, it);
+                if (first < 0) first = r;
+                last = r;
+                break;
             }
+    if (first < 0) return;
+    placeQuietly(first, last, [&] {
+        for (int r = first; r <= last; ++r)
+            for (int c = 0; c < columnCount(); ++c)
+                if (!item(r, c)) setItem(r, c, newItem(r, c));
+    });
 }
 
 void FlexGrid::styleFixed() {
@@ -237,7 +275,9 @@ void FlexGrid::styleFixed() {
         for (int c = 0; c < columnCount(); ++c) {
             auto* it = item(r, c);
             bool fixed = r < fixedRows_ || c < fixedCols_;
-            it->setFlags(fixed ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+            const Qt::ItemFlags flags = fixed ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            // Setting flags signals the views even when nothing changes.
+            if (it->flags() != flags) it->setFlags(flags);
             if (fixed && !it->data(Qt::BackgroundRole).isValid()) it->setData(Qt::UserRole + 2, true);
             if (fixed && it->data(Qt::UserRole + 2).toBool()) it->setBackground(face);
             if (!fixed && it->data(Qt::UserRole + 2).toBool()) {
@@ -511,6 +551,45 @@ void FlexGrid::RemoveItem(int index) {
     removeRow(index);
     if (row_ >= rowCount()) row_ = rowSel_ = std::max(0, rowCount() - 1);
     quiet_ = false;
+}
+
+void FlexGrid::FillRows(int first, std::vector<GridRow> rows) {
+    if (first < 0 || first > rowCount()) raiseRuntimeError(381, objectName().toStdString(), "Subscript out of range");
+    const int total = first + static_cast<int>(rows.size());
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
+    quiet_ = true;
+    // One change of the row count; the rows kept are given new items in
+    // place, so that the current cell stays where it was.
+    if (rowCount() != total) setRowCount(total);
+    const int cols = columnCount();
+    placeQuietly(first, total - 1, [&] {
+        for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+            GridRow& row = rows[static_cast<std::size_t>(i)];
+            const int r = first + i;
+            for (int c = 0; c < cols; ++c) {
+                QTableWidgetItem* it = newItem(r, c);
+                const auto k = static_cast<std::size_t>(c);
+                if (k < row.cells.size())
+                    it->setText(QString::fromUtf8(row.cells[k].data(), static_cast<int>(row.cells[k].size())));
+                if (row.backColor) {
+                    it->setData(Qt::UserRole + 2, QVariant()); // no longer the fixed cells' face
+                    it->setBackground(qColor(*row.backColor));
+                    it->setData(Qt::UserRole + 4, static_cast<qlonglong>(*row.backColor));
+                }
+                if (k < row.foreColors.size() && row.foreColors[k]) {
+                    it->setForeground(qColor(*row.foreColors[k]));
+                    it->setData(Qt::UserRole + 3, static_cast<qlonglong>(*row.foreColors[k]));
+                }
+                if (c == 0 && row.rowData) it->setData(kRowData, *row.rowData);
+                setItem(r, c, it);
+            }
+        }
+    });
+    if (row_ >= total) row_ = rowSel_ = std::max(0, std::min(fixedRows_, total - 1));
+    quiet_ = false;
+    setUpdatesEnabled(updates);
+    updateFrozen();
 }
 
 void FlexGrid::Clear() {

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,17 @@ inline constexpr int flexAlignGeneral = 9;
 inline constexpr int flexSelectionFree = 0;
 inline constexpr int flexSelectionByRow = 1;
 inline constexpr int flexSelectionByColumn = 2;
+
+// One row for FlexGrid::FillRows: the texts of its cells from column 0 on
+// (cells past the end stay empty), its RowData, one background colour for
+// all its cells and a text colour per cell; what is not given is left as a
+// new row has it.
+struct GridRow {
+    std::vector<std::string> cells;
+    std::optional<std::int32_t> rowData;
+    std::optional<std::int32_t> backColor;
+    std::vector<std::optional<std::int32_t>> foreColors;
+};
 
 class FlexGrid : public QTableWidget {
     Q_OBJECT
@@ -113,6 +125,13 @@ public:
     void RemoveItem(int index);
     // Empties every cell's text (the layout stays).
     void Clear();
+    // Rows becomes first + rows.size(), and the rows from first on are made
+    // anew from `rows`, each cell whole (text, colours, flags) before it
+    // joins the grid, with painting held until the end: the views hear of
+    // the new cells once, not of every cell and property. The same cells as
+    // setRows followed by TextMatrix, RowData and the Cell colours, with the
+    // current cell left alone (moved only off rows that are gone).
+    void FillRows(int first, std::vector<GridRow> rows);
 
     // Keeps the cell in view below and to the right of the fixed cells.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -136,6 +155,13 @@ private:
     void checkCol(int col) const;
     void fillItems();
     void styleFixed();
+    // A new cell as row r, column c starts: left-aligned, with the fixed
+    // cells' flags and face.
+    QTableWidgetItem* newItem(int r, int c) const;
+    // Runs `place` (which puts new items in cells) with the model's signals
+    // held, then tells the views once of the rows first..last.
+    template <class F>
+    void placeQuietly(int first, int last, F place);
     template <class F>
     void forSelectedCells(F f);
     void moveTo(int row, int col);

@@ -508,6 +508,12 @@ int driveType(char letter) {
     return it == types.end() ? DRIVE_FIXED : it->second;
 }
 
+bool isHostRootDrive(char letter) {
+    const sfs::path root = driveRoot(letter);
+    std::error_code ec;
+    return !root.empty() && sfs::equivalent(root, "/", ec);
+}
+
 bool addDrive(char letter, const sfs::path& hostFolder, int type) {
     if (!isLetter(letter)) return false;
     const char l = lower(letter);

@@ -94,6 +94,9 @@ bool removeDrive(char letter);
 
 // The host folder of a drive's root; empty when the drive does not exist.
 std::filesystem::path driveRoot(char letter);
+// True when a drive's root is the host's own root ("/", Z: as the prefix is
+// made): a window on the whole machine rather than a disc of its own.
+bool isHostRootDrive(char letter);
 
 // Compares two names as Windows compares file names: without regard to case
 // for ASCII, the Latin-1 letters and the Windows-1252 extras in UTF-8. Bytes

@@ -2,6 +2,7 @@
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/DialogButtons.h"
+#include "platform/forms/MsgBox.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/Units.h"
 
@@ -272,6 +273,13 @@ void frmMailSettings::OK_Click() {
     s.user = control<TextBox>("txtUser")->Text();
     s.from = control<TextBox>("txtFrom")->Text();
     saved_ = saveSettings(s);
+    if (!saved_) {
+        // Closing would lose what was typed and leave the old server in use
+        // without a word; the window stays open for another try or Cancel.
+        MsgBox("The mail settings could not be saved. Try again, or Cancel.", vbExclamation,
+               "Mail Settings");
+        return;
+    }
     Hide();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/net/Http.h"
 
 #include "platform/base/Error.h"
+#include "platform/fs/File.h"
 #include "platform/runtime/Win1252.h"
 
 #include <curl/curl.h>
@@ -23,15 +24,33 @@ void globalInit() {
 
 struct Transfer {
     std::string body;
+    dz::fs::File* file = nullptr;   // streamed here instead of into body
+    std::uint64_t taken = 0;        // bytes of the body so far, decoded
     std::string contentType;
     const Request* request = nullptr;
     bool cancelled = false;
+    bool tooLarge = false;
+    std::error_code writeError;
 };
 
+// Answering less than it was given stops the transfer: past the limit
+// nothing more is kept, so neither memory nor disk grows with what a server
+// (or a small compressed reply) would send.
 size_t onData(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    t->body.append(data, size * count);
-    return size * count;
+    const std::uint64_t n = static_cast<std::uint64_t>(size) * count;
+    if (t->taken + n > t->request->maxBytes) {
+        t->tooLarge = true;
+        return 0;
+    }
+    t->taken += n;
+    if (t->file) {
+        if (!t->file->write(data, n, &t->writeError))
+            return 0;
+    } else {
+        t->body.append(data, n);
+    }
+    return n;
 }
 
 int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
@@ -61,13 +80,16 @@ struct Easy {
     ~Easy() { if (h) curl_easy_cleanup(h); }
 };
 
-Transfer run(const Request& request) {
+std::string tooLargeText(std::uint64_t limit) {
+    return "The reply is larger than the limit of " + std::to_string(limit) + " bytes.";
+}
+
+void run(const Request& request, Transfer& t) {
     globalInit();
     Easy easy;
     if (!easy.h)
         throw dz::com::Error(netErrTransfer, "HTTP", "The transfer could not be started.");
     CURL* h = easy.h;
-    Transfer t;
     t.request = &request;
     char errorText[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
@@ -80,9 +102,17 @@ Transfer run(const Request& request) {
     curl_easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Compressed replies are welcome: the size limit counts the bytes they
+    // unpack to.
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    // A length announced past the limit is refused before anything arrives.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
     if (request.connectTimeoutSeconds > 0)
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
+    if (request.lowSpeedSeconds > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedBytesPerSecond);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, request.lowSpeedSeconds);
+    }
     {
         std::lock_guard<std::mutex> lock(g_caMutex);
         if (!g_extraCa.empty()) {
@@ -107,6 +137,15 @@ Transfer run(const Request& request) {
     CURLcode rc = curl_easy_perform(h);
     if (t.cancelled)
         throw dz::com::Error(netErrCancelled, "HTTP", "Cancelled");
+    if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+        throw dz::com::Error(netErrTooLarge, "HTTP", tooLargeText(request.maxBytes));
+    if (t.writeError)
+        throw dz::com::Error(netErrTransfer, "HTTP", "The reply could not be written: " + t.writeError.message());
+    if (rc == CURLE_OPERATION_TIMEDOUT)
+        throw dz::com::Error(netErrTimedOut, "HTTP",
+                             "Timed out: the server sent less than " + std::to_string(request.lowSpeedBytesPerSecond) +
+                                 " bytes a second for " + std::to_string(request.lowSpeedSeconds) +
+                                 (request.lowSpeedSeconds == 1 ? " second." : " seconds."));
     if (rc != CURLE_OK) {
         std::string text = errorText[0] ? errorText : curl_easy_strerror(rc);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -120,17 +159,31 @@ Transfer run(const Request& request) {
     char* type = nullptr;
     if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
         t.contentType = type;
-    return t;
 }
 
 } // namespace
 
 std::string getBytes(const Request& request) {
-    return run(request).body;
+    Transfer t;
+    run(request, t);
+    return std::move(t.body);
+}
+
+void getToFile(const Request& request, std::string_view winPath) {
+    std::error_code ec;
+    dz::fs::File file = dz::fs::File::openReplacement(winPath, ".download", &ec);
+    if (!file.isOpen())
+        throw dz::com::Error(netErrTransfer, "HTTP", "The file " + std::string(winPath) + " could not be made: " + ec.message());
+    Transfer t;
+    t.file = &file;
+    run(request, t); // on a failure the temporary file goes with `file`
+    if (!file.commit(&ec))
+        throw dz::com::Error(netErrTransfer, "HTTP", "The file " + std::string(winPath) + " could not be written: " + ec.message());
 }
 
 std::string getText(const Request& request) {
-    Transfer t = run(request);
+    Transfer t;
+    run(request, t);
     std::string type = t.contentType;
     std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     std::string cleaned;

@@ -122,10 +122,9 @@ std::vector<NumToken> tokenizeNumber(std::string_view p) {
     return t;
 }
 
-// Formats a non-negative value with one section; `negative` puts a minus
-// sign in front when the shown number is not zero.
-std::string formatSection(double v, std::string_view section, bool negative) {
-    const auto toks = tokenizeNumber(section);
+// Formats a non-negative value with one section's tokens; `negative` puts a
+// minus sign in front when the shown number is not zero.
+std::string formatTokens(double v, const std::vector<NumToken>& toks, bool negative) {
     int pointAt = -1, expAt = -1;
     for (int i = 0; i < static_cast<int>(toks.size()); ++i) {
         if (toks[static_cast<std::size_t>(i)].kind == NumToken::Point && pointAt < 0) pointAt = i;
@@ -259,6 +258,10 @@ std::string formatSection(double v, std::string_view section, bool negative) {
     return out;
 }
 
+std::string formatSection(double v, std::string_view section, bool negative) {
+    return formatTokens(v, tokenizeNumber(section), negative);
+}
+
 std::string namedNumber(double value, const std::string& name, bool& found) {
     found = true;
     if (name == "general number") return CStr(value);
@@ -304,23 +307,47 @@ bool looksLikeDatePattern(std::string_view p) {
 
 } // namespace
 
-std::string Format(double value, std::string_view pattern) {
-    if (pattern.empty()) return CStr(value);
-    if (!std::isfinite(value)) return CStr(value);
+struct NumberPattern::Impl {
+    bool empty = false;
     bool named = false;
-    std::string n = namedNumber(value, lowerAscii(pattern), named);
-    if (named) return n;
+    std::string name; // lower case, when named
+    std::unique_ptr<DatePattern> date; // when it reads as a date pattern
+    std::vector<std::vector<NumToken>> sections;
+};
+
+NumberPattern::NumberPattern(std::string_view pattern) {
+    auto impl = std::make_shared<Impl>();
+    impl->empty = pattern.empty();
+    if (!impl->empty) {
+        impl->name = lowerAscii(pattern);
+        namedNumber(0, impl->name, impl->named);
+        if (!impl->named) {
+            impl->name.clear();
+            if (looksLikeDatePattern(pattern)) impl->date = std::make_unique<DatePattern>(pattern);
+            for (const std::string& section : splitSections(pattern)) impl->sections.push_back(tokenizeNumber(section));
+        }
+    }
+    impl_ = std::move(impl);
+}
+
+std::string NumberPattern::operator()(double value) const {
+    const Impl& p = *impl_;
+    if (p.empty) return CStr(value);
+    if (!std::isfinite(value)) return CStr(value);
+    if (p.named) {
+        bool named = false;
+        return namedNumber(value, p.name, named);
+    }
     // Every number that is a date: 1 January 100 (any time of it) to the end
     // of 31 December 9999.
-    if (looksLikeDatePattern(pattern) && value > oleMinDate - 1 && value < oleMaxDate + 1e-5)
-        return FormatDate(value, pattern);
-    const auto sections = splitSections(pattern);
-    if (value == 0 && sections.size() >= 3 && !sections[2].empty())
-        return formatSection(0, sections[2], false);
-    if (value < 0 && sections.size() >= 2 && !sections[1].empty())
-        return formatSection(-value, sections[1], false);
-    return formatSection(std::fabs(value), sections[0], value < 0);
+    if (p.date && value > oleMinDate - 1 && value < oleMaxDate + 1e-5) return (*p.date)(value);
+    const auto& sections = p.sections;
+    if (value == 0 && sections.size() >= 3 && !sections[2].empty()) return formatTokens(0, sections[2], false);
+    if (value < 0 && sections.size() >= 2 && !sections[1].empty()) return formatTokens(-value, sections[1], false);
+    return formatTokens(std::fabs(value), sections[0], value < 0);
 }
+
+std::string Format(double value, std::string_view pattern) { return NumberPattern(pattern)(value); }
 
 // ---- dates ----
 
@@ -421,16 +448,32 @@ std::string namedDatePattern(const std::string& name) {
 
 } // namespace
 
-std::string FormatDate(double oleDate, std::string_view pattern) {
-    const std::string lower = lowerAscii(pattern);
-    if (pattern.empty() || lower == "general date") return generalDate(oleDate);
-    const std::string named = namedDatePattern(lower);
-    if (!named.empty()) return FormatDate(oleDate, named);
+struct DatePattern::Impl {
+    bool general = false;
+    std::vector<DateToken> tokens;
+    bool twelve = false; // an AM/PM part: hours on the 12-hour clock
+};
 
+DatePattern::DatePattern(std::string_view pattern) {
+    auto impl = std::make_shared<Impl>();
+    const std::string lower = lowerAscii(pattern);
+    if (pattern.empty() || lower == "general date") {
+        impl->general = true;
+    } else {
+        const std::string named = namedDatePattern(lower);
+        impl->tokens = tokenizeDate(named.empty() ? pattern : std::string_view(named));
+        for (const auto& t : impl->tokens) impl->twelve = impl->twelve || t.kind == DateToken::AmPm;
+    }
+    impl_ = std::move(impl);
+}
+
+std::string FormatDate(double oleDate, std::string_view pattern) { return DatePattern(pattern)(oleDate); }
+
+std::string DatePattern::operator()(double oleDate) const {
+    if (impl_->general) return generalDate(oleDate);
     const DateParts p = splitDate(oleDate);
-    const auto toks = tokenizeDate(pattern);
-    bool twelve = false;
-    for (const auto& t : toks) twelve = twelve || t.kind == DateToken::AmPm;
+    const auto& toks = impl_->tokens;
+    const bool twelve = impl_->twelve;
     std::string out;
     for (const auto& t : toks) {
         switch (t.kind) {

@@ -1,6 +1,7 @@
 // The runtime's Format function for numbers and dates.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,29 @@ std::string Format(double value, std::string_view pattern);
 // "Long Date", "Medium Date", "Short Date", "Long Time", "Medium Time",
 // "Short Time". An empty pattern gives the general date.
 std::string FormatDate(double oleDate, std::string_view pattern);
+
+// A pattern read once for formatting many values alike (a report's column):
+// each call gives the text Format(value, pattern) gives.
+class NumberPattern {
+public:
+    explicit NumberPattern(std::string_view pattern);
+    std::string operator()(double value) const;
+
+private:
+    struct Impl;
+    std::shared_ptr<const Impl> impl_;
+};
+
+// The same for FormatDate(oleDate, pattern).
+class DatePattern {
+public:
+    explicit DatePattern(std::string_view pattern);
+    std::string operator()(double oleDate) const;
+
+private:
+    struct Impl;
+    std::shared_ptr<const Impl> impl_;
+};
 
 // The runtime's general date text: "dd/mm/yyyy", "hh:nn:ss", or both; the
 // time alone for day 0 (30 December 1899), so 0 is "00:00:00".

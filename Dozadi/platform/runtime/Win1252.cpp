@@ -93,6 +93,15 @@ std::string toWin1252(std::string_view utf8, bool* lossless) {
     bool all = true;
     std::size_t pos = 0;
     while (pos < utf8.size()) {
+        // ASCII is the same in both: a run of it is copied whole, and only
+        // the characters past it are decoded one by one.
+        std::size_t ascii = pos;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+        if (ascii > pos) {
+            out.append(utf8.data() + pos, ascii - pos);
+            pos = ascii;
+            continue;
+        }
         bool ok = true;
         const char32_t cp = detail::decodeUtf8(utf8, pos, &ok);
         const int b = ok ? win1252Byte(cp) : -1;

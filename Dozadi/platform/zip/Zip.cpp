@@ -171,7 +171,10 @@ std::unique_ptr<Archive> Archive::open(std::string_view winPath, std::string* me
     return archive;
 }
 
-ExtractResult Archive::extract(std::size_t index, std::string_view target, const char* password) const {
+ExtractResult Archive::extract(std::size_t index, std::string_view target, const char* password,
+                               const ExtractBounds& bounds, std::uint64_t* written) const {
+    if (written)
+        *written = 0;
     if (index >= entries_.size())
         return ExtractResult::ReadFailed;
     const Entry& entry = entries_[index];
@@ -198,7 +201,7 @@ ExtractResult Archive::extract(std::size_t index, std::string_view target, const
         out.open(host, std::ios::binary | std::ios::trunc);
     if (!out)
         return ExtractResult::WriteFailed;
-    ExtractResult result = read(index, password, &out);
+    ExtractResult result = read(index, password, &out, bounds, written);
     out.close();
     if (result == ExtractResult::Ok && !out)
         result = ExtractResult::WriteFailed;
@@ -212,10 +215,11 @@ ExtractResult Archive::extract(std::size_t index, std::string_view target, const
 ExtractResult Archive::test(std::size_t index, const char* password) const {
     if (index >= entries_.size())
         return ExtractResult::ReadFailed;
-    return entries_[index].folder ? ExtractResult::Ok : read(index, password, nullptr);
+    return entries_[index].folder ? ExtractResult::Ok : read(index, password, nullptr, ExtractBounds{}, nullptr);
 }
 
-ExtractResult Archive::read(std::size_t index, const char* password, std::ostream* out) const {
+ExtractResult Archive::read(std::size_t index, const char* password, std::ostream* out, const ExtractBounds& bounds,
+                            std::uint64_t* written) const {
     const Entry& entry = entries_[index];
     if (entry.encrypted && (!password || !*password))
         return ExtractResult::NeedPassword;
@@ -232,6 +236,11 @@ ExtractResult Archive::read(std::size_t index, const char* password, std::ostrea
         return ExtractResult::ReadFailed;
     }
     ExtractResult result = ExtractResult::Ok;
+    // An entry may not unpack to more than it declares (a lie that would
+    // otherwise show only at the CRC check, after all of it was written),
+    // nor to more than the caller allows.
+    const std::uint64_t most = std::min(entry.size, bounds.maxBytes);
+    std::uint64_t total = 0, nextCheck = kExtractPiece;
     char buf[65536];
     for (;;) {
         zip_int64_t got = zip_fread(f, buf, sizeof buf);
@@ -242,9 +251,23 @@ ExtractResult Archive::read(std::size_t index, const char* password, std::ostrea
         }
         if (got == 0)
             break;
+        if (total + static_cast<std::uint64_t>(got) > most) {
+            result = ExtractResult::TooLarge;
+            break;
+        }
         if (out && !out->write(buf, got)) {
             result = ExtractResult::WriteFailed;
             break;
+        }
+        total += static_cast<std::uint64_t>(got);
+        if (written)
+            *written = total;
+        if (bounds.keepGoing && total >= nextCheck) {
+            nextCheck = total + kExtractPiece;
+            if (!bounds.keepGoing()) {
+                result = ExtractResult::Stopped;
+                break;
+            }
         }
     }
     if (zip_fclose(f) != 0 && result == ExtractResult::Ok)

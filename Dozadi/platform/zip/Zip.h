@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +47,18 @@ enum class ExtractResult {
     WriteFailed,    // the target cannot be made or written
     NeedPassword,   // encrypted, and no password was given
     WrongPassword,
+    TooLarge,       // the entry unpacks to more than it declares, or than the bounds allow
+    Stopped,        // keepGoing answered false
+};
+
+// What one extraction may do. An entry never writes more than the size it
+// declares nor more than maxBytes; keepGoing, when given, runs after every
+// kExtractPiece bytes written, so a caller can stop even an entry that
+// unpacks to gigabytes within a bounded amount of work.
+inline constexpr std::uint64_t kExtractPiece = 1u << 20;
+struct ExtractBounds {
+    std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max();
+    std::function<bool()> keepGoing;
 };
 
 class Archive {
@@ -63,13 +77,16 @@ public:
     // memory. The target's folders are made; a folder entry only makes the
     // folder. A failure leaves no partial file behind and keeps an earlier
     // file of the target's name. The name is not
-    // checked here: callers decide with unsafeEntryName() first.
-    ExtractResult extract(std::size_t index, std::string_view target, const char* password = nullptr) const;
+    // checked here: callers decide with unsafeEntryName() first. `written`,
+    // when given, receives the bytes written (also of a failed extraction).
+    ExtractResult extract(std::size_t index, std::string_view target, const char* password = nullptr,
+                          const ExtractBounds& bounds = {}, std::uint64_t* written = nullptr) const;
     // Reads entry `index` whole and checks its CRC, writing nothing.
     ExtractResult test(std::size_t index, const char* password = nullptr) const;
 
 private:
-    ExtractResult read(std::size_t index, const char* password, std::ostream* out) const;
+    ExtractResult read(std::size_t index, const char* password, std::ostream* out, const ExtractBounds& bounds,
+                       std::uint64_t* written) const;
     struct Handle;
     explicit Archive(Handle* h);
     Handle* handle_;

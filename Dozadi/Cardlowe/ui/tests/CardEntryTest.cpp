@@ -76,7 +76,9 @@ TEST(Globals, SplitSuitsCutsAtEverySemicolon) {
 using CardEntry = MainWindowTest;
 
 TEST_F(CardEntry, StartsOnBoardOneWithTheVersionCaption) {
-    EXPECT_EQ(form->Caption().rfind("Dozadi Cardlowe.  Vn. ", 0), 0u);
+    // The test program carries the version block 4.2.0.5: the revision is
+    // its fourth part.
+    EXPECT_EQ(form->Caption(), "Dozadi Cardlowe.  Vn. 4.2.5");
     EXPECT_EQ(label("lbBoardNo"), "Board 1");
     EXPECT_EQ(label("lSession"), "1st Session");
     EXPECT_EQ(label("lbDealer"), "Dealer North");

@@ -386,6 +386,39 @@ TEST_F(EventsFolder, FirstOpenStartsInTheEventsFolder) {
     EXPECT_EQ(frmMain::EventsFolderOf("C:\\Hands"), "C:\\Hands");
 }
 
+// The hands folder of a first run does not exist yet: the file dialogs must
+// not start in whatever folder the program happened to be started from.
+class MissingHandsFolder : public Files {
+    void beforeLoad() override {
+        Registry::SetRegString(HKEY_CURRENT_USER, kProgramKey, "File Folder", "C:\\Club Data\\Hands");
+    }
+};
+
+TEST_F(MissingHandsFolder, SaveAsAndOpenStartInTheHandsFolderMadeForThem) {
+    ASSERT_FALSE(dz::fs::exists("C:\\Club Data\\Hands"));
+    script.expectCancel(DialogKind::Save, "Select hands file");
+    menu("mnuFileSaveAs")->click();
+    EXPECT_EQ(script.dialogs().back().initDir, "C:\\Club Data\\Hands");
+    EXPECT_TRUE(dz::fs::folderExists("C:\\Club Data\\Hands"));
+
+    ASSERT_TRUE(dz::fs::removeFolder("C:\\Club Data\\Hands"));
+    script.expectCancel(DialogKind::Open, "Select hands file");
+    menu("mnuFileOpen")->click();
+    EXPECT_EQ(script.dialogs().back().initDir, "C:\\Club Data\\Hands");
+    EXPECT_TRUE(dz::fs::folderExists("C:\\Club Data\\Hands"));
+}
+
+TEST_F(Files, NewEmptiesTheListOfBoardsEntered) {
+    typeDeal(kBoard1);
+    form->NextBoard_Click();
+    EXPECT_EQ(form->control<TextArea>("DataInput")->Text(), "1");
+    script.expectTitle("Overwrite current data", vbYes);
+    menu("mnuFileNew")->click();
+    script.verify();
+    // As at start-up: no board has cards.
+    EXPECT_EQ(form->control<TextArea>("DataInput")->Text(), "None");
+}
+
 TEST_F(Files, CopyAndPasteBoardsAndHands) {
     typeBox(0, "A");
     const auto before = Clipboard::history().size();

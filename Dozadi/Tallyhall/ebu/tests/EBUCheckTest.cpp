@@ -2,6 +2,9 @@
 
 #include "platform/fs/FileSystem.h"
 #include "platform/outside/NameFuzzer.h"
+#include "platform/secrets/testing/KeyringForTests.h"
+#include "platform/testing/TempPrefix.h"
+#include "shared/QelEncryption.h"
 #include "platform/testing/ErrorOf.h"
 #include "shared/Registry.h"
 
@@ -9,6 +12,10 @@
 
 using namespace ebucheck;
 using dz::testing::errorOf;
+
+// The connection step's passwords go to a keyring of this program's own.
+static auto* const keyringForTests =
+    ::testing::AddGlobalTestEnvironment(new dz::secrets::testing::KeyringEnvironment);
 
 // ---- counties -------------------------------------------------------------------
 
@@ -140,6 +147,20 @@ TEST_F(EBUCsvLoad, CancelKeepsTheRowsReadSoFar) {
     EXPECT_EQ(q("SELECT group_concat(EBUNumber) FROM EBUMembershipList"), "5");
 }
 
+TEST_F(EBUCsvLoad, ACancelIsHeardInsideALongLine) {
+    listed(99, "Old", "Row");
+    // One "line" of 4 MiB with no ending, as an unpacked bomb would hold.
+    const std::string csv = "1," + std::string(4u << 20, '\0') + "\r\n2,F,L,AB\r\n";
+    long asked = 0;
+    EXPECT_EQ(load(csv, [&] { return ++asked > 0; }), 1);
+    EXPECT_GE(asked, long((4u << 20) / (64u * 1024))) << "asked every 64 KiB, not once per line";
+    asked = 0;
+    dz::com::Error e(0, "", "");
+    EXPECT_EQ(errorOf([&] { load(csv, [&] { return ++asked < 3; }); }, &e), dz::com::vbObjectError);
+    EXPECT_EQ(e.description(), "Cancelled by user");
+    EXPECT_EQ(asked, 3);
+}
+
 TEST_F(EBUCsvLoad, AMissingFileLeavesTheListAlone) {
     listed(99, "Old", "Row");
     EXPECT_EQ(errorOf([&] { LoadMembershipCsv(db, "C:\\Temp\\none.csv", {}); }), 53);
@@ -243,7 +264,19 @@ TEST_F(EBUClubTest, AcceptingKeepsAnInitialsOrSoundAlikeFirstName) {
 
 // ---- connection settings ----------------------------------------------------------
 
-TEST_F(EBUClubTest, ConnectionSettingsAreRememberedPerConnection) {
+// The registry's copy of a connection's password, as an earlier version kept
+// it; "(none)" when there is none.
+static std::string registryPassword(const std::string& connection) {
+    return Registry::GetRegString(Registry::HKEY_CURRENT_USER, ConnectionKeyPath(connection), "FTP Password",
+                                  "(none)");
+}
+
+// What the keyring holds for a connection.
+static dz::secrets::Answer keyringPassword(const std::string& connection) {
+    return dz::secrets::lookup(ConnectionPasswordKey(connection));
+}
+
+TEST_F(EBUClubTest, ConnectionSettingsAreRememberedPerConnectionAndThePasswordInTheKeyring) {
     using Registry::HKEY_CURRENT_USER;
     EXPECT_EQ(ConnectionKeyPath(""), "");
     EXPECT_EQ(ConnectionKeyPath("LAN"), "Software\\Hobbleton\\Dozadi\\Tallyhall\\Connections\\LAN");
@@ -251,27 +284,112 @@ TEST_F(EBUClubTest, ConnectionSettingsAreRememberedPerConnection) {
     EXPECT_EQ(first.userName, "");
     EXPECT_EQ(first.password, "");
     EXPECT_EQ(first.dialBeforePosting, 1);
+    EXPECT_TRUE(first.canRemember);
+    EXPECT_EQ(first.notice, "");
 
-    SaveConnectionSettings("LAN", "club", "Pa55word!", true, true, "proxy:8080");
+    EXPECT_EQ(SaveConnectionSettings("LAN", "club", "Pa55word!", true, true, "proxy:8080"), "");
     EXPECT_EQ(Registry::GetRegString(HKEY_CURRENT_USER, kUserKey, "Last Connection"), "LAN");
-    std::string stored = Registry::GetRegString(HKEY_CURRENT_USER, ConnectionKeyPath("LAN"), "FTP Password");
-    EXPECT_FALSE(stored.empty());
-    EXPECT_EQ(stored.find("Pa55word"), std::string::npos);   // kept scrambled
+    EXPECT_EQ(registryPassword("LAN"), "(none)");
+    EXPECT_EQ(keyringPassword("LAN").secret, "Pa55word!");
     ConnectionSettings lan = LoadConnectionSettings("LAN", "");
     EXPECT_EQ(lan.userName, "club");
     EXPECT_EQ(lan.password, "Pa55word!");
     EXPECT_EQ(lan.proxy, "proxy:8080");
 
-    SaveConnectionSettings("LAN", "club", "Pa55word!", false, true, "");
+    // Not ticked (or ticked with nothing typed): forgotten in the keyring too.
+    EXPECT_EQ(SaveConnectionSettings("LAN", "club", "Pa55word!", false, true, ""), "");
+    EXPECT_EQ(keyringPassword("LAN").outcome, dz::secrets::Outcome::NotFound);
     EXPECT_EQ(LoadConnectionSettings("LAN", "").password, "");
+    SaveConnectionSettings("LAN", "club", "again", true, true, "");
+    EXPECT_EQ(SaveConnectionSettings("LAN", "club", "", true, true, ""), "");
+    EXPECT_EQ(keyringPassword("LAN").outcome, dz::secrets::Outcome::NotFound);
 
     SaveConnectionSettings("Home", "dialer", "pw", true, false, "ignored");
     EXPECT_EQ(LoadConnectionSettings("Home", "x").proxy, "");
+    EXPECT_EQ(LoadConnectionSettings("Home", "x").password, "pw");
     EXPECT_EQ(LoadConnectionSettings("Other", "default user").userName, "default user");
-    Registry::SetRegString(HKEY_CURRENT_USER, ConnectionKeyPath("Home"), "FTP Password", "!!not scrambled!!");
-    EXPECT_EQ(LoadConnectionSettings("Home", "").password, "");
+    EXPECT_EQ(LoadConnectionSettings("Other", "").password, "");
 
     SaveConnectionSettings("", "nobody", "pw", true, true, "p");
     EXPECT_EQ(Registry::GetRegString(HKEY_CURRENT_USER, kUserKey, "Last Connection", "unset"), "");
     EXPECT_EQ(LoadConnectionSettings("", "").userName, "");
+}
+
+TEST_F(EBUClubTest, AnOldScrambledPasswordMovesIntoTheKeyringOnce) {
+    using Registry::HKEY_CURRENT_USER;
+    Registry::SetRegString(HKEY_CURRENT_USER, ConnectionKeyPath("LAN"), "FTP Password",
+                           QelEncryption::EncryptText("old pw"));
+    ConnectionSettings s = LoadConnectionSettings("LAN", "");
+    EXPECT_EQ(s.password, "old pw");
+    EXPECT_EQ(s.notice, "");
+    EXPECT_EQ(registryPassword("LAN"), "(none)");
+    EXPECT_EQ(keyringPassword("LAN").secret, "old pw");
+    // Moved once: a value left behind later does not replace the keyring's.
+    Registry::SetRegString(HKEY_CURRENT_USER, ConnectionKeyPath("LAN"), "FTP Password",
+                           QelEncryption::EncryptText("stale"));
+    EXPECT_EQ(LoadConnectionSettings("LAN", "").password, "old pw");
+    EXPECT_EQ(registryPassword("LAN"), "(none)");
+    EXPECT_EQ(keyringPassword("LAN").secret, "old pw");
+}
+
+TEST_F(EBUClubTest, ADamagedOldPasswordIsReportedAndRemoved) {
+    Registry::SetRegString(Registry::HKEY_CURRENT_USER, ConnectionKeyPath("Home"), "FTP Password",
+                           "!!not scrambled!!");
+    ConnectionSettings s = LoadConnectionSettings("Home", "");
+    EXPECT_EQ(s.password, "");
+    EXPECT_EQ(s.notice, "The password remembered for the connection \"Home\" by an earlier version could not be "
+                        "read, so it has been forgotten.  Please type it again.");
+    EXPECT_EQ(registryPassword("Home"), "(none)");
+    EXPECT_EQ(keyringPassword("Home").outcome, dz::secrets::Outcome::NotFound);
+}
+
+TEST_F(EBUClubTest, WithoutAKeyringNothingIsRememberedAnywhere) {
+    using Registry::HKEY_CURRENT_USER;
+    dz::secrets::testing::NoKeyring none;
+    Registry::SetRegString(HKEY_CURRENT_USER, ConnectionKeyPath("LAN"), "FTP Password",
+                           QelEncryption::EncryptText("old pw"));
+    ConnectionSettings s = LoadConnectionSettings("LAN", "");
+    EXPECT_FALSE(s.canRemember);
+    EXPECT_EQ(s.cannotRemember.rfind("No keyring is available to remember the password, so it is asked each time.", 0),
+              0u)
+        << s.cannotRemember;
+    EXPECT_EQ(s.password, "");   // typed each time
+    EXPECT_EQ(s.notice, "");
+    EXPECT_FALSE(LoadConnectionSettings("", "").canRemember);
+
+    std::string notice = SaveConnectionSettings("LAN", "club", "typed pw", true, true, "");
+    EXPECT_EQ(notice.rfind("Your password could not be remembered, so it will be asked again next time.", 0), 0u)
+        << notice;
+    EXPECT_EQ(notice.find("typed pw"), std::string::npos);
+    EXPECT_EQ(registryPassword("LAN"), "(none)");
+    EXPECT_EQ(SaveConnectionSettings("LAN", "club", "typed pw", false, true, ""), "");
+}
+
+TEST_F(EBUClubTest, ALockedKeyringIsReportedAndNothingIsLost) {
+    ASSERT_EQ(SaveConnectionSettings("LAN", "club", "kept pw", true, true, ""), "");
+    ASSERT_TRUE(dz::secrets::testing::sharedKeyring().lock());
+    ConnectionSettings s = LoadConnectionSettings("LAN", "");
+    EXPECT_EQ(s.password, "");
+    EXPECT_TRUE(s.canRemember);
+    EXPECT_EQ(s.notice, "The remembered password could not be read from the keyring.  The keyring is locked.");
+    std::string notice = SaveConnectionSettings("LAN", "club", "new pw", true, true, "");
+    EXPECT_EQ(notice,
+              "Your password could not be remembered, so it will be asked again next time.  The keyring is locked.");
+    EXPECT_EQ(SaveConnectionSettings("LAN", "club", "", false, true, ""),
+              "The remembered password could not be forgotten.  The keyring is locked.");
+    EXPECT_EQ(registryPassword("LAN"), "(none)");
+    // Unlocked again (the keyring program starts anew and opens it).
+    dz::secrets::testing::sharedKeyring().stopKeyring();
+    ASSERT_TRUE(dz::secrets::testing::sharedKeyring().restartKeyring());
+    EXPECT_EQ(LoadConnectionSettings("LAN", "").password, "kept pw");
+}
+
+TEST_F(EBUClubTest, EachPrefixHasItsOwnRememberedPasswords) {
+    SaveConnectionSettings("LAN", "club", "first machine", true, true, "");
+    {
+        dz::testing::TempPrefix other;
+        EXPECT_EQ(LoadConnectionSettings("LAN", "").password, "");
+        SaveConnectionSettings("LAN", "club", "second machine", true, true, "");
+    }
+    EXPECT_EQ(LoadConnectionSettings("LAN", "").password, "first machine");
 }

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <optional>
 
 using namespace ebucheck;
 using dz::net::testing::Reply;
@@ -24,6 +26,7 @@ using dz::zip::testing::Layout;
 extern "C" std::int32_t Wiz_SingleEntryUnzip(std::int32_t, char**, std::int32_t, char**, dz::unzip32::Options*,
                                              dz::unzip32::Callbacks*);
 extern "C" std::uint32_t UzpVersion2(dz::unzip32::VersionRecord*);
+extern "C" void SetExtractionLimit(std::uint64_t);
 
 namespace {
 
@@ -46,7 +49,7 @@ class EBUDownloadTest : public EBUClubTest {
 protected:
     void SetUp() override {
         EBUClubTest::SetUp();
-        mUnzip::setLibraryForTesting(mUnzip::Library{Wiz_SingleEntryUnzip, UzpVersion2});
+        mUnzip::setLibraryForTesting(mUnzip::Library{Wiz_SingleEntryUnzip, UzpVersion2, SetExtractionLimit});
         Registry::SetRegString(Registry::HKEY_LOCAL_MACHINE, kMachineKey, "EBU URL", server.url("/mpsysfiles"));
         listed(77, "Earlier", "List");
         hooks.status = [this](const std::string& text) { statuses.push_back(text); };
@@ -54,7 +57,15 @@ protected:
     }
     void TearDown() override { mUnzip::setLibraryForTesting(std::nullopt); }
 
-    bool download() { return DownloadMembershipList(db, unzip, connection, hooks); }
+    bool download() { return DownloadMembershipList(db, unzip, connection, hooks, limits); }
+    // The files left in the work folder, with their sizes.
+    std::map<std::string, std::uintmax_t> workFiles() {
+        std::map<std::string, std::uintmax_t> files;
+        for (const auto& p : std::filesystem::recursive_directory_iterator(prefix.driveC() / "Temp"))
+            if (p.is_regular_file())
+                files[p.path().filename().string()] = p.file_size();
+        return files;
+    }
     std::string numbers() { return q("SELECT group_concat(EBUNumber) FROM EBUMembershipList"); }
     std::string failure() {
         dz::com::Error e(0, "", "");
@@ -66,6 +77,7 @@ protected:
     cUnzip unzip;
     Connection connection;
     TransferHooks hooks;
+    DownloadLimits limits;
     std::vector<std::string> statuses;
     int repaints = 0;
 };
@@ -112,6 +124,7 @@ TEST_F(EBUDownloadTest, FaultyRepliesKeepTheEarlierList) {
         EXPECT_EQ(failure(), c.message);
         EXPECT_EQ(numbers(), "77");
         EXPECT_EQ(statuses.back(), "");
+        EXPECT_FALSE(dz::fs::fileExists(kArchivePath)) << "a failed check leaves no archive";
     }
     // Nothing lands outside the work folder.
     std::vector<std::string> files;
@@ -135,6 +148,65 @@ TEST_F(EBUDownloadTest, ATricklingReplyIsCancelledByTheUser) {
     EXPECT_EQ(errorOf([&] { download(); }, &e), dz::com::vbObjectError);
     EXPECT_EQ(e.description(), "Cancelled by user");
     EXPECT_EQ(numbers(), "77");
+}
+
+TEST_F(EBUDownloadTest, AnArchiveOverItsLimitIsRefusedAndLeavesNoFile) {
+    Reply bomb = bytes(dz::net::testing::gzipOfZeros(32u << 20));
+    bomb.headers.push_back({"Content-Encoding", "gzip"});
+    server.reply("/mpsysfiles/qz_m4trwk7ne.exe", bomb);
+    limits.archiveBytes = 1u << 20;
+    EXPECT_EQ(failure(), "Download failed: The reply is larger than the limit of 1048576 bytes.");
+    EXPECT_EQ(numbers(), "77");
+    EXPECT_TRUE(workFiles().empty());
+}
+
+TEST_F(EBUDownloadTest, AZipBombIsStoppedByTheLimitAndLeavesNoFile) {
+    // 32 MiB of zeros under the CSV file's name, in some 32 KB.
+    server.reply("/mpsysfiles/qz_m4trwk7ne.exe",
+                 bytes(dz::zip::testing::selfExtracting(
+                     dz::zip::testing::makeZip({Item("qz_m4trwk7ne.csv", std::string(32u << 20, '\0'))}),
+                     Layout::OffsetsFromZipStart)));
+    limits.extractedBytes = 1u << 20;
+    std::uintmax_t most = 0;
+    hooks.repaint = [&] {
+        for (const auto& [name, size] : workFiles())
+            if (name != "EBUnumbers.exe")
+                most = std::max(most, size);
+    };
+    EXPECT_NE(failure().find("Failed to locate the membership information"), std::string::npos);
+    EXPECT_LE(most, std::uintmax_t(2u << 20));
+    EXPECT_EQ(numbers(), "77");
+    EXPECT_TRUE(workFiles().empty());
+}
+
+TEST_F(EBUDownloadTest, ACancelActsWithinAMegabyteOfExtraction) {
+    server.reply("/mpsysfiles/qz_m4trwk7ne.exe",
+                 bytes(dz::zip::testing::selfExtracting(
+                     dz::zip::testing::makeZip({Item("qz_m4trwk7ne.csv", std::string(32u << 20, '\0'))}),
+                     Layout::OffsetsFromZipStart)));
+    // The user presses Cancel as the extraction starts; what lies unpacked
+    // when the check first hears it is the work done after the press.
+    bool extracting = false;
+    std::optional<std::uintmax_t> unpackedWhenHeard;
+    hooks.status = [&](const std::string& text) {
+        statuses.push_back(text);
+        extracting = extracting || text == "Extracting membership information";
+    };
+    hooks.cancelRequested = [&] {
+        if (extracting && !unpackedWhenHeard) {
+            std::uintmax_t unpacked = 0;
+            for (const auto& [name, size] : workFiles())
+                if (name != "EBUnumbers.exe")
+                    unpacked += size;
+            unpackedWhenHeard = unpacked;
+        }
+        return extracting;
+    };
+    EXPECT_EQ(failure(), "Cancelled by user");
+    ASSERT_TRUE(unpackedWhenHeard);
+    EXPECT_LE(*unpackedWhenHeard, std::uintmax_t(2u << 20)) << "heard after a megabyte, not after the whole entry";
+    EXPECT_EQ(numbers(), "77");
+    EXPECT_TRUE(workFiles().empty()) << "neither the archive nor a partial file is left";
 }
 
 TEST_F(EBUDownloadTest, CredentialsAndANamedProxyReachTheServer) {

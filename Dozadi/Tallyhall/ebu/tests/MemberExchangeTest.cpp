@@ -182,6 +182,17 @@ TEST_F(ExchangeTest, APlayerPartneredWithThemselfStopsTheFileAtThatLine) {
     EXPECT_THROW(ImportNamesFile(db, policies, "C:\\Club\\Missing.txt"), dz::com::Error);
 }
 
+TEST_F(ExchangeTest, ASideOfAPairLineWithoutANameAddsNoMember) {
+    dz::fs::writeFile("C:\\Club\\Pair Names.txt",
+                      "John Smith &\r\n& &\r\n  &\t & @45\r\nAnn Lee & \r\n");
+    ImportNamesFile(db, policies, "C:\\Club\\Pair Names.txt");
+    EXPECT_EQ(q("SELECT group_concat(FirstName || '|' || MiddleInitials || '|' || LastName, ',') FROM (SELECT * "
+                "FROM Members ORDER BY MembershipNumber)"),
+              "John||Smith,Ann||Lee");
+    EXPECT_EQ(count("Trim(FirstName || MiddleInitials || LastName) = ''"), "0");
+    EXPECT_EQ(q("SELECT count(*) FROM Partnerships"), "0");
+}
+
 TEST_F(ExchangeTest, NamesFilesOfOddLinesNeverBreakTheImport) {
     const std::string longName(1 << 16, 'x');
     dz::fs::writeFile("C:\\Club\\Odd.txt", "@\r\n@@\r\n&\r\n'%\"\r\n" + longName + "\r\n");
@@ -193,6 +204,33 @@ TEST_F(ExchangeTest, NamesFilesOfOddLinesNeverBreakTheImport) {
 }
 
 // ---- exports -----------------------------------------------------------------------------
+
+TEST_F(ExchangeTest, MembershipXmlLeavesOutWhatXmlCannotHold) {
+    struct Case {
+        std::string stored, written;
+    };
+    const std::vector<Case> cases = {
+        {"Ann\x01Lee\x1b", "AnnLee"},
+        {"Tab\there", "Tab\there"},
+        {"Bront\xc3\xab \xe2\x82\xac", "Bront\xc3\xab \xe2\x82\xac"},
+        {"Bad\xff\xc3(byte", "Bad(byte"},
+        {"No\xef\xbf\xbe\xef\xbf\xbf" "Char\xed\xa0\x80s", "NoChars"},
+        {"\x7f & \xf0\x9f\x82\xa1", "\x7f &amp; \xf0\x9f\x82\xa1"},
+    };
+    db.setLatestClubName("Oak\x02" "Club");
+    for (const Case& c : cases) {
+        const std::int32_t id = datatest::addMember(db, "X", "Y");
+        db.Execute("Update Members Set FirstName = " + cDatabase::SQLString(c.stored) +
+                   " Where MembershipNumber = " + std::to_string(id));
+    }
+    const std::string xml = EBUMembershipXml(db);
+    EXPECT_NE(xml.find("name=\"OakClub\""), std::string::npos) << xml;
+    for (const Case& c : cases)
+        EXPECT_NE(xml.find("<forename>" + c.written + "</forename>"), std::string::npos) << c.written << "\n" << xml;
+    for (unsigned char b : xml) EXPECT_FALSE(b < 0x20 && b != '\t' && b != '\r' && b != '\n') << int(b);
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(xml.c_str()));
+}
 
 TEST_F(ExchangeTest, DistributionListOfCurrentMembers) {
     EXPECT_EQ(DistributionList(db), "");

@@ -9,6 +9,8 @@
 #include "platform/forms/Screen.h"
 #include "platform/net/testing/HttpTestServer.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/secrets/testing/KeyringForTests.h"
+#include "shared/QelEncryption.h"
 #include "platform/zip/testing/ZipMaker.h"
 #include "shared/Registry.h"
 
@@ -26,6 +28,10 @@ using dz::zip::testing::Layout;
 extern "C" std::int32_t Wiz_SingleEntryUnzip(std::int32_t, char**, std::int32_t, char**, dz::unzip32::Options*,
                                              dz::unzip32::Callbacks*);
 extern "C" std::uint32_t UzpVersion2(dz::unzip32::VersionRecord*);
+
+// "Remember My Password" keeps the password in a keyring of this program's own.
+static auto* const keyringForTests =
+    ::testing::AddGlobalTestEnvironment(new dz::secrets::testing::KeyringEnvironment);
 
 namespace {
 
@@ -366,6 +372,79 @@ TEST_F(frmEBUCheckTest, ClearingRememberMyPasswordForgetsIt) {
     form.Initialise(true);
     EXPECT_EQ(c<TextBox>("Password")->Text(), "");
     EXPECT_EQ(c<CheckBox>("RememberPassword")->Value(), vbUnchecked);
+}
+
+// The registry's copy of the LAN's password; "(none)" when there is none.
+static std::string registryPassword() {
+    return Registry::GetRegString(Registry::HKEY_CURRENT_USER, ebucheck::ConnectionKeyPath("LAN"), "FTP Password",
+                                  "(none)");
+}
+
+TEST_F(frmEBUCheckTest, ARememberedPasswordIsKeptInTheKeyringAndNeverInTheRegistry) {
+    form.Initialise(true);
+    EXPECT_TRUE(c<CheckBox>("RememberPassword")->isEnabled());
+    EXPECT_EQ(c<CheckBox>("RememberPassword")->toolTip().toStdString(), "");
+    c<TextBox>("Password")->setText("s3cret");
+    c<CheckBox>("RememberPassword")->setValue(vbChecked);
+    ok()->click();
+    ok()->click();
+    EXPECT_EQ(registryPassword(), "(none)");
+    EXPECT_EQ(dz::secrets::lookup(ebucheck::ConnectionPasswordKey("LAN")).secret, "s3cret");
+    form.Initialise(true);
+    EXPECT_EQ(c<TextBox>("Password")->Text(), "s3cret");
+    c<CheckBox>("RememberPassword")->setValue(vbUnchecked);
+    ok()->click();
+    ok()->click();
+    EXPECT_EQ(registryPassword(), "(none)");
+    EXPECT_EQ(dz::secrets::lookup(ebucheck::ConnectionPasswordKey("LAN")).outcome, dz::secrets::Outcome::NotFound);
+}
+
+TEST_F(frmEBUCheckTest, AnOldScrambledPasswordIsMovedIntoTheKeyringOnOpening) {
+    Registry::SetRegString(Registry::HKEY_CURRENT_USER, ebucheck::ConnectionKeyPath("LAN"), "FTP Password",
+                           QelEncryption::EncryptText("old s3cret"));
+    form.Initialise(false);
+    EXPECT_EQ(c<TextBox>("Password")->Text(), "old s3cret");
+    EXPECT_EQ(c<CheckBox>("RememberPassword")->Value(), vbChecked);
+    EXPECT_EQ(registryPassword(), "(none)");
+    EXPECT_EQ(dz::secrets::lookup(ebucheck::ConnectionPasswordKey("LAN")).secret, "old s3cret");
+}
+
+TEST_F(frmEBUCheckTest, ADamagedOldPasswordIsReportedAndTheBoxLeftEmpty) {
+    Registry::SetRegString(Registry::HKEY_CURRENT_USER, ebucheck::ConnectionKeyPath("LAN"), "FTP Password",
+                           "!!not scrambled!!");
+    script.expectBox("Remembered password",
+                     "The password remembered for the connection \"LAN\" by an earlier version could not be read, "
+                     "so it has been forgotten.  Please type it again.",
+                     vbOK);
+    form.Initialise(false);
+    script.verify();
+    EXPECT_EQ(c<TextBox>("Password")->Text(), "");
+    EXPECT_EQ(c<CheckBox>("RememberPassword")->Value(), vbUnchecked);
+    EXPECT_EQ(registryPassword(), "(none)");
+}
+
+TEST_F(frmEBUCheckTest, WithoutAKeyringTheBoxIsOffAndTheTypedPasswordIsUsed) {
+    dz::secrets::testing::NoKeyring none;
+    form.Initialise(false);
+    form.Show();
+    auto* remember = c<CheckBox>("RememberPassword");
+    EXPECT_FALSE(remember->isEnabled());
+    EXPECT_EQ(remember->Value(), vbUnchecked);
+    EXPECT_EQ(remember->toolTip().toStdString().rfind(
+                  "No keyring is available to remember the password, so it is asked each time.", 0),
+              0u)
+        << remember->toolTip().toStdString();
+    EXPECT_FALSE(dz::forms::testing::saveScreenshot(&form, "Tallyhall/EBU check 0 no keyring").empty());
+    c<TextBox>("UserName")->setText("club");
+    c<TextBox>("Password")->setText("s3cret");
+    ok()->click();
+    ASSERT_EQ(form.CurrentStep(), 1);
+    EXPECT_EQ(server.requests().at(0).header("authorization"), "Basic Y2x1YjpzM2NyZXQ=");
+    EXPECT_EQ(registryPassword(), "(none)");
+    form.HangUpAndClose();
+    form.Initialise(false);
+    EXPECT_EQ(c<TextBox>("UserName")->Text(), "club");
+    EXPECT_EQ(c<TextBox>("Password")->Text(), "");   // asked again
 }
 
 TEST_F(frmEBUCheckTest, AVanishedLastConnectionSelectsNoneAndStoresNothing) {

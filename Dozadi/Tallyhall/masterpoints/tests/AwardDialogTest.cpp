@@ -109,6 +109,24 @@ TEST_F(AwardDialog, AnAmendedAwardOfAColourWithDecimalsReturnsItsPoints) {
     EXPECT_EQ(dialog.Colour, 2);
 }
 
+TEST_F(AwardDialog, AnAmendedAwardKeepsItsStoredPointsUntilTheUserTypes) {
+    useDecimalPlugin();
+    // 1.5 Green points, though Green takes whole points: opening it changes
+    // nothing, not even after the session box changes.
+    dialog.Initialise("XYZ", 1, "Cup", dz::rt::DateSerial(2024, 5, 1), 1, 1, 2, -1, "Gus Guest", 1.5, 0, false);
+    EXPECT_EQ(dialog.control<TextBox>("tbPoints")->Text(), "1.5");
+    EXPECT_EQ(dialog.Award, 1.5);
+    dialog.control<TextBox>("tbSession")->setText("3");
+    EXPECT_EQ(dialog.control<TextBox>("tbPoints")->Text(), "1.5");
+    dialog.control<CommandButton>("OK")->click();
+    EXPECT_EQ(dialog.Award, 1.5);
+
+    // What the user types is filtered by the award's colour.
+    dialog.Initialise("XYZ", 1, "Cup", dz::rt::DateSerial(2024, 5, 1), 1, 1, 2, -1, "Gus Guest", 1.5, 0, false);
+    EXPECT_EQ(typePoints("2.5"), "25");
+    EXPECT_EQ(dialog.Award, 25);
+}
+
 TEST_F(AwardDialog, WithoutAPlugInForTheBodyTheColourListIsOffAndDecimalsAreAllowed) {
     newAward("ABC", 4);
     EXPECT_TRUE(colours().empty());

@@ -70,7 +70,10 @@ struct ParseCase {
 
 TEST(CertificateMarkup, LinesParseIntoRuns) {
     const std::vector<ParseCase> cases = {
-        {"##", 0, false, {"|12|"}},
+        {"##", 0, false, {"#|12|"}},
+        {"#^#18##BVisitor ##2", 2, false, {"Visitor #2|18|B"}},
+        {"Ann ##Cx Lee", 0, false, {"Ann #Cx Lee|12|"}},
+        {"x##14##B##", 0, false, {"x#14#B#|12|"}},
         {"a# b", 0, false, {"a# b|12|"}},
         {"a#.b", 0, false, {"a#.b|12|"}},
         {"end#", 0, false, {"end#|12|"}},
@@ -153,6 +156,38 @@ TEST(CertificateMarkup, LinesAreAlignedAndRunsCentredVertically) {
     EXPECT_EQ(p.printed[4].text, "2 May");
     EXPECT_EQ(p.printed[4].x, 100 + 2000 - 5 * 140);
     EXPECT_EQ(p.printed[4].y, 1640);
+}
+
+// A ruler that counts the texts it measures.
+class CountingPrinter : public RulerPrinter {
+public:
+    int widths = 0;
+    int extra = 0; // twips added to each character
+    double TextWidth(std::string_view s) override {
+        ++widths;
+        return RulerPrinter::TextWidth(s) + extra * static_cast<double>(s.size());
+    }
+    // Printing advances by the text's width: no measurement of the layout.
+    void Print(std::string_view text) override {
+        const int before = widths;
+        RulerPrinter::Print(text);
+        widths = before;
+    }
+};
+
+TEST(CertificateMarkup, EachRunIsMeasuredOnceForSizingAndPrinting) {
+    CountingPrinter p;
+    cCertificate cert;
+    cert.Parse("#^ab#20#c\r\n#Rr\r\n#14#N#R2 May"); // five runs
+    const cSize size = cert.Size(p);
+    cert.PrintAt(p, 100, 1000, 2000, 0);
+    EXPECT_EQ(p.widths, 5);
+    EXPECT_EQ(p.printed.size(), 5u);
+    // Another printer measures for itself.
+    CountingPrinter other;
+    other.extra = 1;
+    EXPECT_EQ(cert.Size(other).Width, size.Width + 6) << "the widest line, 6 characters, a twip wider each";
+    EXPECT_EQ(other.widths, 5);
 }
 
 TEST(CertificateMarkup, FittingPicksTheLargestSizeThatFitsAndKeepsIt) {

@@ -11,6 +11,7 @@
 #include "platform/forms/Events.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/Menu.h"
+#include "platform/forms/Units.h"
 #include "platform/forms/testing/Screenshot.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
@@ -139,6 +140,28 @@ TEST_F(CompetitionEditor, AStoredCompetitionOpensWithItsValuesAndAwardsAndSavesC
               "14102");
 }
 
+TEST_F(CompetitionEditor, AnAwardOfOneAndAHalfOpenedAndSavedStaysOneAndAHalf) {
+    // A local event whose Local points are whole; the award was stored with
+    // a half (by the scoring program or an earlier version).
+    clubSql(folder, "Insert into Competitions (CompetitionName, CompetitionDate, NatCode, MasterPointsType, "
+                    "MasterPointsColour) Values ('Cup', 45418, 'EBU', 1, 1)");
+    clubSql(folder, "Insert into MasterPoints (CompetitionID, SessionNo, MembershipNumber, NonMemberName, "
+                    "MasterPoints, Colour, Status) Values (1, 1, -1, 'Ann Guest', 1.5, 0, 0)");
+    list().Populate();
+    list().OpenEditor(1);
+    ASSERT_EQ(editor().grid()->Rows(), 2);
+    script.onShowModal("frmMPDetails", [](Form& f) {
+        EXPECT_EQ(f.control<TextBox>("tbPoints")->Text(), "1.5");
+        f.control<CommandButton>("OK")->click();
+    });
+    script.expectPopup("mnuFloater", "mnuAmend");
+    rightClickAward(1);
+    c<CommandButton>("OK")->click();
+    EXPECT_FALSE(editor().isVisible());
+    EXPECT_EQ(q("SELECT MasterPoints || ':' || Colour FROM MasterPoints"), "1.5:0");
+    EXPECT_EQ(script.pending(), 0u);
+}
+
 TEST_F(CompetitionEditor, ACompetitionDeletedMeanwhileIsNotFoundAndNotSaved) {
     clubSql(folder, "Insert into Competitions (CompetitionName, CompetitionDate, NatCode, MasterPointsType) Values ('Cup', 38357, 'EBU', 1)");
     list().Populate();
@@ -156,6 +179,53 @@ TEST_F(CompetitionEditor, ACompetitionDeletedMeanwhileIsNotFoundAndNotSaved) {
     script.expectBox("Competition Not Found", "Competition no longer in database", vbOK);
     list().OpenEditor(1);
     EXPECT_EQ(list().grid()->Rows(), 1);
+}
+
+// As the competitions list and the awards browser do: the grid takes what
+// the window gains, the right-hand frame keeps to the right edge and the
+// buttons to the bottom right; below the size it opened at nothing moves.
+TEST_F(CompetitionEditor, TheGridAndFramesFollowTheWindowAsItGrows) {
+    ASSERT_TRUE(menuItem(list(), "mnuCompNew")->click());
+    auto* grid = editor().grid();
+    auto* info = c<QWidget>("CompetitionInformation");
+    auto* buttons = c<QWidget>("ButtonFrame");
+    struct Place {
+        int gridWidth, gridHeight, infoLeft, infoTop, buttonsLeft, buttonsTop;
+    };
+    auto place = [&] {
+        return Place{Width(grid), Height(grid), Left(info), Top(info), Left(buttons), Top(buttons)};
+    };
+    const Place design = place();
+    const int width = editor().ScaleWidth(), height = editor().ScaleHeight();
+    constexpr int kPixel = 30; // twips lost to whole pixels
+    struct Case {
+        int dw, dh;         // the window's growth over its size at load
+        int gw, gh, fx, fy; // the grid's growth, the frames' shift
+    };
+    // In turn: smaller than at load, larger, wider but lower (the height
+    // keeps what the last larger size gave it), back to the size at load.
+    for (const Case& k : {Case{-900, -600, 0, 0, 0, 0}, Case{1500, 900, 1500, 900, 1500, 900},
+                          Case{600, -600, 600, 900, 600, 900}, Case{0, 0, 0, 0, 0, 0}}) {
+        editor().setClientSize(width + k.dw, height + k.dh);
+        const Place now = place();
+        EXPECT_NEAR(now.gridWidth, design.gridWidth + k.gw, kPixel) << k.dw << "x" << k.dh;
+        EXPECT_NEAR(now.gridHeight, design.gridHeight + k.gh, kPixel) << k.dw << "x" << k.dh;
+        EXPECT_NEAR(now.infoLeft, design.infoLeft + k.fx, kPixel) << k.dw << "x" << k.dh;
+        EXPECT_EQ(now.infoTop, design.infoTop) << "the right-hand frame keeps its top";
+        EXPECT_NEAR(now.buttonsLeft, design.buttonsLeft + k.fx, kPixel) << k.dw << "x" << k.dh;
+        EXPECT_NEAR(now.buttonsTop, design.buttonsTop + k.fy, kPixel) << k.dw << "x" << k.dh;
+        if (k.dw == 1500 && k.dh == 900) dz::forms::testing::saveScreenshot(editor(), "Tallyhall/frmCompetitionDetails-wide");
+    }
+}
+
+// The award dialog has a fixed border: it cannot be resized, minimised or
+// maximised.
+TEST_F(CompetitionEditor, TheAwardDialogHasAFixedBorder) {
+    frmMPDetails& dialog = editor().awardDialog();
+    dialog.Load();
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
 }
 
 TEST_F(CompetitionEditor, TeamsTakeIMPScoringAndDisableTheList) {

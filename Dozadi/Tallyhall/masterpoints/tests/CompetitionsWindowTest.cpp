@@ -8,7 +8,10 @@
 #include "platform/forms/Menu.h"
 #include "platform/forms/testing/Screenshot.h"
 
+#include <QItemSelectionModel>
 #include <QTest>
+
+#include <vector>
 
 namespace {
 
@@ -75,6 +78,34 @@ TEST_F(CompetitionsWindow, TheViewMenuShowsEveryCompetitionNewestFirst) {
     EXPECT_EQ(grid()->RowData(3), 1);
     EXPECT_EQ(list().RowDescription(2), "Club Pairs: Pairs on Jan 5, 2005");
     dz::forms::testing::saveScreenshot(list(), "Tallyhall/frmCompetitions");
+}
+
+TEST_F(CompetitionsWindow, TheLevelCellTakesThePluginsColourAndTheLastRowStaysCurrent) {
+    // Green points (colour 1) on the newest competition.
+    clubSql(folder, "Update Competitions Set MasterPointsColour = 1 Where ID = 3");
+    list().Populate();
+    ASSERT_EQ(grid()->Rows(), 4);
+    // The fill leaves the last row current, its level cell chosen.
+    EXPECT_EQ(grid()->Row(), 3);
+    EXPECT_EQ(grid()->Col(), 2);
+    std::vector<int> selectedRows;
+    for (const QModelIndex& i : grid()->selectionModel()->selectedIndexes())
+        if (i.column() == 0) selectedRows.push_back(i.row());
+    EXPECT_EQ(selectedRows, std::vector<int>{3});
+    struct Colour {
+        int row, col;
+        std::int32_t fore;
+    } colours[] = {{1, 2, 0x008000}, {2, 2, 0}, {3, 2, 0}, {1, 1, 0}, {1, 3, 0}};
+    for (const Colour& c : colours) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
+        grid()->setRow(c.row);
+        grid()->setCol(c.col);
+        EXPECT_EQ(grid()->CellForeColor(), c.fore);
+        // Data cells take a click; nothing in them is edited.
+        EXPECT_EQ(grid()->item(c.row, c.col)->flags(), Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+    EXPECT_EQ(grid()->item(1, 2)->foreground().color(), QColor(0, 0x80, 0));
+    EXPECT_EQ(grid()->item(0, 2)->flags(), Qt::ItemIsEnabled) << "the heading row is fixed";
 }
 
 TEST_F(CompetitionsWindow, ARightClickNamesTheRowAndTheLastRowHasNoDeleteUpTo) {

@@ -410,6 +410,26 @@ TEST_F(IssueFromTheMainWindow, ComputerPrintedCertificatesGoToThePdf) {
     EXPECT_EQ(g_cDatabase->openCount(), 0);
 }
 
+TEST_F(IssueFromTheMainWindow, GuestsNamedWithTheMarkUpCharacterGetTheirCertificates) {
+    clubSql(folder, "Insert into MasterPoints (CompetitionID, MembershipNumber, NonMemberName, MasterPoints, "
+                    "Colour, Status, RecordUpdated) Values (1, -1, 'Visitor #2', 3, 0, 0, 0), "
+                    "(1, -1, 'Ann #Cx Lee', 2, 0, 0, 0)");
+    const std::string pdf = "C:\\Out\\guests.pdf";
+    script.expectTitle(kNotApprovedTitle, vbYes).expectPrinter(pdf);
+    script.onShowModal("frmIssueMasterPoints", [&](Form& f) {
+        f.control<OptionButton>("oPrint")->setValue(true);
+        f.control<TextBox>("tbClubNumber")->setText("4321");
+        f.control<TextBox>("mpFolder")->setText("C:\\Out");
+        f.control<CommandButton>("OK")->click();
+    });
+    issueMasterPoints();
+    EXPECT_EQ(script.pending(), 0u);
+    const std::string text = pdfText(prefix.host(pdf));
+    for (const char* name : {"Visitor #2", "Ann #Cx Lee", "Ann Smith", "Bob Jones"})
+        EXPECT_NE(text.find(name), std::string::npos) << name << " in:\n" << text;
+    EXPECT_EQ(scalar("Select group_concat(Status, '') From MasterPoints Where MembershipNumber = -1"), "11");
+}
+
 TEST_F(IssueFromTheMainWindow, TheManualListOpensOnlyAfterTheDialogHasGone) {
     bool visibleBeforeTick = false;
     std::size_t openedBeforeTick = 1;

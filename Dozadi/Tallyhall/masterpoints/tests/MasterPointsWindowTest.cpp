@@ -16,6 +16,7 @@
 #include "platform/runtime/Format.h"
 #include "shared/Registry.h"
 
+#include <QItemSelectionModel>
 #include <QTest>
 
 namespace {
@@ -69,6 +70,11 @@ protected:
         grid(f)->setRow(row);
         grid(f)->setCol(col);
         return grid(f)->CellBackColor();
+    }
+    static std::int32_t foreColour(Form& f, int row, int col) {
+        grid(f)->setRow(row);
+        grid(f)->setCol(col);
+        return grid(f)->CellForeColor();
     }
     // Right-clicks a data row; the script chooses the item ("": dismissed).
     void rightClick(Form& f, int row, const std::string& item) {
@@ -173,6 +179,14 @@ TEST_F(MasterPointsWindow, UncreditedHidesCreditedAwardsAndMarkAllReachesThem) {
         EXPECT_EQ(column(f, 3), (std::vector<std::string>{"18 Apr 2024", "15 Mar 2023"}));
         EXPECT_FALSE(f.control<Label>("NonMembersInGrey")->isHidden());
         dz::forms::testing::saveScreenshot(f, "Tallyhall/frmMasterPoints");
+        // The fill leaves the first row current; the points show in their
+        // level's colour (green), the other cells in the default.
+        EXPECT_EQ(grid(f)->Row(), 1);
+        EXPECT_EQ(grid(f)->Col(), 0);
+        EXPECT_TRUE(grid(f)->selectionModel()->isRowSelected(1, {}));
+        EXPECT_EQ(foreColour(f, 1, 1), 0x008000);
+        EXPECT_EQ(foreColour(f, 2, 1), 0x008000);
+        EXPECT_EQ(foreColour(f, 2, 0), 0);
         EXPECT_EQ(backColour(f, 1, 0), 0xFFFFFF);
         EXPECT_EQ(backColour(f, 2, 4), 0xE0E0E0);
 

@@ -164,6 +164,34 @@ TEST_F(ChangeDatabase, AMissingProFormaIsReportedAndTheDataErrorBoxOffersHelp) {
     EXPECT_EQ(folder()->Text(), "C:\\New") << "the dialog keeps the user's entries";
 }
 
+TEST_F(ChangeDatabase, AFailedCreateThenCancelLeavesTheProgramOnItsDatabase) {
+    const std::string before = useClub("Oak Club", "C:\\Oak");
+    UseDatabaseFolder(before);
+    dialog.Initialise();
+    setProgramFolderForTesting("C:\\NoProgram");
+    folder()->setText("C:\\New");
+    dialog.control<TextBox>("ClubName")->setText("Rowan");
+    script.expectTitle("Cannot generate empty database", vbOK).expectTitle("Error initialising club information.", vbOK);
+    dialog.control<CommandButton>("CreateDatabase")->click();
+    dialog.control<CommandButton>("Cancel")->click();
+    EXPECT_TRUE(dialog.Cancelled);
+    EXPECT_EQ(g_cDatabase->DatabaseFolder(), before);
+    EXPECT_EQ(g_Membership->DatabaseFolder(), before);
+    EXPECT_EQ(g_cDatabase->LatestClubName(), "Oak Club") << "the data layer still reaches the club's database";
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+TEST_F(ChangeDatabase, BothFailuresToGenerateTheDatabaseWarn) {
+    setProgramFolderForTesting("C:\\NoProgram");
+    script.expectTitle("Cannot generate empty database", vbOK);
+    EXPECT_FALSE(PrimeDatabaseToEmpty("C:\\New\\ClubMembers.mdb"));
+    setProgramFolderForTesting("");
+    script.expectTitle("Failed to generate empty database.", vbOK);
+    EXPECT_FALSE(PrimeDatabaseToEmpty("C:\\No such folder\\ClubMembers.mdb"));
+    ASSERT_EQ(script.boxes().size(), 2u);
+    for (const auto& box : script.boxes()) EXPECT_EQ(box.buttons, vbExclamation) << box.title;
+}
+
 TEST_F(ChangeDatabase, AFolderThatCannotBeMadeIsReported) {
     folder()->setText("Q:\\No drive");
     dialog.control<TextBox>("ClubName")->setText("Rowan");

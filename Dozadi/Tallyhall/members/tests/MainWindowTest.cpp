@@ -266,6 +266,46 @@ TEST_F(MainWindow, LetterTabsComeWithALongListAndBringTheLetterIntoView) {
     EXPECT_EQ(list()->ItemText(list()->TopIndex()).substr(0, 1), "M");
 }
 
+// A letter key selects the first member under it (not only scrolls there),
+// so that Enter then opens that member.
+TEST_F(MainWindow, ALetterKeySelectsTheMemberAndEnterOpensIt) {
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_D);
+    EXPECT_EQ(list()->SelectedIndex(), indexOf("Dee Brown"));
+    std::string opened;
+    script.onShowModal("frmMember", [&opened](Form& f) {
+        opened = f.control<TextBox>("FirstName")->Text();
+        f.control<CommandButton>("Cancel")->click();
+    });
+    QTest::keyClick(list(), Qt::Key_Return);
+    EXPECT_EQ(opened, "Dee");
+    // A letter with no member under it selects the next one in order; past
+    // the end, the last.
+    QTest::keyClick(list(), Qt::Key_C);
+    EXPECT_EQ(list()->SelectedIndex(), indexOf("Dee Brown"));
+    QTest::keyClick(list(), Qt::Key_Z);
+    EXPECT_EQ(list()->SelectedIndex(), list()->ListCount() - 1);
+}
+
+// The prompt that names the retired colour keeps its place while hidden:
+// ticking the box moves nothing else in the options frame.
+TEST_F(MainWindow, IncludingRetiredMembersMovesNeitherTheSortFrameNorTheBox) {
+    main().Show();
+    QApplication::processEvents();
+    auto* sort = main().control<QWidget>("Frame2");
+    auto* box = main().control<QWidget>("IncludeInactive");
+    const QRect sortBefore = sort->geometry(), boxBefore = box->geometry();
+    includeRetired(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(main().control<Label>("RetiredPrompt")->isHidden());
+    EXPECT_EQ(sort->geometry(), sortBefore);
+    EXPECT_EQ(box->geometry(), boxBefore);
+    includeRetired(false);
+    QApplication::processEvents();
+    EXPECT_EQ(sort->geometry(), sortBefore);
+    EXPECT_EQ(box->geometry(), boxBefore);
+}
+
 TEST_F(MainWindow, DoneUnloadsEveryWindowAndEndsTheProgram) {
     script.onShowModal("frmOptions", [](Form& f) { f.control<CommandButton>("Cancel")->click(); });
     item("mnuToolsOptions")->click();

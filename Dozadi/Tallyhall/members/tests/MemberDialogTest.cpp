@@ -13,6 +13,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 using namespace dz::forms;
@@ -37,6 +39,12 @@ protected:
     }
     std::string club(const std::string& query) {
         return tallyhalltest::sqlScalar(prefix.host(folder + "\\ClubMembers.mdb"), query);
+    }
+    // Every column of a member's row, as SQLite quotes it.
+    std::string row(int number) {
+        const std::string columns =
+            club("Select group_concat('quote(' || name || ')', ' || ''|'' || ') from pragma_table_info('Members')");
+        return club("Select " + columns + " from Members Where MembershipNumber = " + std::to_string(number));
     }
     NamePicker* list() { return main().memberList(); }
     int indexOf(const std::string& text) {
@@ -80,6 +88,53 @@ TEST_F(MemberDialog, ANewMemberTypedInIsListed) {
     EXPECT_EQ(club("Select Address from Members Where MembershipNumber = 6"), "1 High St%c%lTown%c%lShire");
     EXPECT_GE(indexOf("Cara J O'Neill"), 0);
     EXPECT_EQ(script.pending(), 0u);
+}
+
+// A dialog that stays loaded keeps its focus where the last use left it:
+// after Add, the next new member must start in the first field again.
+TEST_F(MemberDialog, AfterAddTheNextNewMemberStartsInTheFirstField) {
+    script.onShowModal("frmMember", [](Form& f) {
+        c<TextBox>(f, "FirstName")->setText("Cara");
+        c<TextBox>(f, "Surname")->setText("Lee");
+        c<CommandButton>(f, "AddOrUpdate")->setFocus();
+        c<CommandButton>(f, "AddOrUpdate")->click();
+    });
+    QWidget* focused = nullptr;
+    script.onShowModal("frmMember", [&focused](Form& f) {
+        focused = f.focusWidget();
+        c<CommandButton>(f, "Cancel")->click();
+    });
+    main().control<CommandButton>("AddNew")->click();
+    main().control<CommandButton>("AddNew")->click();
+    EXPECT_EQ(script.pending(), 0u);
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName().toStdString(), "MemberNumber");
+}
+
+// Tab runs through the fields in the order the dialog's layout reads: the
+// name before the nickname, then the numbers and addresses.
+TEST_F(MemberDialog, TabRunsThroughTheFieldsAsTheLayoutReads) {
+    const std::vector<std::string> expected = {
+        "MemberNumber", "Title",     "FirstName", "Initials",     "Surname",     "KnownAs",    "EBUNo",
+        "LookUpEBUNo",  "BBOName",   "email",     "HouseID",      "PostCode",    "Address",    "CommasToLf",
+        "HomePhone",    "WorkPhone", "MobilePhone", "DOBCalendar", "SetDOBUnknown", "Notes", "JoinCalendar",
+        "MemberType",   "PaidCalendar", "DueCalendar", "Amount",   "Paid",        "CurrentHandicap",
+        "JoiningHandicap", "SeedDateCalendar", "AddOrUpdate", "Cancel"};
+    std::vector<std::string> order;
+    script.onShowModal("frmMember", [&](Form& f) {
+        QWidget* first = c<QWidget>(f, "MemberNumber");
+        QWidget* w = first;
+        do {
+            const std::string name = w->objectName().toStdString();
+            if (std::find(expected.begin(), expected.end(), name) != expected.end() &&
+                std::find(order.begin(), order.end(), name) == order.end())
+                order.push_back(name);
+            w = w->nextInFocusChain();
+        } while (w && w != first);
+        c<CommandButton>(f, "Cancel")->click();
+    });
+    main().control<CommandButton>("AddNew")->click();
+    EXPECT_EQ(order, expected);
 }
 
 TEST_F(MemberDialog, TheArrowsBySurnameStepPastAnnBrownAndSkipRetiredMembers) {
@@ -150,6 +205,76 @@ TEST_F(MemberDialog, StrataOfThePlugInAreOffered) {
     });
     main().ShowMember(1);
     EXPECT_EQ(club("Select Stratum from Members Where MembershipNumber = 1"), "2");
+}
+
+TEST_F(MemberDialog, AMemberSavedUnchangedKeepsEveryColumn) {
+    struct Case {
+        const char* what;
+        const char* dates; // DateOfJoining, SubsPaid, SubsDue
+    };
+    const Case cases[] = {
+        {"no dates stored", "Null, Null, Null"},
+        {"only the date paid stored", "Null, 45000, Null"},
+        {"all three dates stored", "44000, 45000, 45365"},
+    };
+    auto update = [this] {
+        script.onShowModal("frmMember", [](Form& f) { c<CommandButton>(f, "AddOrUpdate")->click(); });
+        main().ShowMember(3);
+        EXPECT_EQ(script.pending(), 0u);
+    };
+    clubSql(folder, "Update Members Set Title = 'Mr', Sex = 1, Handicap = 52.5, AmountOwing = 12.5, Privacy = 1, "
+                    "EBUNumber = '77', KnownAs = 'Bobby' Where MembershipNumber = 3");
+    update(); // the row as the dialog writes it
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        // "Junior" is no policy's type.
+        clubSql(folder, std::string("Update Members Set (DateOfJoining, SubsPaid, SubsDue) = (") + k.dates +
+                            "), MemberType = 'Junior' Where MembershipNumber = 3");
+        const std::string before = row(3);
+        update();
+        EXPECT_EQ(row(3), before);
+    }
+}
+
+TEST_F(MemberDialog, AMembershipNumberPast32BitsIsRefusedAndNothingStored) {
+    const std::string members = club("Select group_concat(MembershipNumber) from Members");
+    const std::string bob = row(3);
+    for (int opened : {-1, 3}) {
+        SCOPED_TRACE(opened);
+        script.expectBox("Membership number too large", "99999999999", vbOK);
+        script.onShowModal("frmMember", [](Form& f) {
+            if (c<TextBox>(f, "FirstName")->Text().empty()) c<TextBox>(f, "FirstName")->setText("Dee");
+            c<TextBox>(f, "MemberNumber")->setText("99999999999");
+            c<CommandButton>(f, "AddOrUpdate")->click();
+            EXPECT_TRUE(f.isVisible()) << "the dialog stays open";
+            c<CommandButton>(f, "Cancel")->click();
+        });
+        if (opened == -1) main().control<CommandButton>("AddNew")->click();
+        else main().ShowMember(opened);
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_EQ(club("Select group_concat(MembershipNumber) from Members"), members);
+        EXPECT_EQ(row(3), bob);
+    }
+}
+
+TEST_F(MemberDialog, AMemberWithoutDatesShowsThemEmpty) {
+    clubSql(folder, "Update Members Set DateOfJoining = Null, SubsPaid = 'not a date', SubsDue = Null, "
+                    "MemberType = 'Junior' Where MembershipNumber = 3");
+    script.onShowModal("frmMember", [](Form& f) {
+        for (const char* label : {"JoinDate", "PaidDate", "DueDate"}) EXPECT_EQ(c<Label>(f, label)->Caption(), "");
+        EXPECT_EQ(c<ComboBox>(f, "MemberType")->Text(), "Junior");
+        dz::forms::testing::saveScreenshot(&f, "Tallyhall/frmMember-no-dates");
+        c<CommandButton>(f, "NextID")->click(); // saves, then shows Zed Cole
+        EXPECT_EQ(c<ComboBox>(f, "MemberType")->Text(), "Standard");
+        for (int i = 0; i < c<ComboBox>(f, "MemberType")->ListCount(); ++i)
+            EXPECT_NE(c<ComboBox>(f, "MemberType")->List(i), "Junior") << "another member's type is not offered";
+        c<CommandButton>(f, "Cancel")->click();
+    });
+    main().ShowMember(3);
+    EXPECT_EQ(club("Select quote(DateOfJoining) || quote(SubsPaid) || quote(SubsDue) || MemberType from Members "
+                   "Where MembershipNumber = 3"),
+              "NULL'not a date'NULLJunior");
+    EXPECT_EQ(script.pending(), 0u);
 }
 
 } // namespace

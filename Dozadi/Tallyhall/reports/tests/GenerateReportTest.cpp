@@ -167,7 +167,9 @@ protected:
 TEST_F(ReportWriter, AnEmptyReportHasEveryFixedLine) {
     ASSERT_TRUE(write("Members", "Name", "#name"));
     EXPECT_EQ(page(), "<html>\r\n<head>\r\n<title>Report</title>\r\n"
-                      "<META NAME=\"GENERATOR\" Content=\"Hobbleton's Brannock Suite\">\r\n</head>\r\n"
+                      "<META NAME=\"GENERATOR\" Content=\"Hobbleton's Brannock Suite\">\r\n"
+                      "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">\r\n"
+                      "</head>\r\n"
                       "<body bgcolor=\"#FFDEAD\">\r\n<h1>Report</h1>\r\n\r\n\r\n<table>\r\n<tr>\r\n"
                       "\t<th>Name</th>\r\n</tr>\r\n</table>\r\n\r\n</body>\r\n</html>\r\n");
     EXPECT_EQ(g_cDatabase->openCount(), 0);

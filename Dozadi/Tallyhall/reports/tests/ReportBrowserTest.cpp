@@ -3,6 +3,7 @@
 // page's text as the browser parsed it is compared with the club database:
 // the headings, one table row per record the page reports, and the name with
 // mark-up characters shown as text, not taken as mark-up.
+#include "Tallyhall/reports/GenerateReport.h"
 #include "Tallyhall/reports/frmReport.h"
 #include "Tallyhall/reports/tests/ReportClub.h"
 #include "Tallyhall/testing/ProgramFixture.h"
@@ -59,6 +60,22 @@ TEST_F(ReportBrowser, EveryPageShowsTheDatabasesRecords) {
         }
         EXPECT_TRUE(std::filesystem::exists(shots / (page.name + ".png")));
     }
+}
+
+TEST_F(ReportBrowser, AccentedLettersShowAsWritten) {
+    createObjects();
+    clubSql(folder, "Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, Active) Values "
+                    "(901, 'Emily', '', 'Bront\xc3\xab', 1), (902, 'Zo\xc3\xab', '', 'M\xc3\xbcller', 1)");
+    ASSERT_TRUE(dz::fs::makeFolder("C:\\Reports"));
+    ASSERT_TRUE(GenerateReport("C:\\Reports\\Accents.htm", "Accents", "Members", "Name", "#name", false,
+                               "MembershipNumber", "MembershipNumber > 900", "", false, false, nullptr, false, false));
+    const auto shots = tallyhalltest::buildDir() / "screenshots" / "Tallyhall" / "reports";
+    std::filesystem::create_directories(shots);
+    const auto result = dz::testing::runHeadlessChromium(
+        {prefix.host("C:\\Reports\\Accents.htm"), true, shots / "Accents.png", 600, 300});
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_NE(result.dom.find("Emily Bront\xc3\xab"), std::string::npos) << result.dom;
+    EXPECT_NE(result.dom.find("Zo\xc3\xab M\xc3\xbcller"), std::string::npos) << result.dom;
 }
 
 } // namespace

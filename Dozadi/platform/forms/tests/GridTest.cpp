@@ -7,9 +7,12 @@
 #include "platform/forms/testing/ScriptedResponder.h"
 
 #include <QScrollBar>
+#include <QItemSelectionModel>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace dz::forms;
 
@@ -128,6 +131,137 @@ TEST_F(GridTest, RowColChooseTheCellThatIsFormatted) {
     g.setCellBackColor(vbYellow);
     EXPECT_EQ(g.item(3, 3)->background().color(), QColor(Qt::yellow));
     EXPECT_EQ(g.item(2, 1)->background().color(), QColor(Qt::yellow));
+}
+
+// What a cell shows and how it behaves, role by role, for comparing two
+// grids cell by cell.
+std::string cellState(FlexGrid& g, int r, int c) {
+    QTableWidgetItem* it = g.item(r, c);
+    if (!it) return "(no item)";
+    std::string out = it->text().toStdString() + " flags=" + std::to_string(static_cast<int>(it->flags()));
+    for (int role : {int(Qt::BackgroundRole), int(Qt::ForegroundRole), int(Qt::TextAlignmentRole), int(Qt::FontRole),
+                     int(Qt::UserRole + 1), int(Qt::UserRole + 2), int(Qt::UserRole + 3), int(Qt::UserRole + 4)}) {
+        const QVariant v = it->data(role);
+        out += " " + std::to_string(role) + "=";
+        if (!v.isValid()) out += "-";
+        else if (role == Qt::BackgroundRole || role == Qt::ForegroundRole) out += v.value<QBrush>().color().name().toStdString();
+        else out += v.toString().toStdString();
+    }
+    return out;
+}
+
+struct FillCase {
+    const char* name;
+    int fixedCols;
+    int rowsBefore; // rows of an earlier fill, with colours of their own
+    std::vector<GridRow> rows;
+};
+
+// Fills the grid cell by cell, as the windows always have: the earlier
+// rows dropped, the row count, then each text, the row data, the row's
+// background over the whole row and each cell's text colour.
+void fillCellByCell(FlexGrid& g, const std::vector<GridRow>& rows) {
+    g.setRows(1);
+    g.setRows(1 + static_cast<int>(rows.size()));
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const GridRow& row = rows[static_cast<std::size_t>(i)];
+        const int r = i + 1;
+        for (int c = 0; c < static_cast<int>(row.cells.size()); ++c) g.setTextMatrix(r, c, row.cells[c]);
+        if (row.rowData) g.setRowData(r, *row.rowData);
+        if (row.backColor) {
+            g.setRow(r);
+            g.setCol(0);
+            g.setColSel(g.Cols() - 1);
+            g.setFillStyle(1);
+            g.setCellBackColor(*row.backColor);
+            g.setFillStyle(0);
+        }
+        for (int c = 0; c < static_cast<int>(row.foreColors.size()); ++c)
+            if (row.foreColors[c]) {
+                g.setRow(r);
+                g.setCol(c);
+                g.setCellForeColor(*row.foreColors[c]);
+            }
+    }
+}
+
+TEST_F(GridTest, FillRowsMakesTheCellsACellByCellFillMakes) {
+    const std::vector<FillCase> cases = {
+        {"texts and row data only", 0, 1, {{{"Adams", "10"}, 101, {}, {}}, {{"Brown", "20", "x", "y"}, 102, {}, {}}}},
+        {"background and one text colour", 0, 1,
+         {{{"Adams", "10", "CP", "Jan 1"}, 1, 0xFFFFFF, {std::nullopt, 0x0000C0}},
+          {{"Visitor", "2", "", ""}, 2, 0xE0E0E0, {std::nullopt, 0x008000}}}},
+        {"a fixed column keeps its face unless coloured", 1, 1,
+         {{{"1", "Adams"}, 7, {}, {0x800000}}, {{"2", "Brown"}, 8, 0x00FFFF, {}}}},
+        {"over an earlier, longer fill", 0, 5,
+         {{{"Only"}, {}, {}, {std::nullopt, std::nullopt, 0xFF}}}},
+        {"over an earlier, shorter fill", 0, 2,
+         {{{"a"}, 1, 0xC0C0C0, {}}, {{"b"}, 2, {}, {0x10}}, {{"c"}, 3, {}, {}}, {{"d"}, 4, 0xFFFFFF, {}}}},
+        {"no rows at all", 0, 3, {}},
+    };
+    for (const FillCase& fc : cases) {
+        SCOPED_TRACE(fc.name);
+        FlexGrid byCell, atOnce;
+        for (FlexGrid* g : {&byCell, &atOnce}) {
+            g->setSelectionMode(flexSelectionByRow);
+            g->setCols(4);
+            g->setFixedCols(fc.fixedCols);
+            // An earlier fill whose rows had colours and data of their own.
+            std::vector<GridRow> earlier;
+            for (int r = 1; r < fc.rowsBefore; ++r)
+                earlier.push_back({{"old" + std::to_string(r), "x", "y", "z"}, 50 + r, 0x123456, {0x654321, 0x111111}});
+            fillCellByCell(*g, earlier);
+            for (int c = 0; c < 4; ++c) g->setTextMatrix(0, c, "Head" + std::to_string(c));
+        }
+        fillCellByCell(byCell, fc.rows);
+        atOnce.FillRows(1, fc.rows);
+        ASSERT_EQ(atOnce.Rows(), byCell.Rows());
+        for (int r = 0; r < byCell.Rows(); ++r)
+            for (int c = 0; c < byCell.Cols(); ++c)
+                EXPECT_EQ(cellState(atOnce, r, c), cellState(byCell, r, c)) << r << "," << c;
+        for (int r = 0; r < byCell.Rows(); ++r) EXPECT_EQ(atOnce.RowData(r), byCell.RowData(r)) << r;
+        // The current cell chosen after the fill is formatted and selected alike.
+        if (byCell.Rows() > 1) {
+            for (FlexGrid* g : {&byCell, &atOnce}) {
+                g->setRow(1);
+                g->setCol(0);
+            }
+            EXPECT_EQ(atOnce.CellBackColor(), byCell.CellBackColor());
+            auto selected = [](FlexGrid& g) {
+                std::vector<std::pair<int, int>> cells;
+                for (const QModelIndex& i : g.selectionModel()->selectedIndexes()) cells.emplace_back(i.row(), i.column());
+                std::sort(cells.begin(), cells.end());
+                return cells;
+            };
+            EXPECT_EQ(selected(atOnce), selected(byCell));
+            EXPECT_EQ(selected(atOnce).size(), 4u - fc.fixedCols); // the whole row but its fixed cells
+            EXPECT_EQ(atOnce.currentRow(), byCell.currentRow());
+            EXPECT_EQ(atOnce.currentColumn(), byCell.currentColumn());
+        }
+    }
+}
+
+TEST_F(GridTest, FillRowsTellsTheViewsOnceAndRefusesARowPastTheEnd) {
+    FlexGrid g;
+    fill(g);
+    std::vector<GridRow> rows(500, GridRow{{"Name", "10", "CP", "Jan 1"}, 1, 0xFFFFFF, {std::nullopt, 0xC0}});
+    int changes = 0, inserts = 0;
+    QObject::connect(g.model(), &QAbstractItemModel::dataChanged, [&] { ++changes; });
+    QObject::connect(g.model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    g.FillRows(1, rows);
+    EXPECT_EQ(g.Rows(), 501);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(inserts, 1);
+    EXPECT_TRUE(g.updatesEnabled());
+    EXPECT_EQ(g.TextMatrix(500, 3), "Jan 1");
+    EXPECT_EQ(g.TextMatrix(0, 0), "Name"); // the rows above the first are kept
+    try {
+        g.FillRows(502, rows);
+        FAIL() << "a fill past the last row";
+    } catch (const dz::com::Error& e) {
+        EXPECT_EQ(e.number(), 381);
+    }
+    EXPECT_EQ(g.Rows(), 501);
 }
 
 TEST_F(GridTest, SettingRowOrColRaisesRowColChangeWhenItMoves) {

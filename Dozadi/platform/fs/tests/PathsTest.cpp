@@ -133,6 +133,10 @@ TEST_F(PathsTest, FurtherDrivesGoThroughDosdevices) {
     EXPECT_EQ(fs::driveType('d'), fs::DRIVE_CDROM);
     EXPECT_EQ(fs::driveType('Q'), fs::DRIVE_NO_ROOT_DIR);
     EXPECT_EQ(fs::driveType('1'), fs::DRIVE_NO_ROOT_DIR);
+    EXPECT_TRUE(fs::isHostRootDrive('z'));
+    EXPECT_FALSE(fs::isHostRootDrive('C'));
+    EXPECT_FALSE(fs::isHostRootDrive('D'));
+    EXPECT_FALSE(fs::isHostRootDrive('Q'));
     ASSERT_TRUE(fs::removeDrive('D'));
     EXPECT_EQ(fs::driveType('D'), fs::DRIVE_NO_ROOT_DIR);
     EXPECT_FALSE(fs::removeDrive('C'));

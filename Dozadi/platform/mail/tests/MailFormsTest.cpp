@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using namespace dz::mail;
@@ -158,6 +160,35 @@ TEST_F(MailWindows, CancelledSettingsChangeNothing) {
     settings.Show(dz::forms::vbModal);
     EXPECT_FALSE(settings.Saved());
     EXPECT_EQ(loadSettings().server, "");
+}
+
+TEST_F(MailWindows, SettingsThatCannotBeSavedAreSaidSoAndTheWindowStaysOpen) {
+    // The user's registry store cannot be opened: a folder stands in its place.
+    dz::reg::resetForTesting();
+    const auto store = prefix.path() / "registry" / "user.db";
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(store.string() + suffix);
+    std::filesystem::create_directories(store);
+
+    frmMailSettings settings;
+    settings.Initialise();
+    script.onShowModal("frmMailSettings", [&](Form& s) {
+        s.control<TextBox>("txtServer")->setText("smtp.oak.test");
+        s.control<TextBox>("txtFrom")->setText("secretary@oak.test");
+        script.expectBox("Mail Settings", "The mail settings could not be saved. Try again, or Cancel.",
+                         dz::forms::vbOK);
+        s.control<CommandButton>("OK")->click();
+        script.verify();
+        EXPECT_EQ(script.boxes().back().buttons, dz::forms::vbExclamation);
+        EXPECT_TRUE(s.isVisible()) << "the window stays open with what was typed";
+        EXPECT_EQ(s.control<TextBox>("txtServer")->Text(), "smtp.oak.test");
+        s.control<CommandButton>("Cancel")->click();
+    });
+    settings.Show(dz::forms::vbModal);
+    EXPECT_FALSE(settings.Saved());
+
+    std::filesystem::remove(store);
+    dz::reg::resetForTesting();
 }
 
 } // namespace

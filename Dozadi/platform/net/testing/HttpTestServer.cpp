@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -185,11 +186,35 @@ void ScriptedHttpServer::handle(int client) {
     }
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
-    out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    if (!reply.endless)
+        out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     out += "Connection: close\r\n";
     for (const auto& [name, value] : reply.headers)
         out += name + ": " + value + "\r\n";
     out += "\r\n";
+    auto stopped = [&] {
+        pollfd fds[1] = {{wake_[0], POLLIN, 0}};
+        return ::poll(fds, 1, 0) > 0;
+    };
+    if (reply.endless) {
+        if (reply.body.empty() || !sendAll(client, out))
+            return;
+        while (!stopped() && sendAll(client, reply.body)) {
+        }
+        return;
+    }
+    if (reply.millisecondsPerByte > 0) {
+        if (!sendAll(client, out))
+            return;
+        for (char c : reply.body) {
+            if (!sendAll(client, std::string_view(&c, 1)))
+                return;
+            pollfd fds[1] = {{wake_[0], POLLIN, 0}};
+            if (::poll(fds, 1, reply.millisecondsPerByte) > 0)
+                return;
+        }
+        return;
+    }
     if (reply.trickleAfter < 0) {
         sendAll(client, out + reply.body);
         return;
@@ -210,6 +235,32 @@ void ScriptedHttpServer::handle(int client) {
                 return;
         }
     }
+}
+
+std::string gzipOfZeros(std::uint64_t size) {
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    static const std::string zeros(1 << 20, '\0');
+    std::string out;
+    char buf[1 << 16];
+    std::uint64_t left = size;
+    int flush = Z_NO_FLUSH;
+    do {
+        const std::uint64_t piece = std::min<std::uint64_t>(left, zeros.size());
+        left -= piece;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        z.avail_in = static_cast<uInt>(piece);
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buf);
+            z.avail_out = sizeof buf;
+            deflate(&z, flush);
+            out.append(buf, sizeof buf - z.avail_out);
+        } while (z.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&z);
+    return out;
 }
 
 // ---- TlsFileServer ----

@@ -1,10 +1,11 @@
 // Servers on 127.0.0.1 for tests that fetch over HTTP(S).
 //
 // ScriptedHttpServer answers each path with the reply a test set for it (404
-// for any other), records every request, and can trickle a reply: it sends
-// the head and the first part of the body, then holds the connection until
-// the client gives up or the server goes, so a test can cancel a transfer in
-// the middle without waiting for a clock.
+// for any other), records every request, and can misbehave: hold a reply
+// after its first part until the client gives up or the server goes (so a
+// test can cancel a transfer in the middle without waiting for a clock), send
+// a reply one byte at a time with a pause after each, or send a body again
+// and again for ever.
 //
 // TlsFileServer runs `openssl s_server -WWW` over a folder, with a
 // certificate for 127.0.0.1 and localhost made for it and a certificate
@@ -32,7 +33,15 @@ struct Reply {
     // Bytes of the body sent before the server holds the connection; below 0
     // the whole body goes at once.
     long trickleAfter = -1;
+    // Above 0: the body goes one byte at a time, this many milliseconds apart.
+    int millisecondsPerByte = 0;
+    // The body is sent again and again, with no length announced, until the
+    // client closes the connection.
+    bool endless = false;
 };
+
+// A gzip stream that unpacks to `size` zero bytes (a few kilobytes a megabyte).
+std::string gzipOfZeros(std::uint64_t size);
 
 struct RecordedRequest {
     std::string method;

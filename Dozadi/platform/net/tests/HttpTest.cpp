@@ -147,3 +147,88 @@ TEST(Http, AddressesAreShownWithoutCredentials) {
         EXPECT_EQ(dz::net::addressWithoutCredentials(c.in), c.out) << c.in;
     }
 }
+
+namespace {
+
+// What a folder of the prefix holds, by name.
+std::vector<std::string> filesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+TEST(Http, ACompressedReplyIsBoundedByWhatItUnpacksTo) {
+    dz::testing::TempPrefix prefix;
+    std::filesystem::create_directories(prefix.driveC() / "Temp");
+    ScriptedHttpServer server;
+    Reply bomb;
+    bomb.body = dz::net::testing::gzipOfZeros(64ull << 20);   // 64 MiB of zeros in some 64 KB
+    bomb.headers.push_back({"Content-Encoding", "gzip"});
+    server.reply("/bomb.exe", bomb);
+    Reply small = bomb;
+    small.body = dz::net::testing::gzipOfZeros(5000);
+    server.reply("/small.exe", small);
+
+    Request r = at(server.url("/bomb.exe"));
+    r.maxBytes = 1 << 20;
+    dz::com::Error e(0, "", "");
+    EXPECT_EQ(errorOf([&] { dz::net::getBytes(r); }, &e), dz::net::netErrTooLarge);
+    EXPECT_EQ(e.description(), "The reply is larger than the limit of 1048576 bytes.");
+    EXPECT_EQ(errorOf([&] { dz::net::getToFile(r, "C:\\Temp\\bomb.exe"); }, &e), dz::net::netErrTooLarge);
+    EXPECT_TRUE(filesIn(prefix.driveC() / "Temp").empty()) << "no file, whole or partial, is left";
+
+    // Within the limit a compressed reply arrives unpacked.
+    r.url = server.url("/small.exe");
+    EXPECT_EQ(dz::net::getBytes(r), std::string(5000, '\0'));
+    dz::net::getToFile(r, "C:\\Temp\\small.exe");
+    EXPECT_EQ(filesIn(prefix.driveC() / "Temp"), std::vector<std::string>{"small.exe"});
+    EXPECT_EQ(std::filesystem::file_size(prefix.driveC() / "Temp" / "small.exe"), 5000u);
+    EXPECT_NE(server.requests().back().header("accept-encoding"), "");
+}
+
+TEST(Http, AnEndlessReplyStopsAtTheLimit) {
+    dz::testing::TempPrefix prefix;
+    std::filesystem::create_directories(prefix.driveC() / "Temp");
+    ScriptedHttpServer server;
+    Reply endless = textReply(std::string(65536, 'x'), "application/octet-stream");
+    endless.endless = true;
+    server.reply("/list.exe", endless);
+    Reply announced = textReply(std::string(3 << 20, 'y'), "application/octet-stream");
+    server.reply("/big.exe", announced);
+
+    for (const char* path : {"/list.exe", "/big.exe"}) {
+        SCOPED_TRACE(path);
+        std::uint64_t mostReceived = 0;
+        Request r = at(server.url(path));
+        r.maxBytes = 1 << 20;
+        r.progress = [&](std::uint64_t received, std::uint64_t) {
+            mostReceived = std::max(mostReceived, received);
+            return received < (256u << 20);   // a stop for a transfer that never ends
+        };
+        dz::com::Error e(0, "", "");
+        EXPECT_EQ(errorOf([&] { dz::net::getToFile(r, "C:\\Temp\\list.exe"); }, &e), dz::net::netErrTooLarge)
+            << e.description();
+        EXPECT_LT(mostReceived, 2u << 20) << "the transfer stopped near the limit";
+        EXPECT_TRUE(filesIn(prefix.driveC() / "Temp").empty());
+        EXPECT_EQ(errorOf([&] { dz::net::getBytes(r); }), dz::net::netErrTooLarge);
+    }
+}
+
+TEST(Http, AServerThatTricklesTimesOut) {
+    dz::testing::TempPrefix prefix;
+    std::filesystem::create_directories(prefix.driveC() / "Temp");
+    ScriptedHttpServer server;
+    Reply slow = textReply(std::string(200, 'z'), "application/octet-stream");
+    slow.millisecondsPerByte = 50;   // 20 bytes a second, ten seconds in all
+    server.reply("/slow.exe", slow);
+    Request r = at(server.url("/slow.exe"));
+    r.lowSpeedBytesPerSecond = 1000;
+    r.lowSpeedSeconds = 1;
+    dz::com::Error e(0, "", "");
+    EXPECT_EQ(errorOf([&] { dz::net::getToFile(r, "C:\\Temp\\slow.exe"); }, &e), dz::net::netErrTimedOut);
+    EXPECT_EQ(e.description(), "Timed out: the server sent less than 1000 bytes a second for 1 second.");
+    EXPECT_TRUE(filesIn(prefix.driveC() / "Temp").empty());
+}

@@ -235,15 +235,19 @@ int NamePicker::indexAt(const QPoint& point) const {
     return index < ListCount() ? index : -1;
 }
 
-void NamePicker::GoToLetter(std::string_view letter) {
-    if (letter.empty() || order_.empty()) return;
+int NamePicker::letterIndex(std::string_view letter) {
+    if (letter.empty() || order_.empty()) return -1;
     flushRange();
     const QString key = sortKeyOf(qs(letter));
     auto it = std::lower_bound(order_.begin(), order_.end(), key, [this](int id, const QString& k) {
         return keys_[static_cast<size_t>(id)].compare(k) < 0;
     });
-    const int index = std::min(static_cast<int>(it - order_.begin()), ListCount() - 1);
-    verticalScrollBar()->setValue(index);
+    return std::min(static_cast<int>(it - order_.begin()), ListCount() - 1);
+}
+
+void NamePicker::GoToLetter(std::string_view letter) {
+    const int index = letterIndex(letter);
+    if (index >= 0) verticalScrollBar()->setValue(index);
 }
 
 void NamePicker::paintEvent(QPaintEvent* event) {
@@ -351,7 +355,11 @@ void NamePicker::keyPressEvent(QKeyEvent* event) {
     default: {
         const QString t = event->text();
         if (t.size() == 1 && t[0].isLetter()) {
+            // The entry brought into view is selected too, so that Enter
+            // then opens it.
+            const int index = letterIndex(ss(t));
             GoToLetter(ss(t));
+            if (index >= 0 && index != current) setSelectedIndex(index);
             return;
         }
         QAbstractScrollArea::keyPressEvent(event);

@@ -16,7 +16,7 @@
 // PairRightClick, outside every entry BlankRightClick (X and Y in pixels of
 // the list's area). Keys: the arrows, Page Up and Down, Home and End move the
 // selection, Enter acts as a double click on it, a letter brings the first
-// entry under it into view.
+// entry under it into view and selects it.
 //
 // The list asks its host for letter tabs (LetterTabsWanted) while it holds
 // more entries than fit in it at once.
@@ -123,6 +123,9 @@ private:
     // Brings the scroll range up to date after additions.
     void flushRange();
     void updateLetters();
+    // The first entry under the letter (or sorting after it; the last entry
+    // past the end); -1 for an empty list.
+    int letterIndex(std::string_view letter);
     void ensureVisible(int index);
     void raiseDoubleClick(int index);
 

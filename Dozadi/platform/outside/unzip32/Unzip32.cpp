@@ -23,6 +23,8 @@ using namespace dz::unzip32;
 
 namespace {
 
+std::uint64_t g_extractionLimit = kDefaultExtractionLimit;
+
 struct Run {
     const Options& options;
     Callbacks* callbacks;
@@ -160,6 +162,7 @@ void extract(Run& run, const dz::zip::Archive& archive, const std::vector<std::s
                                                                    : dz::fs::currentFolder();
     bool any = false;
     std::string password;
+    std::uint64_t budget = g_extractionLimit;
     const auto& entries = archive.entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& e = entries[i];
@@ -209,9 +212,16 @@ void extract(Run& run, const dz::zip::Archive& archive, const std::vector<std::s
                 write = answer == ReplaceYes || answer == ReplaceAll;
             }
             if (write) {
+                dz::zip::ExtractBounds bounds;
+                bounds.maxBytes = budget;
+                bounds.keepGoing = [&] { return !run.stopAfter(e.name); };
+                std::uint64_t written = 0;
                 auto r = e.encrypted ? withPassword(run, e, password,
-                                                    [&](const char* pw) { return archive.extract(i, target, pw); })
-                                     : archive.extract(i, target);
+                                                    [&](const char* pw) {
+                                                        return archive.extract(i, target, pw, bounds, &written);
+                                                    })
+                                     : archive.extract(i, target, nullptr, bounds, &written);
+                budget -= std::min(budget, written);
                 switch (r) {
                 case dz::zip::ExtractResult::Ok:
                     if (o.crToCrLf)
@@ -231,6 +241,19 @@ void extract(Run& run, const dz::zip::Archive& archive, const std::vector<std::s
                     run.print("error:  " + e.name + " is damaged\n");
                     run.worse(RcDamaged);
                     break;
+                case dz::zip::ExtractResult::TooLarge:
+                    if (e.size > bounds.maxBytes) {
+                        run.print("error:  " + e.name + " is larger than the " + std::to_string(g_extractionLimit) +
+                                  " bytes an extraction may write\n");
+                        run.worse(RcDiskFailed);
+                    } else {
+                        run.print("error:  " + e.name + " is damaged: it unpacks to more than its size\n");
+                        run.worse(RcDamaged);
+                    }
+                    break;
+                case dz::zip::ExtractResult::Stopped:
+                    run.worse(RcStopped);
+                    return;
                 }
             }
         }
@@ -287,6 +310,10 @@ __attribute__((visibility("default"))) std::int32_t Wiz_SingleEntryUnzip(std::in
         // Nothing unwinds into the caller, which may not be C++.
         return RcDamaged;
     }
+}
+
+__attribute__((visibility("default"))) void SetExtractionLimit(std::uint64_t bytes) {
+    g_extractionLimit = bytes;
 }
 
 __attribute__((visibility("default"))) std::uint32_t UzpVersion2(VersionRecord* record) {

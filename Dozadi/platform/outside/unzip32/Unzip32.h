@@ -36,7 +36,9 @@ struct Options {
 // the replace codes. Password fills `buffer` (at most size - 1 bytes and a
 // NUL) and answers 0, or answers 1 to give up on the entry. Message gets one
 // entry of a listing. Service gets each entry's name after it is done (number
-// is the name's length with its NUL) and answers 1 to stop the run.
+// is the name's length with its NUL) and answers 1 to stop the run; it is also
+// called after every megabyte an entry writes, so a run can be stopped inside
+// an entry that unpacks to gigabytes.
 using PrintFn = std::int32_t (*)(char* buffer, std::uint32_t length);
 using SoundFn = void (*)();
 using ReplaceFn = std::int32_t (*)(char* name);
@@ -94,6 +96,13 @@ struct VersionRecord {
     std::uint8_t windowsDll[4];
 };
 static_assert(sizeof(VersionRecord) == 64);
+
+// Ours, beside the single-call interface: the most one extraction may write
+// (all entries together); kDefaultExtractionLimit until set. An entry never
+// writes more than the size it declares either: past either bound it is
+// given up, its partial file removed.
+inline constexpr std::uint64_t kDefaultExtractionLimit = 1ull << 30;
+using SetExtractionLimitFn = void (*)(std::uint64_t bytes);
 
 using SingleEntryUnzipFn = std::int32_t (*)(std::int32_t includeCount, char** includeList, std::int32_t excludeCount,
                                             char** excludeList, Options* options, Callbacks* callbacks);

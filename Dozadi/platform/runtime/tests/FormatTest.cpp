@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace dz::rt;
 
 TEST(FormatNumberTest, Table) {
@@ -107,4 +109,31 @@ TEST(FormatDateTest, Table) {
         {-1, "", "29/12/1899"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatDate(c.v, c.pattern), c.expected) << c.pattern;
+}
+
+// A pattern read once serves any number of values, each formatted as Format
+// and FormatDate format it on their own: nothing carries over between calls.
+TEST(FormatPatternTest, OnePatternManyValues) {
+    struct Case { const char* pattern; std::vector<std::pair<double, const char*>> values; } numbers[] = {
+        {"0.00", {{2.675, "2.68"}, {-0.125, "-0.13"}, {0, "0.00"}, {12, "12.00"}, {-0.001, "0.00"}}},
+        {"0.00;(0.00);\"nil\"", {{1.5, "1.50"}, {-1.5, "(1.50)"}, {0, "nil"}, {3, "3.00"}}},
+        {"Standard", {{1234.5, "1,234.50"}, {-2, "-2.00"}}},
+        {"", {{0.5, "0.5"}, {12, "12"}}},
+        {"hh:nn", {{0.5, "12:00"}, {0.25, "06:00"}}},
+    };
+    for (const auto& c : numbers) {
+        const NumberPattern pattern(c.pattern);
+        for (const auto& [value, text] : c.values) {
+            EXPECT_EQ(pattern(value), text) << c.pattern << " " << value;
+            EXPECT_EQ(Format(value, c.pattern), text) << c.pattern << " " << value;
+        }
+    }
+    const DatePattern day("d mmm yyyy"), named("Short Date"), general("");
+    const double d = DateSerial(2009, 3, 5), e = DateSerial(2026, 12, 16) + TimeSerial(19, 30, 5);
+    EXPECT_EQ(day(d), "5 Mar 2009");
+    EXPECT_EQ(day(e), "16 Dec 2026");
+    EXPECT_EQ(named(d), "05/03/2009");
+    EXPECT_EQ(named(e), "16/12/2026");
+    EXPECT_EQ(general(d), "05/03/2009");
+    EXPECT_EQ(general(e), "16/12/2026 19:30:05");
 }

@@ -59,6 +59,17 @@ std::string makeZip(const std::vector<Item>& items) {
     return bytes.str();
 }
 
+std::string withDeclaredSize(std::string zip, std::uint32_t size) {
+    if (zip.compare(0, 4, "PK\x03\x04", 4) != 0)
+        throw std::runtime_error("no local header first");
+    put32(zip, 22, size);
+    std::size_t central = zip.find(std::string("PK\x01\x02", 4));
+    if (central == std::string::npos)
+        throw std::runtime_error("no central directory");
+    put32(zip, central + 24, size);
+    return zip;
+}
+
 std::string selfExtracting(const std::string& zip, Layout layout, const std::string& stub) {
     std::string out = zip;
     if (layout == Layout::OffsetsFromFileStart) {

@@ -3,6 +3,7 @@
 // layouts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,11 @@ struct Item {
 
 // The bytes of a zip archive holding the items in order.
 std::string makeZip(const std::vector<Item>& items);
+
+// The zip with the uncompressed size its first entry declares (in its local
+// header and in the central directory) set to `size`, as a hostile archive
+// would understate it.
+std::string withDeclaredSize(std::string zip, std::uint32_t size);
 
 enum class Layout {
     OffsetsFromFileStart,   // the stub's length added to every offset

@@ -171,6 +171,25 @@ TEST_F(NamePickerTest, GoToLetterBringsTheFirstEntryUnderItToTheTop) {
     EXPECT_EQ(picker.TopIndex(), 0);
 }
 
+TEST_F(NamePickerTest, ALetterKeyBringsItsFirstEntryIntoViewAndSelectsIt) {
+    for (char c = 'A'; c <= 'Z'; c += 2)
+        for (int i = 0; i < 3; ++i) picker.AddName(std::string(1, c) + "name" + std::to_string(i), c * 10 + i, 50);
+    std::vector<std::int32_t> selected;
+    QObject::connect(&picker, &NamePicker::ItemSelected,
+                     [&](const std::string&, std::int32_t number, double) { selected.push_back(number); });
+    std::string opened;
+    QObject::connect(&picker, &NamePicker::ItemDoubleClick,
+                     [&](const std::string& name, std::int32_t, double) { opened = name; });
+    QTest::keyClick(&picker, Qt::Key_Q);
+    EXPECT_EQ(picker.ItemText(picker.SelectedIndex()), "Qname0");
+    EXPECT_EQ(picker.TopIndex(), picker.SelectedIndex());
+    EXPECT_EQ(selected, std::vector<std::int32_t>{'Q' * 10});
+    QTest::keyClick(&picker, Qt::Key_Return);
+    EXPECT_EQ(opened, "Qname0");
+    QTest::keyClick(&picker, Qt::Key_Z); // past the last letter: the last entry
+    EXPECT_EQ(picker.SelectedIndex(), picker.ListCount() - 1);
+}
+
 TEST_F(NamePickerTest, RetiredEntriesAreDrawnInTheRetiredColour) {
     picker.AddName("Active Member", 1, 50);
     picker.AddName("Retired Member", 2, 50);

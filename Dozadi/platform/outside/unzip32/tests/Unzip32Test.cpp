@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,14 @@ struct Library {
     void* handle = nullptr;
     SingleEntryUnzipFn unzip = nullptr;
     VersionFn version = nullptr;
+    SetExtractionLimitFn setLimit = nullptr;
     Library() {
         std::string path = std::string(std::getenv("DOZADI_BUILD_DIR")) + "/bin/unzip32.dll";
         handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle) {
             unzip = reinterpret_cast<SingleEntryUnzipFn>(::dlsym(handle, "Wiz_SingleEntryUnzip"));
             version = reinterpret_cast<VersionFn>(::dlsym(handle, "UzpVersion2"));
+            setLimit = reinterpret_cast<SetExtractionLimitFn>(::dlsym(handle, "SetExtractionLimit"));
         }
     }
 };
@@ -49,6 +52,7 @@ struct Seen {
     std::uint32_t listedSize = 0, listedCrc = 0;
     char listedEncryption = 0;
     std::string listedMethod;
+    std::function<void()> onEachService;
 } g_seen;
 
 std::int32_t onPrint(char* buffer, std::uint32_t length) {
@@ -77,6 +81,8 @@ void onMessage(std::uint32_t size, std::uint32_t, std::uint32_t, std::uint32_t, 
 }
 std::int32_t onService(const char* name, std::uint32_t) {
     g_seen.serviced.emplace_back(name);
+    if (g_seen.onEachService)
+        g_seen.onEachService();
     return g_seen.stopAt == name ? 1 : 0;
 }
 
@@ -238,6 +244,58 @@ TEST_F(Unzip32, NoArchiveAndDamagedEntriesGiveTheirCodes) {
     EXPECT_FALSE(dz::fs::fileExists("C:\\Temp\\out\\a.txt"));
     bad.options.test = 1;
     EXPECT_EQ(bad.run(), RcDamaged);
+}
+
+namespace {
+
+// Bytes in the files of the output folder, whole or partial.
+std::uint64_t bytesIn(const std::filesystem::path& folder) {
+    std::uint64_t total = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            total += entry.file_size();
+    return total;
+}
+
+} // namespace
+
+TEST_F(Unzip32, AnEntryIsBoundedByItsDeclaredSizeAndByTheLimitOfTheRun) {
+    ASSERT_TRUE(library().setLimit);
+    const auto out = prefix.driveC() / "Temp" / "out";
+    const std::string bomb = makeZip({{"qz.csv", std::string(32u << 20, '\0')}});   // 32 MiB in some 32 KB
+    struct Case { const char* name; std::string zip; std::uint64_t limit; std::int32_t rc; };
+    for (const Case& c : {Case{"over the limit", bomb, 1u << 20, RcDiskFailed},
+                          Case{"more than it declares", dz::zip::testing::withDeclaredSize(bomb, 1000), 64u << 20,
+                               RcDamaged}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(dz::fs::writeFile("C:\\Temp\\a.zip", c.zip));
+        library().setLimit(c.limit);
+        std::uint64_t most = 0;
+        g_seen = Seen{};
+        g_seen.onEachService = [&] { most = std::max(most, bytesIn(out)); };
+        Call call("C:\\Temp\\a.zip", "C:\\Temp\\out");
+        EXPECT_EQ(call.run(), c.rc);
+        EXPECT_EQ(bytesIn(out), 0u) << "no file, whole or partial, is left";
+        EXPECT_LE(most, 2u << 20);
+        EXPECT_TRUE(std::filesystem::is_empty(out));
+    }
+    library().setLimit(kDefaultExtractionLimit);
+}
+
+TEST_F(Unzip32, TheServiceCallbackCanStopTheRunInsideALargeEntry) {
+    const auto out = prefix.driveC() / "Temp" / "out";
+    write({{"qz.csv", std::string(32u << 20, '\0')}, {"b.csv", "b"}});
+    std::uint64_t writtenWhenAsked = 0;
+    g_seen.onEachService = [&] {
+        if (g_seen.serviced.size() == 1)
+            writtenWhenAsked = bytesIn(out);
+    };
+    g_seen.stopAt = "qz.csv";
+    Call call("C:\\Temp\\a.zip", "C:\\Temp\\out");
+    EXPECT_EQ(call.run(), RcStopped);
+    ASSERT_EQ(g_seen.serviced.size(), 1u);
+    EXPECT_LE(writtenWhenAsked, 2u << 20) << "asked after the first megabyte, not after the whole entry";
+    EXPECT_TRUE(std::filesystem::is_empty(out)) << "the abandoned entry leaves nothing";
 }
 
 TEST(Unzip32Version, FillsARecordOfTheRightSizeOnly) {
