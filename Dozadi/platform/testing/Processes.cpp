@@ -95,16 +95,4 @@ void terminateProcess(int pid) {
     if (pid > 0) ::kill(pid, SIGTERM);
 }
 
-int openDescriptorsOf(const std::filesystem::path& file) {
-    std::error_code ec;
-    const auto wanted = std::filesystem::weakly_canonical(file, ec);
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-        std::error_code linkError;
-        const auto target = std::filesystem::read_symlink(entry.path(), linkError);
-        if (!linkError && target == wanted) ++count;
-    }
-    return count;
-}
-
 } // namespace dz::testing

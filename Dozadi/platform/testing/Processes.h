@@ -3,7 +3,6 @@
 // process the code under test left running.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,8 +43,5 @@ private:
 // True while a process of that id runs; ends it (politely).
 bool processIsRunning(int pid);
 void terminateProcess(int pid);
-
-// How many open descriptors of this process name the file (a host path).
-int openDescriptorsOf(const std::filesystem::path& file);
 
 } // namespace dz::testing

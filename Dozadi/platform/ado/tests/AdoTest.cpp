@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -997,4 +998,122 @@ TEST(AdoShared, TheLocksHelperSeesAConnectionsLocksAndTheirLoss) {
     EXPECT_EQ(dz::testing::posixLocksHeld(file), 0);
     a.Close();
     EXPECT_EQ(dz::testing::descriptorsOpenOn(file), 0);
+}
+
+TEST(AdoKeptLog, AFileOpenedAroundEachUseKeepsItsLogUntilReleased) {
+    dz::testing::TempPrefix prefix;
+    const stdfs::path file = prefix.driveC() / "ClubMembers.mdb";
+    const stdfs::path wal = file.string() + "-wal", shm = file.string() + "-shm";
+    makeDb(file, kScript);
+    for (int i = 1; i <= 3; ++i) {
+        Connection conn;
+        conn.Open("Data Source=C:\\ClubMembers.mdb");
+        EXPECT_EQ(conn.OpenRecordset("Select count(*) from Members")->value(0).toInt32(), i - 1);
+        conn.Execute("Insert into Members (MembershipNumber) Values (?)", {Variant(i)});
+        conn.CloseKeepingLog();
+        // Not written into the file at the close: the log and its index stay.
+        EXPECT_TRUE(stdfs::exists(wal) && stdfs::file_size(wal) > 0) << i;
+        EXPECT_TRUE(stdfs::exists(shm)) << i;
+        EXPECT_EQ(dz::testing::posixLocksHeld(file), 0);
+    }
+    // Another program reads every row through the log.
+    EXPECT_EQ(dz::testing::runSqlitePeer("integrity", file), 0);
+
+    // Released while a connection holds the file: the log stays under it.
+    Connection holder;
+    holder.Open("Data Source=C:\\ClubMembers.mdb");
+    holder.Execute("Insert into Members (MembershipNumber) Values (4)");
+    const int held = dz::testing::posixLocksHeld(file);
+    releaseKeptLog("C:\\ClubMembers.mdb");
+    EXPECT_TRUE(stdfs::exists(wal));
+    EXPECT_EQ(dz::testing::posixLocksHeld(file), held);
+    holder.Execute("Insert into Members (MembershipNumber) Values (5)");
+    holder.CloseKeepingLog();
+
+    // Released once nobody holds it: written into the file, log gone.
+    releaseKeptLog("C:\\ClubMembers.mdb");
+    EXPECT_FALSE(stdfs::exists(wal));
+    EXPECT_FALSE(stdfs::exists(shm));
+    Connection check;
+    check.Open("Data Source=C:\\ClubMembers.mdb;Mode=Read");
+    EXPECT_EQ(check.OpenRecordset("Select group_concat(MembershipNumber) from Members")->value(0).toString(),
+              "1,2,3,4,5");
+    check.Close();
+
+    // A log left beside a file that is gone is no log of a file laid down later.
+    {
+        Connection conn;
+        conn.Open("Data Source=C:\\ClubMembers.mdb");
+        conn.Execute("Delete from Members");
+        conn.CloseKeepingLog();
+    }
+    ASSERT_TRUE(stdfs::exists(wal));
+    stdfs::remove(file);
+    releaseKeptLog("C:\\ClubMembers.mdb");
+    EXPECT_FALSE(stdfs::exists(wal));
+    EXPECT_FALSE(stdfs::exists(shm));
+    releaseKeptLog("C:\\ClubMembers.mdb"); // nothing there: nothing done
+    EXPECT_FALSE(stdfs::exists(file));
+}
+
+TEST(AdoKeptLog, TwoProgramsKeepingTheLogOfOneFileLoseNoRow) {
+    // Each program opens the file around every change and keeps the log; the
+    // other reads and writes through it meanwhile.
+    dz::testing::TempPrefix prefix;
+    const stdfs::path file = prefix.driveC() / "ClubMembers.mdb";
+    makeDb(file, kScript);
+    auto addRows = [](int from, int count) {
+        for (int i = from; i < from + count; ++i) {
+            Connection conn;
+            conn.Open("Data Source=C:\\ClubMembers.mdb");
+            conn.Execute("Insert into Members (MembershipNumber) Values (?)", {Variant(i)});
+            conn.CloseKeepingLog();
+        }
+    };
+    const int failed = failuresOfProcessesStartedTogether(2, [&](int p) { addRows(1 + p * 1000, 200); });
+    EXPECT_EQ(failed, 0);
+    addRows(5000, 10);
+    EXPECT_EQ(dz::testing::runSqlitePeer("integrity", file), 0);
+    Connection conn;
+    conn.Open("Data Source=C:\\ClubMembers.mdb");
+    EXPECT_EQ(conn.OpenRecordset("Select count(*) from Members")->value(0).toInt32(), 410);
+    conn.Close(); // the last connection's ordinary close writes the log in
+    EXPECT_FALSE(stdfs::exists(file.string() + "-wal"));
+}
+
+TEST(AdoKeptLog, AFileInANetworkFolderKeepsNoLog) {
+    dz::testing::TempPrefix prefix;
+    ShareFolder share(prefix);
+    const stdfs::path file = share.file("ClubMembers.mdb");
+    makeDb(file, kScript);
+    Connection conn;
+    conn.Open("Data Source=\\\\SERVER\\club\\ClubMembers.mdb");
+    conn.Execute("Insert into Members (MembershipNumber) Values (1)");
+    conn.CloseKeepingLog();
+    EXPECT_FALSE(stdfs::exists(file.string() + "-wal"));
+    EXPECT_FALSE(stdfs::exists(file.string() + "-shm"));
+    EXPECT_EQ(journalVersions(file), std::make_pair(1, 1));
+}
+
+TEST(AdoKeptLog, AKeptLogIsWrittenInOnceItGrowsPastAMegabyte) {
+    // Every first open reads the whole kept log again and counts none of it as
+    // written into the file, so without the close's check it would only grow.
+    dz::testing::TempPrefix prefix;
+    const stdfs::path file = prefix.driveC() / "ClubMembers.mdb";
+    const stdfs::path wal = file.string() + "-wal";
+    makeDb(file, kScript);
+    std::uintmax_t largest = 0;
+    for (int i = 1; i <= 60; ++i) {
+        Connection conn;
+        conn.Open("Data Source=C:\\ClubMembers.mdb");
+        conn.Execute("Insert into Members (MembershipNumber, Notes) Values (?, ?)",
+                     {Variant(i), Variant(std::string(100000, static_cast<char>('a' + i % 26)))});
+        conn.CloseKeepingLog();
+        largest = std::max(largest, stdfs::exists(wal) ? stdfs::file_size(wal) : 0);
+    }
+    EXPECT_LT(largest, 2u * 1024 * 1024);
+    EXPECT_EQ(dz::testing::runSqlitePeer("integrity", file), 0);
+    Connection check;
+    check.Open("Data Source=C:\\ClubMembers.mdb");
+    EXPECT_EQ(check.OpenRecordset("Select count(*), sum(length(Notes)) from Members")->value(1).toInt32(), 6000000);
 }
