@@ -222,15 +222,16 @@ std::string cHandSet::RestoreFromPBN(std::string_view fileBytes, int boxNo, int 
         }
         const bool isBoard = detail::iequalsAscii(tag, "board");
         if (!isBoard && !detail::iequalsAscii(tag, "deal")) return;
-        const std::string at = std::to_string(lineNo);
+        // The line's number is written only into a message.
+        const auto at = [lineNo] { return std::to_string(lineNo); };
         if (isBoard) {
             if (state == State::Awaiting)
-                errors.push_back("Line " + at + ": no hands for board " + std::to_string(boardNo));
+                errors.push_back("Line " + at() + ": no hands for board " + std::to_string(boardNo));
             const auto number = detail::toInt16(value);
             if (!number) {
-                errors.push_back("Illegal board number in line " + at);
+                errors.push_back("Illegal board number in line " + at());
             } else if (*number <= 0) {
-                errors.push_back("Line " + at + ": bad board no.");
+                errors.push_back("Line " + at() + ": bad board no.");
                 boardNo = *number;
                 state = State::Bad;
             } else {
@@ -239,11 +240,11 @@ std::string cHandSet::RestoreFromPBN(std::string_view fileBytes, int boxNo, int 
             }
         } else {
             if (state == State::None) {
-                errors.push_back("Deal at line " + at + ": no preceding board number.");
+                errors.push_back("Deal at line " + at() + ": no preceding board number.");
             } else if (state == State::Bad) {
                 return;
             } else if (state == State::Taken) {
-                errors.push_back("Duplicate deal information in line " + at);
+                errors.push_back("Duplicate deal information in line " + at());
             } else {
                 state = State::Taken;
                 // The deal is filed like every other reader's boards, so that a
@@ -252,7 +253,7 @@ std::string cHandSet::RestoreFromPBN(std::string_view fileBytes, int boxNo, int 
                 try {
                     board->ProcessPBNBoard(value);
                 } catch (const dz::com::Error& e) {
-                    errors.push_back("Line " + at + ": " + e.description());
+                    errors.push_back("Line " + at() + ": " + e.description());
                 }
                 cHand* existing = GetHand(boardNo, boxNo, sessionNo);
                 cHand* read = board.get();

@@ -145,7 +145,10 @@ std::string cHand::GetHandName(int arrayIndex) const {
 }
 
 int cHand::SeatIndex(std::string_view playerSeat) const {
-    const char c = playerSeat.empty() ? '\0' : detail::upper(playerSeat.substr(0, 1))[0];
+    // The first letter in capitals, taken as it stands: every card of a
+    // file read asks for its seat.
+    char c = playerSeat.empty() ? '\0' : playerSeat[0];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     switch (c) {
     case 'N': return 0;
     case 'S': return 1;

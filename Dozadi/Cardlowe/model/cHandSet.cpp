@@ -239,8 +239,9 @@ bool cHandSet::DecideOverwrite(const cHand& board, int box, int session, int& ov
 
 bool cHandSet::InsertBoard(std::unique_ptr<cHand> board, int& overwriteBoard) {
     const BoardKeyTuple key = keyOf(*board);
-    const auto it = boards_.find(key);
-    if (it != boards_.end()) {
+    // One walk of the set finds the board or the place for it.
+    const auto it = boards_.lower_bound(key);
+    if (it != boards_.end() && it->first == key) {
         if (!DecideOverwrite(*board, board->BoxNo, board->SessionNo, overwriteBoard)) return false;
         // The replacement takes the filed board's place in memory as well as
         // in the set, so that the current board and any board a window still
@@ -248,7 +249,7 @@ bool cHandSet::InsertBoard(std::unique_ptr<cHand> board, int& overwriteBoard) {
         *it->second = std::move(*board);
         return true;
     }
-    boards_.emplace(key, std::move(board));
+    boards_.emplace_hint(it, key, std::move(board));
     return true;
 }
 

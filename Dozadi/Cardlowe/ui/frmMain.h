@@ -139,6 +139,8 @@ private:
     void tickOrder(const char* menuName);
 
     const std::string& HandsFolder();
+    bool AskSaveName(const std::string& title, const std::string& filter, const std::string& folder,
+                     const std::string& fileName);
     bool OpenHandsFile();
     void OpenNativeHandsFile(std::string_view bytes, const std::string& path, int& overwriteBoard);
     void AutoSave();

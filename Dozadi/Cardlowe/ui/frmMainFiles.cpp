@@ -71,6 +71,21 @@ void frmMain::mnuFileNew_Click() {
     ShowStats();
 }
 
+// The Save As dialog on its first filter, in folder, proposing fileName;
+// false when it was cancelled (the name chosen is in cDlg.FileName).
+bool frmMain::AskSaveName(const std::string& title, const std::string& filter, const std::string& folder,
+                          const std::string& fileName) {
+    cDlg.DialogTitle = title;
+    cDlg.Filter = filter;
+    cDlg.FilterIndex = 1;
+    cDlg.InitDir = folder;
+    cDlg.Flags = 0;
+    cDlg.FileName = fileName;
+    cDlg.CancelError = false;
+    cDlg.ShowSave();
+    return !cDlg.Cancelled();
+}
+
 // The hands folder, made when it is missing (a first run), so that the file
 // dialogs start there and not in the folder the program was started from.
 const std::string& frmMain::HandsFolder() {
@@ -241,16 +256,11 @@ void frmMain::mnuFileSave_Click() {
 }
 
 void frmMain::mnuFileSaveAs_Click() {
-    cDlg.DialogTitle = "Select hands file";
-    cDlg.Filter = std::string("Cardlowe files (*.hands)|*.hands") + "|Portable Bridge Notation files(*.pbn)|*.pbn" +
-                  "|DLM files (*.dlm)|*.dlm" + "|XML files (*.xml)|*.xml" + "|All Files (*.*)|*.*";
-    cDlg.FilterIndex = 1;
-    cDlg.InitDir = HandsFolder();
-    cDlg.Flags = 0;
-    cDlg.FileName = CurrentFileName;
-    cDlg.CancelError = false;
-    cDlg.ShowSave();
-    if (cDlg.Cancelled()) return;
+    if (!AskSaveName("Select hands file",
+                     std::string("Cardlowe files (*.hands)|*.hands") + "|Portable Bridge Notation files(*.pbn)|*.pbn" +
+                         "|DLM files (*.dlm)|*.dlm" + "|XML files (*.xml)|*.xml" + "|All Files (*.*)|*.*",
+                     HandsFolder(), CurrentFileName))
+        return;
     std::string name = cDlg.FileName;
     SetBusy(true);
     const int type = RememberFolder();
@@ -326,15 +336,8 @@ bool frmMain::SaveHandsFile(const std::string& fileName, bool quiet) {
 void frmMain::AutoSave() {
     if (!menuItem(*this, "mnuAutoSave")->Checked() || !DataChanged) return;
     if (AutoSaveFile.empty()) {
-        cDlg.DialogTitle = "Select Auto-save file";
-        cDlg.Filter = "Hands Files (*.hands)|*.hands|All Files (*.*)|*.*";
-        cDlg.FilterIndex = 1;
-        cDlg.InitDir = HandsFolder();
-        cDlg.Flags = 0;
-        cDlg.FileName = CurrentFileName;
-        cDlg.CancelError = false;
-        cDlg.ShowSave();
-        if (cDlg.Cancelled()) {
+        if (!AskSaveName("Select Auto-save file", "Hands Files (*.hands)|*.hands|All Files (*.*)|*.*", HandsFolder(),
+                         CurrentFileName)) {
             menuItem(*this, "mnuAutoSave")->setChecked(false);
             return;
         }
@@ -383,15 +386,9 @@ void frmMain::mnuRecentFile_Click(int index) {
 // ---------------------------------------------------------------- web page
 
 void frmMain::mnuFileSaveAsHTML_Click() {
-    cDlg.DialogTitle = "Select html file";
-    cDlg.Filter = "HTML Files (*.htm;*.html)|*.htm;*.html|All Files (*.*)|*.*";
-    cDlg.FilterIndex = 1;
-    cDlg.InitDir = HTMLFolder;
-    cDlg.Flags = 0;
-    cDlg.FileName = LastHTMLFile;
-    cDlg.CancelError = false;
-    cDlg.ShowSave();
-    if (cDlg.Cancelled()) return;
+    if (!AskSaveName("Select html file", "HTML Files (*.htm;*.html)|*.htm;*.html|All Files (*.*)|*.*", HTMLFolder,
+                     LastHTMLFile))
+        return;
     RememberFolder();
     SetBusy(true);
     const std::string name = cDlg.FileName;

@@ -2,6 +2,7 @@
 #include "Cardlowe/ui/frmMain.h"
 #include "platform/forms/Form.h"
 #include "platform/fs/Paths.h"
+#include "shared/forms/ProgramIcon.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(ProgramIcon("Cardlowe"));
     // Paths given by the desktop are host paths; the program keeps Windows
     // paths. Switches such as "/s" are no existing host path and stay as typed.
     std::vector<std::string> arguments;

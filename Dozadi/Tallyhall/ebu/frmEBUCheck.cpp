@@ -18,6 +18,7 @@
 #include "platform/runtime/Text.h"
 #include "shared/BridgeShares.h"
 #include "shared/Registry.h"
+#include "Tallyhall/globals/HelpTopics.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -40,7 +41,10 @@ constexpr const char* kNotSet =
 
 } // namespace
 
-frmEBUCheck::frmEBUCheck(cDatabase& db, QWidget* parent) : Form("frmEBUCheck", parent), db_(db) { build(); }
+frmEBUCheck::frmEBUCheck(cDatabase& db, QWidget* parent) : Form("frmEBUCheck", parent), db_(db) {
+    setHelpContextID(HelpTopics::EBUCheck);
+    build();
+}
 
 frmEBUCheck::~frmEBUCheck() = default;
 

@@ -1,6 +1,7 @@
 #include "Tallyhall/ebu/frmEBUMatches.h"
 
 #include "platform/forms/Controls.h"
+#include "Tallyhall/globals/HelpTopics.h"
 
 #include <QGridLayout>
 
@@ -9,6 +10,7 @@ using namespace dz::forms;
 frmEBUMatches::frmEBUMatches(QWidget* parent) : Form("frmEBUMatches", parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setCaption("Matching EBU records");
+    setHelpContextID(HelpTopics::EBUCheck);
     auto* layout = new QGridLayout(client());
     auto* list = addControl<ListBox>("ListOfSuggestions");
     layout->addWidget(list, 0, 0, 1, 2);

@@ -7,6 +7,7 @@
 #include "platform/forms/Units.h"
 #include "platform/runtime/Conversion.h"
 #include "shared/BridgeShares.h"
+#include "Tallyhall/globals/HelpTopics.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -38,6 +39,7 @@ std::string selectorName(int index) { return "cbFieldSelector(" + std::to_string
 frmImportCsv::frmImportCsv(QWidget* parent) : Form("frmImportCsv", parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setCaption("Import members from csv");
+    setHelpContextID(HelpTopics::Import);
     auto* outer = new QVBoxLayout(client());
     auto* headers = addControl<CheckBox>("cbColumnHeaders");
     headers->setCaption("Check this box if the first line in the csv file contains column headers rather than "

@@ -5,7 +5,9 @@
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Text.h"
 
+#include <algorithm>
 #include <map>
+#include <tuple>
 
 using dz::com::Variant;
 
@@ -132,20 +134,40 @@ std::vector<CompetitionRow> ReadCompetitionList(cDatabase& Db, const cMPCalculat
     DatabaseLevel level(Db);
     std::vector<CompetitionRow> rows;
     const std::map<std::int32_t, AwardCounts> awards = awardCountsByCompetition(Db);
+    using LevelKey = std::tuple<std::string, std::int16_t, std::int16_t>;
+    struct Level {
+        std::string text;
+        std::int32_t colour = 0;
+    };
+    std::map<std::string, dz::com::Object> calculators;
+    std::map<LevelKey, Level> levels;
     auto rs = Db.OpenRecordset(std::string("Select * ") + "From Competitions " + " Order By CompetitionDate Desc");
+    rows.reserve(static_cast<std::size_t>(std::max(0L, rs->RecordCount())));
     for (; !rs->Eof(); rs->MoveNext()) {
         CompetitionRow row;
         row.ID = numberField(*rs, "ID");
         const Variant date = rs->value("CompetitionDate");
         if (!date.isNull() && !date.isEmpty()) row.Date = dz::rt::FormatDate(date.toDate().value, "mmm d, yyyy");
         const std::string natCode = cDatabase::GetTextField(*rs, "NatCode", false, "");
-        dz::com::Object calc;
-        if (Calculators) calc = Calculators->Find(natCode, true);
         const auto type = static_cast<std::int16_t>(numberField(*rs, "MasterPointsType"));
         const auto colour = static_cast<std::int16_t>(numberField(*rs, "MasterPointsColour"));
-        row.Level = LevelText(calc, type, colour);
-        if (!calc.isNothing() && type != 0)
-            row.LevelColour = calc.call("GetMPTextColour", {Variant(colour)}).toInt32();
+        // Competitions repeat bodies, levels and colours many times over:
+        // each is asked of the plug-in once per list.
+        const LevelKey key{natCode, type, colour};
+        auto known = levels.find(key);
+        if (known == levels.end()) {
+            auto calc = calculators.find(natCode);
+            if (calc == calculators.end())
+                calc = calculators.emplace(natCode, Calculators ? Calculators->Find(natCode, true) : dz::com::Object())
+                           .first;
+            Level level;
+            level.text = LevelText(calc->second, type, colour);
+            if (!calc->second.isNothing() && type != 0)
+                level.colour = calc->second.call("GetMPTextColour", {Variant(colour)}).toInt32();
+            known = levels.emplace(key, std::move(level)).first;
+        }
+        row.Level = known->second.text;
+        row.LevelColour = known->second.colour;
         row.Competition = CompetitionTypeText(*rs);
         row.Parwell = numberField(*rs, "IncludeInHandicapCalculations") != 0 ? "Yes" : "";
         if (type != 0) {

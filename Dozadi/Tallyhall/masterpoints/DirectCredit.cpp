@@ -207,8 +207,7 @@ bool DirectCredit::BuildDirectCreditExport(std::string_view ClubShortName, int& 
 
         {
             DatabaseLevel level(*g_cDatabase);
-            g_cDatabase->setLastUploadDate(dz::rt::Today());
-            run_.UpdateAwardStatuses();
+            run_.UpdateAwardStatuses(true);
         }
     } catch (const std::exception& e) {
         const auto* com = dynamic_cast<const dz::com::Error*>(&e);

@@ -277,8 +277,7 @@ void IssueRun::IssuePendingAwards(int& Method, std::string_view ShortName) {
         for (auto& award : Awards) award.NewStatus = asPrinted;
         {
             DatabaseLevel level(*g_cDatabase);
-            g_cDatabase->setLastUploadDate(dz::rt::Today());
-            UpdateAwardStatuses();
+            UpdateAwardStatuses(true);
         }
         if (ProduceIssueReports) ProduceIssueReports(imManual);
         break;
@@ -287,7 +286,7 @@ void IssueRun::IssuePendingAwards(int& Method, std::string_view ShortName) {
     }
 }
 
-double IssueRun::UpdateAwardStatuses() {
+double IssueRun::UpdateAwardStatuses(bool recordUpload) {
     status("Updating award statuses");
     const double today = dz::rt::Today();
     const std::string day = cDatabase::SQLDate(today);
@@ -296,6 +295,7 @@ double IssueRun::UpdateAwardStatuses() {
         auto& conn = g_cDatabase->connection();
         conn.BeginTrans();
         try {
+            if (recordUpload) g_cDatabase->setLastUploadDate(today);
             g_cDatabase->Execute("Update MasterPoints set RecordUpdated = 0");
             for (const auto& award : Awards) {
                 if (award.NewStatus == asNotCredited) continue;

@@ -94,8 +94,10 @@ public:
 
     // The run; it may lower Method to manual.
     void IssuePendingAwards(int& Method, std::string_view ClubShortName);
-    // Writes the statuses of the run in one transaction; answers today.
-    double UpdateAwardStatuses();
+    // Writes the statuses of the run in one transaction, with today as the
+    // last upload date when recordUpload is set, so that the date moves only
+    // when the statuses are written; answers today.
+    double UpdateAwardStatuses(bool recordUpload = false);
 
     // Reads and classifies the body's pending awards into Awards. Answers
     // whether an award was left out for Universal Membership. Raises on a

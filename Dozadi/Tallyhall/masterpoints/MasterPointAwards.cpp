@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -24,6 +25,39 @@ namespace {
 dz::com::Object calculatorFor(const cMPCalculators* Calculators, std::string_view GovBody) {
     return Calculators ? Calculators->Find(GovBody, true) : dz::com::Object();
 }
+
+// A column of a record set found by name once, read for each row by the
+// data layer's rules: a missing column, Null or a value that does not
+// convert gives the default. Finding a field by its name for every value
+// was a tenth of an awards load.
+class Column {
+public:
+    Column(dz::ado::Recordset& rs, std::string_view name) {
+        if (rs.hasField(name)) field_.emplace(rs.Fields(name));
+    }
+    std::int32_t number(std::int32_t fallback) const {
+        return read(fallback, [](const Variant& v) { return v.toInt32(); });
+    }
+    double real(double fallback) const {
+        return read(fallback, [](const Variant& v) { return v.toDouble(); });
+    }
+    std::string text(std::string_view fallback) const {
+        return read(std::string(fallback), [](const Variant& v) { return cDatabase::DecodeText(v.toString()); });
+    }
+
+private:
+    template <class T, class Convert>
+    T read(T fallback, Convert convert) const {
+        if (!field_) return fallback;
+        try {
+            const Variant v = field_->Value();
+            return v.isNull() ? fallback : convert(v);
+        } catch (...) {
+            return fallback;
+        }
+    }
+    std::optional<dz::ado::Field> field_;
+};
 
 std::int16_t asLevel(std::int32_t value) { return static_cast<std::int16_t>(value); }
 
@@ -101,16 +135,23 @@ std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculator
     std::map<LevelKey, std::pair<std::int32_t, std::int32_t>> levels;
     std::map<std::int32_t, cPlayerDetails> names;
     auto rs = Db.OpenRecordset(Query);
+    // The rows are read already: room for all of them at once, rather than
+    // moving every award each time the list outgrows its room.
+    awards.reserve(static_cast<std::size_t>(std::max(0L, rs->RecordCount())));
+    const Column competitionID(*rs, "CompetitionID"), id(*rs, "ID"), points(*rs, "MasterPoints"),
+        member(*rs, "MembershipNumber"), natCode(*rs, "NatCode"), type(*rs, "MasterPointsType"),
+        colour(*rs, "MasterPointsColour"), guest(*rs, "NonMemberName"), status(*rs, "Status"),
+        competition(*rs, "CompetitionName");
     for (; !rs->Eof(); rs->MoveNext()) {
-        AwardRow a;
-        a.CompetitionID = cDatabase::GetNumericField(*rs, "CompetitionID", 0);
-        a.AwardID = cDatabase::GetNumericField(*rs, "ID", 0);
-        a.Points = cDatabase::GetNonIntegerField(*rs, "MasterPoints", 0);
-        a.Details.MembershipNumber = cDatabase::GetNumericField(*rs, "MembershipNumber", -1);
+        AwardRow& a = awards.emplace_back(); // made in its place, never moved
+        a.CompetitionID = competitionID.number(0);
+        a.AwardID = id.number(0);
+        a.Points = points.real(0);
+        a.Details.MembershipNumber = member.number(-1);
         a.OriginalMember = a.Details.MembershipNumber;
-        a.NatCode = cDatabase::GetTextField(*rs, "NatCode", false, "");
-        a.MPType = cDatabase::GetNumericField(*rs, "MasterPointsType", 0);
-        const std::int32_t storedColour = cDatabase::GetNumericField(*rs, "MasterPointsColour", 0);
+        a.NatCode = natCode.text("");
+        a.MPType = type.number(0);
+        const std::int32_t storedColour = colour.number(0);
         const LevelKey key{a.NatCode, a.MPType, storedColour};
         auto checked = levels.find(key);
         if (checked == levels.end()) {
@@ -123,7 +164,7 @@ std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculator
         a.MPType = checked->second.first;
         a.MPColour = checked->second.second;
         if (a.IsNonMember()) {
-            const auto parts = BridgeShares::SplitName(cDatabase::GetTextField(*rs, "NonMemberName", false, ""));
+            const auto parts = BridgeShares::SplitName(guest.text(""));
             a.Details.SetNameComponents(parts.FirstName, parts.MiddleInitials, parts.LastName);
         } else if (MemberNames) {
             auto known = names.find(a.Details.MembershipNumber);
@@ -134,12 +175,11 @@ std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculator
                 a.Details = known->second;
             }
         }
-        a.Status = cDatabase::GetNumericField(*rs, "Status", 0);
+        a.Status = status.number(0);
         a.OriginalStatus = a.Status;
-        a.CompetitionName = cDatabase::GetTextField(*rs, "CompetitionName", false, "");
+        a.CompetitionName = competition.text("");
         const Variant date = rs->value("CompetitionDate");
         a.CompetitionDate = date.isNull() || date.isEmpty() ? 0 : std::floor(date.toDate().value);
-        awards.push_back(std::move(a));
     }
     rs->Close();
     return awards;
@@ -227,6 +267,8 @@ std::vector<AwardLine> ArrangeAwards(std::vector<AwardRow>& Awards, bool NewestF
                                      std::int16_t NameFormat, std::string_view Marker,
                                      const cMPCalculators* Calculators) {
     std::vector<AwardLine> lines;
+    lines.reserve(Awards.size());
+    static const dz::rt::DatePattern dateText("d mmm yyyy"); // read once, not for every line
     // One look at the plug-in for each body and colour shown.
     struct Shown {
         PointsStyle style;
@@ -257,7 +299,7 @@ std::vector<AwardLine> ArrangeAwards(std::vector<AwardRow>& Awards, bool NewestF
                       look->second.style.abbreviation;
         line.PointsColour = look->second.colour;
         line.Status = AwardStatusText(a.Status, Marker);
-        line.Date = a.CompetitionDate == 0 ? std::string() : dz::rt::FormatDate(a.CompetitionDate, "d mmm yyyy");
+        line.Date = a.CompetitionDate == 0 ? std::string() : dateText(a.CompetitionDate);
         line.Competition = a.CompetitionName;
         line.NonMember = a.IsNonMember();
         lines.push_back(std::move(line));

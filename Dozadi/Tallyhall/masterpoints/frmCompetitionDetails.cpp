@@ -15,6 +15,7 @@
 #include "shared/BridgeShares.h"
 #include "shared/IntegerList.h"
 #include "shared/forms/FormControls.h"
+#include "Tallyhall/globals/HelpTopics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,7 @@ void addItem(ComboBox* list, std::string_view text, std::int32_t data) {
 
 frmCompetitionDetails::frmCompetitionDetails(QWidget* parent) : Form("frmCompetitionDetails", parent) {
     setCaption("Competition Details");
+    setHelpContextID(HelpTopics::Competitions);
     setKeyPreview(true);
     buildControls();
     buildMenus();

@@ -13,6 +13,7 @@
 #include "platform/forms/Units.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Text.h"
+#include "Tallyhall/globals/HelpTopics.h"
 
 #include <algorithm>
 
@@ -31,6 +32,7 @@ void databaseError(const dz::com::Error& e) { MsgBox(e.description(), vbExclamat
 
 frmCompetitions::frmCompetitions(QWidget* parent) : Form("frmCompetitions", parent) {
     setCaption("Competitions");
+    setHelpContextID(HelpTopics::Competitions);
     Import = [](frmCompetitions& list) { ImportCompetitionsCommand(*g_cDatabase, [&list] { list.Populate(); }); };
     ListParticipants = [](frmCompetitions& list, std::int32_t id) {
         ListParticipantsCommand(*g_cDatabase, id, list.Caption());

@@ -15,6 +15,7 @@
 #include "platform/forms/Units.h"
 #include "platform/shell/Shell.h"
 #include "shared/forms/FormControls.h"
+#include "Tallyhall/globals/HelpTopics.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -53,6 +54,7 @@ QHBoxLayout* indented(QWidget* w) {
 
 frmIssueMasterPoints::frmIssueMasterPoints(QWidget* parent) : Form("frmIssueMasterPoints", parent) {
     setCaption("Issue Master Points");
+    setHelpContextID(HelpTopics::Issuing);
     fixedDialog(*this);
     auto* column = new QVBoxLayout(client());
 

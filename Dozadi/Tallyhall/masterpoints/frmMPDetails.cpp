@@ -11,6 +11,7 @@
 #include "shared/BridgeShares.h"
 #include "shared/IntegerList.h"
 #include "shared/forms/FormControls.h"
+#include "Tallyhall/globals/HelpTopics.h"
 
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@ using dz::com::Variant;
 
 frmMPDetails::frmMPDetails(QWidget* parent) : Form("frmMPDetails", parent) {
     setCaption("Master Points Details");
+    setHelpContextID(HelpTopics::Competitions);
     fixedDialog(*this);
     auto label = [this](const char* name, const char* caption, int left, int top, int width) {
         auto* l = addControl<Label>(name);

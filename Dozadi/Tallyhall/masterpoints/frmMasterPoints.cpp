@@ -13,6 +13,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Text.h"
 #include "shared/Registry.h"
+#include "Tallyhall/globals/HelpTopics.h"
 
 #include <algorithm>
 
@@ -42,6 +43,7 @@ void serverNames(std::int32_t number, cPlayerDetails& details) {
 
 frmMasterPoints::frmMasterPoints(QWidget* parent) : Form("frmMasterPoints", parent) {
     setCaption("Master Points");
+    setHelpContextID(HelpTopics::Awards);
     setWindowFlags(Qt::Dialog);
     buildMenus();
     buildControls();

@@ -8,6 +8,7 @@
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/Units.h"
 #include "shared/forms/DateSelectorArea.h"
+#include "Tallyhall/globals/HelpTopics.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -30,6 +31,7 @@ Label* textLabel(Form& form, const char* name, const char* text) {
 
 frmRetrieveMP::frmRetrieveMP(QWidget* parent) : Form("frmRetrieveMP", parent) {
     setCaption("Retrieve Master Points");
+    setHelpContextID(HelpTopics::Retrieval);
     fixedDialog(*this);
     auto* column = new QVBoxLayout(client());
     column->addWidget(textLabel(*this, "Label1",

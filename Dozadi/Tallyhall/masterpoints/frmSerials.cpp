@@ -6,6 +6,7 @@
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/Units.h"
 #include "shared/forms/FormControls.h"
+#include "Tallyhall/globals/HelpTopics.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -41,6 +42,7 @@ QHBoxLayout* okCancel(Form& form) {
 
 frmGetCertificateNo::frmGetCertificateNo(QWidget* parent) : Form("frmGetCertificateNo", parent) {
     setCaption("Last successfully printed certificate number");
+    setHelpContextID(HelpTopics::Serials);
     fixedDialog(*this);
     auto* column = new QVBoxLayout(client());
     column->addWidget(wrappedLabel(*this, "Label1",
@@ -130,6 +132,7 @@ void frmGetCertificateNo::Form_QueryUnload(int& cancel, int unloadMode) {
 
 frmResetMpNo::frmResetMpNo(QWidget* parent) : Form("frmResetMpNo", parent) {
     setCaption("Reset Last MP Certificate Number");
+    setHelpContextID(HelpTopics::Serials);
     fixedDialog(*this);
     auto* column = new QVBoxLayout(client());
     column->addWidget(wrappedLabel(*this, "Label1",

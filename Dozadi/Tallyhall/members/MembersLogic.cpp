@@ -11,6 +11,7 @@
 #include "platform/runtime/Text.h"
 #include "shared/BridgeShares.h"
 #include "shared/Registry.h"
+#include "Tallyhall/globals/HelpTopics.h"
 
 #include <system_error>
 
@@ -193,7 +194,7 @@ bool CreateEmptyDatabase(std::string_view folder, std::string_view clubName, std
         MsgBox(e.description() + kCrLf + kCrLf + "One possible reason for database access problems is " +
                    "that you may have an old version of the Microsoft " +
                    "Data Access Components (MDAC).  Click the Help " + "button for further details.",
-               vbExclamation + vbMsgBoxHelpButton, "Error initialising club information.", appHelpFile(), 100);
+               vbExclamation + vbMsgBoxHelpButton, "Error initialising club information.", appHelpFile(), HelpTopics::DatabaseErrors);
         return false;
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/forms/Help.h"
 #include "platform/forms/Units.h"
 #include "shared/BridgeShares.h"
+#include "Tallyhall/globals/HelpTopics.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 using namespace dz::forms;
 
 frmChangeDatabase::frmChangeDatabase(QWidget* parent) : Form("frmChangeDatabase", parent) {
+    setHelpContextID(HelpTopics::ChooseDatabase);
     setCaption("Select Database Location");
     fixedDialog(*this);
     auto* grid = new QGridLayout(client());
@@ -169,7 +171,7 @@ void frmChangeDatabase::OK_Click() {
 
 void frmChangeDatabase::Cancel_Click() { Hide(); }
 
-void frmChangeDatabase::Help_Click() { showHelp(appHelpFile(), cdlHelpContext, 20); }
+void frmChangeDatabase::Help_Click() { showHelp(appHelpFile(), cdlHelpContext, HelpTopics::ChooseDatabase); }
 
 void frmChangeDatabase::Form_QueryUnload(int& cancel, int unloadMode) {
     // The close box cancels; the dialog stays loaded for its next use.

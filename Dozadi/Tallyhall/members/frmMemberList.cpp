@@ -13,6 +13,7 @@
 #include "Tallyhall/masterpoints/frmRetrieveMP.h"
 #include "Tallyhall/masterpoints/frmCompetitions.h"
 #include "Tallyhall/masterpoints/frmMasterPoints.h"
+#include "Tallyhall/members/LetterTabs.h"
 #include "Tallyhall/members/MembersLogic.h"
 #include "Tallyhall/members/frmCalendar.h"
 #include "Tallyhall/members/frmChangeDatabase.h"
@@ -36,6 +37,7 @@
 #include "shared/ShellInterfaces.h"
 #include "shared/forms/frmAbout.h"
 #include "shared/forms/frmProgramFilesWarning.h"
+#include "Tallyhall/globals/HelpTopics.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -167,11 +169,7 @@ void frmMemberList::buildControls() {
     heading->addWidget(addNew);
     outer->addLayout(heading);
 
-    auto* letters = addControl<TabStrip>("Letter");
-    for (char c = 'A'; c <= 'Z'; ++c) letters->addTab(std::string(1, c));
-    letters->setExpanding(false);
-    letters->setUsesScrollButtons(true);
-    letters->setVisible(false);
+    auto* letters = addLetterTabs(*this);
     outer->addWidget(letters);
     list_ = addControl<NamePicker>("MemberList");
     list_->setMinimumSize(twipsToPixels(7575), twipsToPixels(3135));
@@ -196,10 +194,7 @@ void frmMemberList::buildControls() {
     connect(inactive, &CheckBox::Click, this, [this] {
         if (loadDone_) RefreshMemberList();
     });
-    connect(letters, &TabStrip::Click, this, [this, letters] {
-        list_->GoToLetter(letters->Caption(letters->SelectedIndex()));
-    });
-    connect(list_, &NamePicker::LetterTabsWanted, this, [this](bool show) { onLetterTabsWanted(show); });
+    followLetterTabs(*letters, *list_);
     connect(list_, &NamePicker::BlankRightClick, this, [this](int x, int y) { onBlankRightClick(x, y); });
     connect(list_, &NamePicker::ItemRightClick, this,
             [this](int x, int y, const std::string& name, std::int32_t number, double handicap) {
@@ -308,7 +303,7 @@ bool frmMemberList::createLongLivedObjects() {
 void frmMemberList::dataFolderChecks(const std::string& recoveryFile) {
     if (!relocation_) relocation_ = std::make_unique<frmProgramFilesWarning>();
     frmProgramFilesWarning& relocation = *relocation_;
-    relocation.HelpContextID = 30; // the manager's page on moving data
+    relocation.HelpContextID = HelpTopics::ProgramFilesData;
     relocation.Load();
     const std::string target = "Dozadi\\Database";
     bool moved = false;
@@ -476,7 +471,6 @@ void frmMemberList::SetRetiredColour(std::int32_t colour, std::string_view colou
     StoreRetiredColour(colour, colourName);
 }
 
-void frmMemberList::onLetterTabsWanted(bool show) { control<TabStrip>("Letter")->setVisible(show); }
 
 void frmMemberList::popupAt(MenuItem* menu, int x, int y) {
     PopupMenu(*this, menu, Left(list_) + x * TwipsPerPixel, Top(list_) + y * TwipsPerPixel);

@@ -136,7 +136,6 @@ private:
     void Done_Click();
 
     // List events.
-    void onLetterTabsWanted(bool show);
     void onBlankRightClick(int x, int y);
     void onItemRightClick(int x, int y, const std::string& name, std::int32_t number, double handicap);
     void popupAt(dz::forms::MenuItem* menu, int x, int y);

@@ -2,8 +2,10 @@
 
 #include "QelMembership/MembershipDatabase.h"
 #include "Tallyhall/globals/Globals.h"
+#include "Tallyhall/members/LetterTabs.h"
 #include "Tallyhall/members/MemberRecord.h"
 #include "Tallyhall/members/frmCalendar.h"
+#include "platform/forms/CommonControls.h"
 #include "platform/forms/DialogButtons.h"
 #include "platform/forms/Menu.h"
 #include "platform/forms/Units.h"
@@ -32,9 +34,12 @@ std::string dateText(double day) { return DateLabelText(day); }
 
 frmChooseMember::frmChooseMember(QWidget* parent) : Form("frmChooseMember", parent) {
     auto* layout = new QVBoxLayout(client());
+    auto* letters = addLetterTabs(*this);
+    layout->addWidget(letters);
     list_ = addControl<NamePicker>("MemberList");
     list_->setMinimumSize(twipsToPixels(4000), twipsToPixels(4500));
     layout->addWidget(list_, 1);
+    followLetterTabs(*letters, *list_);
     auto* row = new QHBoxLayout;
     auto* chosen = addControl<Label>("ChosenName");
     row->addWidget(chosen, 1);

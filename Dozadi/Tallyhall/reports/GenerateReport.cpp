@@ -420,7 +420,14 @@ bool GenerateReport(std::string_view ReportPath, std::string_view ReportTitle, s
         if (state.uncredited.empty()) state.uncredited = "&nbsp;";
 
         std::unique_ptr<cMPDetails> previous;
+        const std::size_t rowsStart = page.size();
+        const long rowCount = std::max(0L, rs->RecordCount());
+        long written = 0;
         for (; !rs->Eof(); rs->MoveNext()) {
+            // After the first row the room for the rest is known closely:
+            // the page is never copied to a larger place as it grows.
+            if (written++ == 1)
+                page.reserve(page.size() + (page.size() - rowsStart) * static_cast<std::size_t>(rowCount) * 11 / 10 + 4096);
             if (TotalsPerPerson) {
                 auto person = std::make_unique<cMPDetails>();
                 person->FromRs(*rs, true);

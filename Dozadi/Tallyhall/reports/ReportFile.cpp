@@ -4,6 +4,8 @@
 #include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Win1252.h"
 
+#include <algorithm>
+
 std::string ReportPageHead(std::string_view Title) {
     std::string head = "<html>\r\n<head>\r\n<title>";
     head += Title;
@@ -34,7 +36,13 @@ bool ReportFile::Open(std::error_code& ec) {
 }
 
 bool ReportFile::Commit(std::string_view Text, std::error_code& ec) {
-    committed_ = dz::fs::writeFile(temporary_, dz::rt::toWin1252(Text), &ec) &&
+    // A page of plain ASCII is its own Windows-1252: written as it is, with
+    // no second copy of a page that may run to megabytes.
+    const bool ascii =
+        std::all_of(Text.begin(), Text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string converted;
+    if (!ascii) converted = dz::rt::toWin1252(Text);
+    committed_ = dz::fs::writeFile(temporary_, ascii ? Text : std::string_view(converted), &ec) &&
                  dz::fs::moveFileReplace(temporary_, target_, &ec);
     return committed_;
 }

@@ -16,6 +16,7 @@
 #include "shared/BridgeShares.h"
 #include "shared/Registry.h"
 #include "shared/forms/FormControls.h"
+#include "Tallyhall/globals/HelpTopics.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -97,6 +98,7 @@ Registry::Hive user() { return Registry::HKEY_CURRENT_USER; }
 
 frmReport::frmReport(QWidget* parent) : Form("frmReport", parent) {
     setCaption("Generate Report");
+    setHelpContextID(HelpTopics::Reports);
     auto* grid = new QGridLayout(client());
 
     auto* fileLabel = addControl<Label>("lblReportFile");

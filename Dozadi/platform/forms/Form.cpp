@@ -6,6 +6,7 @@
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Events.h"
+#include "platform/forms/Help.h"
 #include "platform/forms/Units.h"
 #include "platform/runtime/Text.h"
 
@@ -134,6 +135,10 @@ void Form::handleKey(QKeyEvent* event) {
             if (pressDefaultButton()) return;
         } else if (event->key() == Qt::Key_Escape) {
             if (pressCancelButton()) return;
+        } else if (event->key() == Qt::Key_F1 && helpContextId_ != 0) {
+            // The window's own page, as the runtime opens a form's help topic.
+            showHelp("", cdlHelpContext, helpContextId_);
+            return;
         }
     }
     QWidget::keyPressEvent(event);

@@ -113,6 +113,11 @@ public:
     int WindowState() const;
     void setWindowState(int state);
 
+    // The topic of the program's help file that F1 opens in this window
+    // (from any of its controls); 0: F1 opens nothing.
+    long HelpContextID() const { return helpContextId_; }
+    void setHelpContextID(long topic) { helpContextId_ = topic; }
+
     // The form sees every key of its controls before they do.
     bool KeyPreview() const { return keyPreview_; }
     void setKeyPreview(bool on) { keyPreview_ = on; }
@@ -148,6 +153,7 @@ private:
     QWidget* client_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     bool keyPreview_ = false;
+    long helpContextId_ = 0;
     bool loaded_ = false;
     bool loading_ = false;
     bool unloading_ = false;

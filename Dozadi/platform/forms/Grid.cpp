@@ -28,6 +28,158 @@ Qt::Alignment qtAlignment(int a) {
     return h | v;
 }
 
+// A cell: the text, alignment, colours and row data that every cell of a
+// grid has are kept in small fields of their own (a colour as a colour, a
+// brush made only when a view asks). The item's own list of values grows,
+// and is copied, with each one set, and a brush holds memory of its own: a
+// grid of many thousand cells spent most of its fill on those. A value of
+// another kind (a gradient brush, a number as text) and other roles (the
+// font) stay with the item as usual. (The item's own stream and drag data
+// see only those; the grid offers neither.)
+class GridCell : public QTableWidgetItem {
+public:
+    GridCell() : QTableWidgetItem(UserType) {}
+    QTableWidgetItem* clone() const override { return new GridCell(*this); }
+
+    QVariant data(int role) const override {
+        if (role == Qt::EditRole) role = Qt::DisplayRole;
+        const unsigned bit = bitOf(role);
+        if (!bit || !(held_ & bit)) return QTableWidgetItem::data(role);
+        switch (role) {
+        case Qt::DisplayRole: return text_;
+        case Qt::TextAlignmentRole: return alignment_;
+        case Qt::BackgroundRole: return QBrush(background_);
+        case Qt::ForegroundRole: return QBrush(foreground_);
+        case kRowData: return rowData_;
+        case kFace: return true;
+        case kForeColour: return static_cast<qlonglong>(foreColour_);
+        default: return static_cast<qlonglong>(backColour_); // kBackColour
+        }
+    }
+
+    void setData(int role, const QVariant& value) override {
+        if (role == Qt::EditRole) role = Qt::DisplayRole;
+        const unsigned bit = bitOf(role);
+        if (!bit) {
+            QTableWidgetItem::setData(role, value);
+            return;
+        }
+        if (!value.isValid()) {
+            if (!(held_ & bit)) {
+                if (QTableWidgetItem::data(role).isValid()) QTableWidgetItem::setData(role, value);
+                return;
+            }
+            held_ &= ~bit;
+            changed(role);
+            return;
+        }
+        if (!take(role, value)) {
+            // Not of the kind kept here: the item keeps it.
+            held_ &= ~bit;
+            QTableWidgetItem::setData(role, value);
+            return;
+        }
+        if (QTableWidgetItem::data(role).isValid()) QTableWidgetItem::setData(role, QVariant());
+    }
+
+private:
+    static constexpr int kFace = Qt::UserRole + 2;
+    static constexpr int kForeColour = Qt::UserRole + 3;
+    static constexpr int kBackColour = Qt::UserRole + 4;
+
+    static unsigned bitOf(int role) {
+        switch (role) {
+        case Qt::DisplayRole: return 1u << 0;
+        case Qt::TextAlignmentRole: return 1u << 1;
+        case Qt::BackgroundRole: return 1u << 2;
+        case Qt::ForegroundRole: return 1u << 3;
+        case kRowData: return 1u << 4;
+        case kFace: return 1u << 5;
+        case kForeColour: return 1u << 6;
+        case kBackColour: return 1u << 7;
+        default: return 0;
+        }
+    }
+
+    // A plain colour of a brush, when it is one.
+    static bool solidColour(const QVariant& value, QColor& colour) {
+        if (value.metaType() == QMetaType::fromType<QColor>()) {
+            colour = value.value<QColor>();
+            return true;
+        }
+        if (value.metaType() != QMetaType::fromType<QBrush>()) return false;
+        const QBrush brush = value.value<QBrush>();
+        if (brush.style() != Qt::SolidPattern || !brush.transform().isIdentity()) return false;
+        colour = brush.color();
+        return true;
+    }
+
+    // Keeps the value when it is of the kind this role keeps here; false
+    // leaves it to the item.
+    bool take(int role, const QVariant& value) {
+        const unsigned bit = bitOf(role);
+        const bool had = held_ & bit;
+        bool same = false;
+        switch (role) {
+        case Qt::DisplayRole: {
+            if (value.metaType() != QMetaType::fromType<QString>()) return false;
+            QString text = value.toString();
+            same = had && text == text_;
+            text_ = std::move(text);
+            break;
+        }
+        case Qt::TextAlignmentRole:
+            same = had && alignment_ == value;
+            alignment_ = value;
+            break;
+        case Qt::BackgroundRole:
+        case Qt::ForegroundRole: {
+            QColor colour;
+            if (!solidColour(value, colour)) return false;
+            QColor& slot = role == Qt::BackgroundRole ? background_ : foreground_;
+            same = had && slot == colour;
+            slot = colour;
+            break;
+        }
+        case kRowData:
+            if (value.metaType() != QMetaType::fromType<int>()) return false;
+            same = had && rowData_ == value.toInt();
+            rowData_ = value.toInt();
+            break;
+        case kFace:
+            if (value.metaType() != QMetaType::fromType<bool>() || !value.toBool()) return false;
+            same = had;
+            break;
+        default: { // the colours as the program gave them
+            if (value.metaType() != QMetaType::fromType<qlonglong>()) return false;
+            std::int32_t& slot = role == kForeColour ? foreColour_ : backColour_;
+            same = had && slot == static_cast<std::int32_t>(value.toLongLong());
+            slot = static_cast<std::int32_t>(value.toLongLong());
+            break;
+        }
+        }
+        held_ |= bit;
+        if (!same) changed(role);
+        return true;
+    }
+
+    // The views hear of the change as they do of any item's.
+    void changed(int role) {
+        QTableWidget* table = tableWidget();
+        if (!table) return;
+        QAbstractItemModel* m = table->model();
+        const QModelIndex at = m->index(row(), column());
+        emit m->dataChanged(at, at,
+                            role == Qt::DisplayRole ? QList<int>{Qt::DisplayRole, Qt::EditRole} : QList<int>{role});
+    }
+
+    QString text_;
+    QVariant alignment_;
+    QColor background_, foreground_;
+    std::int32_t rowData_ = 0, foreColour_ = 0, backColour_ = 0;
+    unsigned held_ = 0; // the roles kept here
+};
+
 int flexAlignment(Qt::Alignment a) {
     int col = (a & Qt::AlignHCenter) ? 1 : (a & Qt::AlignRight) ? 2 : 0;
     int row = (a & Qt::AlignTop) ? 0 : (a & Qt::AlignBottom) ? 2 : 1;
@@ -222,7 +374,7 @@ void FlexGrid::checkCol(int col) const {
 }
 
 QTableWidgetItem* FlexGrid::newItem(int r, int c) const {
-    auto* it = new QTableWidgetItem;
+    auto* it = new GridCell;
     it->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const bool fixed = r < fixedRows_ || c < fixedCols_;
     it->setFlags(fixed ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
@@ -573,7 +725,8 @@ void FlexGrid::FillRows(int first, std::vector<GridRow> rows) {
                 if (k < row.cells.size())
                     it->setText(QString::fromUtf8(row.cells[k].data(), static_cast<int>(row.cells[k].size())));
                 if (row.backColor) {
-                    it->setData(Qt::UserRole + 2, QVariant()); // no longer the fixed cells' face
+                    const bool fixed = r < fixedRows_ || c < fixedCols_;
+                    if (fixed) it->setData(Qt::UserRole + 2, QVariant()); // no longer the fixed cells' face
                     it->setBackground(qColor(*row.backColor));
                     it->setData(Qt::UserRole + 4, static_cast<qlonglong>(*row.backColor));
                 }

@@ -579,16 +579,41 @@ bool writeFile(std::string_view winPath, std::string_view bytes, std::error_code
     return fail(ec, werr);
 }
 
-bool appendFile(std::string_view winPath, std::string_view bytes, std::error_code* ec) {
+namespace {
+// Appends bytes to a file, creating it (never its folder) when missing; with
+// ownerOnly the file is made (or narrowed to) the user's alone, its folder too.
+bool appendTo(std::string_view winPath, std::string_view bytes, std::error_code* ec, bool ownerOnly) {
     std::error_code e;
     sfs::path h = hostPathToUse(winPath, e);
     if (h.empty()) return fail(ec, e);
-    int fd = ::open(h.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(h.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd < 0) return fail(ec, hostCallError(h));
+    if (ownerOnly) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+            ::fchmod(fd, st.st_mode & 07777 & ~static_cast<mode_t>(077));
+        keepHostPathToOwner(h.parent_path());
+    }
     bool good = writeAll(fd, bytes);
     e = good ? std::error_code() : lastErrno();
     ::close(fd);
     return good ? ok(ec) : fail(ec, e);
+}
+} // namespace
+
+bool appendFile(std::string_view winPath, std::string_view bytes, std::error_code* ec) {
+    return appendTo(winPath, bytes, ec, false);
+}
+
+bool keepToOwner(std::string_view winPath, std::error_code* ec) {
+    std::error_code why;
+    sfs::path h = existing(winPath, nullptr, &why);
+    if (h.empty()) return fail(ec, why);
+    return keepHostPathToOwner(h, ec);
+}
+
+bool appendOwnerFile(std::string_view winPath, std::string_view bytes, std::error_code* ec) {
+    return appendTo(winPath, bytes, ec, true);
 }
 
 std::string tempFolder() {

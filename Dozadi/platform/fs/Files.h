@@ -116,6 +116,18 @@ bool writeFile(std::string_view winPath, std::string_view bytes, std::error_code
 // Appends bytes to a file, creating the file (never its folder) when missing.
 bool appendFile(std::string_view winPath, std::string_view bytes, std::error_code* ec = nullptr);
 
+// ---- The user's own files ----
+// The user's settings and logs (the settings file, the diagnostics log) are
+// for the user's eyes alone: files 0600 and their folders 0700.
+
+// Drops the group's and others' permissions of an existing file or folder
+// (a file made 0644 becomes 0600, a folder 0755 becomes 0700); nothing else
+// changes. False when it does not exist or may not be changed.
+bool keepToOwner(std::string_view winPath, std::error_code* ec = nullptr);
+// Appends as appendFile, for the user alone: a new file is made 0600, and an
+// existing one and its folder are narrowed when found wider.
+bool appendOwnerFile(std::string_view winPath, std::string_view bytes, std::error_code* ec = nullptr);
+
 // The temporary folder (C:\users\<user>\AppData\Local\Temp), created.
 std::string tempFolder();
 

@@ -5,7 +5,10 @@
 #include "platform/fs/Network.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <mutex>
@@ -72,6 +75,8 @@ void layOut(const std::filesystem::path& root) {
         root / "unc",
     };
     for (const auto& f : folders) sfs::create_directories(f, ec);
+    // The registry's folder holds the user's store: the user's alone.
+    keepHostPathToOwner(root / "registry");
     makeLink(root / "dosdevices" / "c:", "../drive_c");
     makeLink(root / "dosdevices" / "z:", "/");
 }
@@ -114,6 +119,21 @@ std::filesystem::path prefixRoot() {
         ++g_generation;
     }
     return root;
+}
+
+bool keepHostPathToOwner(const std::filesystem::path& host, std::error_code* ec) {
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) {
+        if (ec) *ec = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    const mode_t mode = st.st_mode & 07777;
+    if ((mode & 077) != 0 && ::chmod(host.c_str(), mode & ~static_cast<mode_t>(077)) != 0) {
+        if (ec) *ec = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    if (ec) ec->clear();
+    return true;
 }
 
 std::string userName() {

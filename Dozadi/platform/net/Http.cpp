@@ -141,15 +141,22 @@ void run(const Request& request, Transfer& t) {
         throw dz::com::Error(netErrTooLarge, "HTTP", tooLargeText(request.maxBytes));
     if (t.writeError)
         throw dz::com::Error(netErrTransfer, "HTTP", "The reply could not be written: " + t.writeError.message());
-    if (rc == CURLE_OPERATION_TIMEDOUT)
-        throw dz::com::Error(netErrTimedOut, "HTTP",
-                             "Timed out: the server sent less than " + std::to_string(request.lowSpeedBytesPerSecond) +
-                                 " bytes a second for " + std::to_string(request.lowSpeedSeconds) +
-                                 (request.lowSpeedSeconds == 1 ? " second." : " seconds."));
     if (rc != CURLE_OK) {
         std::string text = errorText[0] ? errorText : curl_easy_strerror(rc);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
+        if (rc == CURLE_OPERATION_TIMEDOUT) {
+            // Once connected, the only clock is the low-speed limit.
+            curl_off_t connected = 0;
+            long answered = 0;
+            curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected);
+            curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answered);
+            if (connected > 0 || answered > 0)
+                text = "Timed out: the server sent less than " + std::to_string(request.lowSpeedBytesPerSecond) +
+                       " bytes a second for " + std::to_string(request.lowSpeedSeconds) +
+                       (request.lowSpeedSeconds == 1 ? " second." : " seconds.");
+            throw dz::com::Error(netErrTimedOut, "HTTP", withoutSecret(text, request.password));
+        }
         throw dz::com::Error(netErrTransfer, "HTTP", withoutSecret(text, request.password));
     }
     long status = 0;

@@ -23,7 +23,7 @@ inline constexpr std::int32_t netErrTransfer = static_cast<std::int32_t>(0x80040
 inline constexpr std::int32_t netErrStatus = netErrTransfer + 1;     // a status of 400 or more: "HTTP 404"
 inline constexpr std::int32_t netErrCancelled = netErrTransfer + 2;  // the progress callback asked to stop
 inline constexpr std::int32_t netErrTooLarge = netErrTransfer + 3;   // the reply passed the request's size limit
-inline constexpr std::int32_t netErrTimedOut = netErrTransfer + 4;   // the server sent too slowly for too long
+inline constexpr std::int32_t netErrTimedOut = netErrTransfer + 4;   // no connection in time, or a stalled transfer
 
 // The most a reply may bring unless the caller says otherwise.
 inline constexpr std::uint64_t kDefaultMaxReplyBytes = 64ull * 1024 * 1024;

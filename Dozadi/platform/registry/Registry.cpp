@@ -232,12 +232,22 @@ sqlite3* storeDb(StoreId which) {
     if (s.failed) return nullptr;
     std::error_code ec;
     std::filesystem::create_directories(prefix / "registry", ec);
+    dz::fs::keepHostPathToOwner(prefix / "registry");
     const std::filesystem::path file = prefix / "registry" / (which == Machine ? "machine.db" : "user.db");
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db);
         return nullptr;
+    }
+    if (which == User) {
+        // The user's store is the user's alone. SQLite gives its WAL and
+        // shared-memory files the store's own mode when it makes them, so the
+        // store is narrowed before the switch to WAL below; ones left wider by
+        // an earlier version are narrowed too (by path: no descriptor of
+        // ours is opened on them).
+        for (const char* suffix : {"", "-wal", "-shm"})
+            dz::fs::keepHostPathToOwner(std::filesystem::path(file.string() + suffix));
     }
     sqlite3_busy_timeout(db, 30000);
     // Two processes laying down a new store at once may meet a lock that the

@@ -55,15 +55,8 @@ class Conversation {
 public:
     Conversation() : context_(g_main_context_new()) {
         g_main_context_push_thread_default(context_);
-        GError* e = nullptr;
-        bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &e);
-        if (!bus_) {
-            ErrorPtr owned(e);
-            answer_ = answer(Outcome::NoService, "There is no desktop session bus, so no keyring can be reached (" +
-                                                     messageOf(e) + ").");
+        if (!getBus())
             return;
-        }
-        g_dbus_connection_set_exit_on_close(bus_, FALSE);
         if (g_dbus_connection_is_closed(bus_)) {
             // GLib hands out its shared connection while anything still holds
             // it, closed or not: once the last holder lets go, the next
@@ -74,19 +67,14 @@ public:
             bus_ = nullptr;
             waitForRelease(old);
             g_weak_ref_clear(&old);
-            bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &e);
-            if (!bus_) {
-                ErrorPtr owned(e);
-                answer_ = answer(Outcome::NoService, "There is no desktop session bus, so no keyring can be reached (" +
-                                                         messageOf(e) + ").");
+            if (!getBus())
                 return;
-            }
-            g_dbus_connection_set_exit_on_close(bus_, FALSE);
             if (g_dbus_connection_is_closed(bus_)) {
                 answer_ = answer(Outcome::NoService, "The desktop's session bus has gone away.");
                 return;
             }
         }
+        GError* e = nullptr;
         service_ = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &e);
         if (!service_) {
             ErrorPtr owned(e);
@@ -111,6 +99,25 @@ public:
 
     bool ready() const { return service_ != nullptr; }
 
+    const Answer& why() const { return answer_; }
+    SecretService* service() const { return service_; }
+
+private:
+    // GLib's shared session bus connection, kept from ending the program when
+    // the bus goes; false (and why) when there is no bus.
+    bool getBus() {
+        GError* e = nullptr;
+        bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &e);
+        if (!bus_) {
+            ErrorPtr owned(e);
+            answer_ = answer(Outcome::NoService,
+                             "There is no desktop session bus, so no keyring can be reached (" + messageOf(e) + ").");
+            return false;
+        }
+        g_dbus_connection_set_exit_on_close(bus_, FALSE);
+        return true;
+    }
+
     // Waits a little for the last holders of a closed connection (GLib's own
     // worker among them) to let it go.
     void waitForRelease(GWeakRef& ref) {
@@ -123,10 +130,7 @@ public:
             g_usleep(10000);
         }
     }
-    const Answer& why() const { return answer_; }
-    SecretService* service() const { return service_; }
 
-private:
     GMainContext* context_;
     GDBusConnection* bus_ = nullptr;
     SecretService* service_ = nullptr;

@@ -1,11 +1,10 @@
 #include "shared/forms/frmAbout.h"
 #include "platform/forms/DialogButtons.h"
+#include "shared/forms/ProgramIcon.h"
 
 #include "platform/fs/Paths.h"
 
-#include <QApplication>
 #include <QGridLayout>
-#include <QIcon>
 
 #include <system_error>
 
@@ -14,10 +13,11 @@ using namespace dz::forms;
 AboutTexts AboutTexts::Tallyhall() {
     return {"About Tallyhall", "Tallyhall",
             "Tallyhall works together with the Brannock scoring program and adds the club membership "
-            "database to the Brannock suite."};
+            "database to the Brannock suite.",
+            "Tallyhall"};
 }
 
-AboutTexts AboutTexts::Clockwend() { return {"Clockwend", "Clockwend Application.", ""}; }
+AboutTexts AboutTexts::Clockwend() { return {"Clockwend", "Clockwend Application.", "", "Clockwend"}; }
 
 frmAbout::frmAbout(AboutTexts texts, std::optional<std::filesystem::path> versionFile, QWidget* parent)
     : Form("frmAbout", parent), texts_(std::move(texts)), versionFile_(std::move(versionFile)) {
@@ -28,8 +28,7 @@ frmAbout::frmAbout(AboutTexts texts, std::optional<std::filesystem::path> versio
     auto* layout = new QGridLayout(client());
     auto* picture = addControl<PictureBox>("Picture1");
     picture->setFixedSize(32, 32);
-    const QIcon icon = QApplication::windowIcon();
-    if (!icon.isNull()) picture->setPicture(icon.pixmap(32, 32));
+    picture->setPicture(ProgramIcon(texts_.Program).pixmap(32, 32));
     layout->addWidget(picture, 0, 0, 2, 1, Qt::AlignTop);
 
     auto* name = addControl<Label>("Label1");

@@ -15,6 +15,7 @@ struct AboutTexts {
     std::string Caption;      // the window's caption
     std::string ProgramName;  // Label1
     std::string Description;  // Label3; "" leaves the label out
+    std::string Program;      // whose icon Picture1 shows (ProgramIcon)
 
     static AboutTexts Tallyhall();
     static AboutTexts Clockwend();

@@ -47,6 +47,9 @@ public:
             if (ec || changed != driveChanged_ || !settled_) decide();
         }
         if (!file_.isOpen()) return;
+        // The log may hold anything the programs note: the user's alone, also
+        // when something made it wider since it was opened.
+        dz::fs::keepHostPathToOwner(logHost_);
         std::string bytes = dz::rt::toWin1252(line);
         bytes += "\r\n";
         // A write that fails closes the file: the next line decides again.
@@ -62,14 +65,17 @@ private:
         settled_ = !ec && std::filesystem::file_time_type::clock::now() - driveChanged_ > std::chrono::milliseconds(100);
         const std::string folder = ParentFolder(DiagnosticsLog);
         if (!dz::fs::folderExists(folder)) return;
-        // Made when missing, then held open for appending.
-        if (!dz::fs::appendFile(DiagnosticsLog, "")) return;
+        // Made when missing (the user's alone, as its folder), then held open
+        // for appending.
+        if (!dz::fs::appendOwnerFile(DiagnosticsLog, "")) return;
+        logHost_ = dz::fs::hostPath(DiagnosticsLog);
         file_ = dz::fs::File::open(DiagnosticsLog, dz::fs::OpenMode::Append);
     }
 
     std::mutex mutex_;
     std::filesystem::path root_;
     std::filesystem::path driveRoot_;
+    std::filesystem::path logHost_;
     std::filesystem::file_time_type driveChanged_{};
     bool settled_ = false;
     dz::fs::File file_;

@@ -167,9 +167,12 @@ void OpenSettingsFile() {
         return;  // no file: the document stays empty and nothing is saved
     }
     dz::fs::makeFolder(folder);  // fails harmlessly when it exists
+    // The file and its folder are the user's alone (saves keep the file's mode).
+    dz::fs::keepToOwner(folder);
     lockFolder(folder);
     t_file.path = folder + "\\Settings.xml";
     if (!BridgeShares::FileExists(t_file.path)) dz::fs::writeFile(t_file.path, kSkeleton);
+    dz::fs::keepToOwner(t_file.path);
     auto bytes = dz::fs::readFile(t_file.path);
     if (bytes) {
         pugi::xml_parse_result ok = t_file.document->load_buffer(bytes->data(), bytes->size());

@@ -155,6 +155,25 @@ TEST(DiagnosticsLog, KeepsItsFileOpenWhileItWritesAndAppendsAfterOtherPrograms) 
     EXPECT_EQ(dz::testing::descriptorsOpenOn(file), 1);
 }
 
+TEST(DiagnosticsLog, TheLogAndItsFolderAreTheUsersAlone) {
+    namespace sfs = std::filesystem;
+    dz::testing::TempPrefix prefix;
+    auto modeOf = [](const sfs::path& p) { return sfs::status(p).permissions() & sfs::perms::mask; };
+    const sfs::perms file = sfs::perms::owner_read | sfs::perms::owner_write;
+    const sfs::perms everyone = sfs::perms::group_read | sfs::perms::others_read;
+    ASSERT_TRUE(dz::fs::makeFolder("C:\\Diagnostics"));
+    sfs::permissions(prefix.host("C:\\Diagnostics"), sfs::perms::owner_all | everyone | sfs::perms::group_exec |
+                                                          sfs::perms::others_exec);
+    LogDiagnostic("first");
+    EXPECT_EQ(modeOf(prefix.host(DiagnosticsLog)), file);
+    EXPECT_EQ(modeOf(prefix.host("C:\\Diagnostics")), sfs::perms::owner_all);
+    // A log an earlier version made readable by everyone is narrowed.
+    sfs::permissions(prefix.host(DiagnosticsLog), file | everyone);
+    LogDiagnostic("second");
+    EXPECT_EQ(modeOf(prefix.host(DiagnosticsLog)), file);
+    EXPECT_NE(readHost(prefix.host(DiagnosticsLog)).find("second"), std::string::npos);
+}
+
 TEST(SpecialFolders, CommonFolders) {
     dz::testing::TempPrefix prefix;
     const std::string documents = ShellInterfaces::GetSpecialFolder(ShellInterfaces::CSIDL_PERSONAL, true);

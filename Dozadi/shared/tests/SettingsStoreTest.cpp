@@ -476,3 +476,27 @@ TEST_F(SettingsStore, LegacyFormUsesTheRegistryAlone) {
     EXPECT_EQ(LegacySettingsStore::GetRegString(HKEY_CURRENT_USER, kRostery, "Long", "gone"), "gone");
     EXPECT_EQ(LegacySettingsStore::EnumRegSubkeys(HKEY_CURRENT_USER, "Software\\Hobbleton").size(), 3u);
 }
+
+// The settings file and its folder are the user's alone, also when an earlier
+// version left them readable by everyone; the folders above keep their modes.
+TEST_F(SettingsStore, TheFileAndItsFolderAreTheUsersAlone) {
+    namespace sfs = std::filesystem;
+    auto modeOf = [](const sfs::path& p) { return sfs::status(p).permissions() & sfs::perms::mask; };
+    const sfs::perms file = sfs::perms::owner_read | sfs::perms::owner_write;
+    const sfs::perms folder = sfs::perms::owner_all;
+    const sfs::perms everyone = sfs::perms::group_read | sfs::perms::others_read;
+    const sfs::perms programData = modeOf(settingsFile().parent_path().parent_path());
+
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", "C:\\Club"));
+    EXPECT_EQ(modeOf(settingsFile()), file);
+    EXPECT_EQ(modeOf(settingsFile().parent_path()), folder);
+    EXPECT_EQ(modeOf(settingsFile().parent_path().parent_path()), programData);
+
+    sfs::permissions(settingsFile(), file | everyone);
+    sfs::permissions(settingsFile().parent_path(), folder | everyone | sfs::perms::group_exec | sfs::perms::others_exec);
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", ""), "C:\\Club");
+    EXPECT_EQ(modeOf(settingsFile()), file);
+    EXPECT_EQ(modeOf(settingsFile().parent_path()), folder);
+    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, kRostery, "DB Folder", "C:\\Other"));
+    EXPECT_EQ(modeOf(settingsFile()), file);   // a save keeps it so
+}

@@ -66,6 +66,21 @@ protected:
                 files[p.path().filename().string()] = p.file_size();
         return files;
     }
+    // Bytes unpacked into the work folder so far, whole files or partial.
+    std::uintmax_t unpacked() {
+        std::uintmax_t total = 0;
+        for (const auto& [name, size] : workFiles())
+            if (name != "EBUnumbers.exe")
+                total += size;
+        return total;
+    }
+    // An archive whose CSV file is 32 MiB of zeros, in some 32 KB.
+    void serveZipBomb() {
+        server.reply("/mpsysfiles/qz_m4trwk7ne.exe",
+                     bytes(dz::zip::testing::selfExtracting(
+                         dz::zip::testing::makeZip({Item("qz_m4trwk7ne.csv", std::string(32u << 20, '\0'))}),
+                         Layout::OffsetsFromZipStart)));
+    }
     std::string numbers() { return q("SELECT group_concat(EBUNumber) FROM EBUMembershipList"); }
     std::string failure() {
         dz::com::Error e(0, "", "");
@@ -161,18 +176,10 @@ TEST_F(EBUDownloadTest, AnArchiveOverItsLimitIsRefusedAndLeavesNoFile) {
 }
 
 TEST_F(EBUDownloadTest, AZipBombIsStoppedByTheLimitAndLeavesNoFile) {
-    // 32 MiB of zeros under the CSV file's name, in some 32 KB.
-    server.reply("/mpsysfiles/qz_m4trwk7ne.exe",
-                 bytes(dz::zip::testing::selfExtracting(
-                     dz::zip::testing::makeZip({Item("qz_m4trwk7ne.csv", std::string(32u << 20, '\0'))}),
-                     Layout::OffsetsFromZipStart)));
+    serveZipBomb();
     limits.extractedBytes = 1u << 20;
     std::uintmax_t most = 0;
-    hooks.repaint = [&] {
-        for (const auto& [name, size] : workFiles())
-            if (name != "EBUnumbers.exe")
-                most = std::max(most, size);
-    };
+    hooks.repaint = [&] { most = std::max(most, unpacked()); };
     EXPECT_NE(failure().find("Failed to locate the membership information"), std::string::npos);
     EXPECT_LE(most, std::uintmax_t(2u << 20));
     EXPECT_EQ(numbers(), "77");
@@ -180,10 +187,7 @@ TEST_F(EBUDownloadTest, AZipBombIsStoppedByTheLimitAndLeavesNoFile) {
 }
 
 TEST_F(EBUDownloadTest, ACancelActsWithinAMegabyteOfExtraction) {
-    server.reply("/mpsysfiles/qz_m4trwk7ne.exe",
-                 bytes(dz::zip::testing::selfExtracting(
-                     dz::zip::testing::makeZip({Item("qz_m4trwk7ne.csv", std::string(32u << 20, '\0'))}),
-                     Layout::OffsetsFromZipStart)));
+    serveZipBomb();
     // The user presses Cancel as the extraction starts; what lies unpacked
     // when the check first hears it is the work done after the press.
     bool extracting = false;
@@ -193,13 +197,8 @@ TEST_F(EBUDownloadTest, ACancelActsWithinAMegabyteOfExtraction) {
         extracting = extracting || text == "Extracting membership information";
     };
     hooks.cancelRequested = [&] {
-        if (extracting && !unpackedWhenHeard) {
-            std::uintmax_t unpacked = 0;
-            for (const auto& [name, size] : workFiles())
-                if (name != "EBUnumbers.exe")
-                    unpacked += size;
-            unpackedWhenHeard = unpacked;
-        }
+        if (extracting && !unpackedWhenHeard)
+            unpackedWhenHeard = unpacked();
         return extracting;
     };
     EXPECT_EQ(failure(), "Cancelled by user");

@@ -423,6 +423,30 @@ TEST_F(frmEBUCheckTest, ADamagedOldPasswordIsReportedAndTheBoxLeftEmpty) {
     EXPECT_EQ(registryPassword(), "(none)");
 }
 
+TEST_F(frmEBUCheckTest, ALockedKeyringIsReportedOnOpeningAndOnOK) {
+    ASSERT_EQ(ebucheck::SaveConnectionSettings("LAN", "club", "s3cret", true, true, ""), "");
+    auto& keyring = dz::secrets::testing::sharedKeyring();
+    ASSERT_TRUE(keyring.lock());
+    script.expectBox("Remembered password",
+                     "The remembered password could not be read from the keyring.  The keyring is locked.", vbOK);
+    form.Initialise(false);
+    script.verify();
+    EXPECT_EQ(c<TextBox>("Password")->Text(), "");
+    EXPECT_TRUE(c<CheckBox>("RememberPassword")->isEnabled());
+    c<TextBox>("Password")->setText("s3cret");
+    c<CheckBox>("RememberPassword")->setValue(vbChecked);
+    script.expectBox("Password not remembered",
+                     "Your password could not be remembered, so it will be asked again next time.  The keyring is "
+                     "locked.",
+                     vbOK);
+    ok()->click();
+    script.verify();
+    EXPECT_EQ(form.CurrentStep(), 1);   // the check goes on with the typed password
+    EXPECT_EQ(registryPassword(), "(none)");
+    keyring.stopKeyring();   // the keyring program starts anew and opens it
+    ASSERT_TRUE(keyring.restartKeyring()) << keyring.problem();
+}
+
 TEST_F(frmEBUCheckTest, WithoutAKeyringTheBoxIsOffAndTheTypedPasswordIsUsed) {
     dz::secrets::testing::NoKeyring none;
     form.Initialise(false);

@@ -116,6 +116,25 @@ TEST_F(CompetitionsList, RowsAreNewestFirstWithTheirAwardState) {
     EXPECT_EQ(g_cDatabase->openCount(), 0);
 }
 
+TEST_F(CompetitionsList, ThePluginIsAskedOnceForEachLevelAndColourOfTheList) {
+    for (int i = 0; i < 30; ++i)
+        comp("C" + std::to_string(i), DateSerial(2020, 1, 1) + i, ", MasterPointsType, MasterPointsColour",
+             ", " + std::to_string(1 + i % 2) + ", " + std::to_string(i % 3 == 0 ? 1 : 0));
+    const auto rows = ReadCompetitionList(*g_cDatabase, g_cMPCalculators.get());
+    ASSERT_EQ(rows.size(), 30u);
+    // Level 1 in two colours, level 2 in two colours: four pairs.
+    EXPECT_EQ(xyz->levelCalls, 4);
+    EXPECT_EQ(xyz->textColourCalls, 4);
+    // Each row still has its own level's text and colour (newest first: i = 29 down to 0).
+    for (int k = 0; k < 30; ++k) {
+        const int i = 29 - k;
+        SCOPED_TRACE(i);
+        const bool blue = i % 3 == 0;
+        EXPECT_EQ(rows[k].Level, i % 2 == 0 ? "Club" : (blue ? "Cty" : "Cty/blk"));
+        EXPECT_EQ(rows[k].LevelColour, blue ? 0xFF0000 : 0);
+    }
+}
+
 TEST_F(CompetitionsList, TheCaptionShowsTheLastUploadOnlyForDirectCreditingAfter2000) {
     EXPECT_EQ(CompetitionsCaption(*g_cDatabase), "Competitions");
     g_cDatabase->setMasterPointIssueMethod(2);

@@ -463,6 +463,18 @@ TEST_F(Credit, AFolderThatCannotBeMadeOrANameThatFailsChangesNothing) {
     EXPECT_EQ(g_cDatabase->openCount(), 0);
 }
 
+TEST_F(Credit, StatusesThatCannotBeWrittenKeepTheLastUploadDate) {
+    twoCompetitions();
+    g_cDatabase->Execute("Create Trigger RefuseStatuses Before Update On MasterPoints "
+                         "Begin Select Raise(Abort, 'statuses refused'); End");
+    script.expectBox("Direct Credit Error", "statuses refused", vbOK);
+    build();
+    EXPECT_FALSE(lastResult);
+    EXPECT_EQ(statuses(), "0/1 0/1 0/1");
+    EXPECT_EQ(lastUpload(), "NULL") << "written with the statuses or not at all";
+    EXPECT_EQ(g_cDatabase->openCount(), 0);
+}
+
 TEST_F(Credit, ABodyWithoutACalculator) {
     run.NatCode = "XBU";
     script.expectBox("Direct Credit Error",

@@ -20,13 +20,18 @@ public:
     std::map<std::int32_t, std::string> colourNames;
     std::map<std::int32_t, std::string> colourAbbreviations;
     std::map<std::int32_t, std::int32_t> textColours;
+    int levelCalls = 0, textColourCalls = 0; // how often the level and text colour were asked
 
     std::string Acronym() { return acronym; }
-    std::string GetMPLevelAbbreviation(std::int16_t type) { return find(levels, type); }
+    std::string GetMPLevelAbbreviation(std::int16_t type) {
+        ++levelCalls;
+        return find(levels, type);
+    }
     bool HasColourVariants(std::int16_t type) { return colourful.count(type) > 0; }
     std::string ColourDescription(std::int16_t colour) { return find(colourNames, colour); }
     std::string ColourAbbreviation(std::int16_t colour) { return find(colourAbbreviations, colour); }
     std::int32_t GetMPTextColour(std::int16_t colour) {
+        ++textColourCalls;
         auto it = textColours.find(colour);
         return it == textColours.end() ? 0 : it->second;
     }

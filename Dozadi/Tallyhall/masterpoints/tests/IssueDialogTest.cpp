@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -380,22 +381,28 @@ protected:
         item->click();
     }
     std::string today() { return cDatabase::SQLDate(dz::rt::Today()); }
+    // Issues the pending awards as computer-printed certificates into pdf
+    // (the EBU's approval question answered Yes); the dialog is shown to
+    // inspect before its OK.
+    void printInto(const std::string& pdf, std::function<void(Form&)> inspect = {}) {
+        script.expectTitle(kNotApprovedTitle, vbYes).expectPrinter(pdf);
+        script.onShowModal("frmIssueMasterPoints", [inspect](Form& f) {
+            f.control<OptionButton>("oPrint")->setValue(true);
+            f.control<TextBox>("tbClubNumber")->setText("4321");
+            f.control<TextBox>("mpFolder")->setText("C:\\Out");
+            if (inspect) inspect(f);
+            f.control<CommandButton>("OK")->click();
+            EXPECT_FALSE(f.isVisible()) << "no report: the dialog hides at once";
+        });
+        issueMasterPoints();
+        EXPECT_EQ(script.pending(), 0u);
+    }
     std::string folder;
 };
 
 TEST_F(IssueFromTheMainWindow, ComputerPrintedCertificatesGoToThePdf) {
     const std::string pdf = "C:\\Out\\certificates.pdf";
-    script.expectTitle(kNotApprovedTitle, vbYes).expectPrinter(pdf);
-    script.onShowModal("frmIssueMasterPoints", [&](Form& f) {
-        f.control<OptionButton>("oPrint")->setValue(true);
-        f.control<TextBox>("tbClubNumber")->setText("4321");
-        f.control<TextBox>("mpFolder")->setText("C:\\Out");
-        dz::forms::testing::saveScreenshot(&f, "Tallyhall/frmIssueMasterPoints-printed");
-        f.control<CommandButton>("OK")->click();
-        EXPECT_FALSE(f.isVisible()) << "no report: the dialog hides at once";
-    });
-    issueMasterPoints();
-    EXPECT_EQ(script.pending(), 0u);
+    printInto(pdf, [](Form& f) { dz::forms::testing::saveScreenshot(&f, "Tallyhall/frmIssueMasterPoints-printed"); });
     const std::string text = pdfText(prefix.host(pdf));
     EXPECT_NE(text.find("Ann Smith"), std::string::npos) << text;
     EXPECT_NE(text.find("Bob Jones"), std::string::npos) << text;
@@ -415,15 +422,7 @@ TEST_F(IssueFromTheMainWindow, GuestsNamedWithTheMarkUpCharacterGetTheirCertific
                     "Colour, Status, RecordUpdated) Values (1, -1, 'Visitor #2', 3, 0, 0, 0), "
                     "(1, -1, 'Ann #Cx Lee', 2, 0, 0, 0)");
     const std::string pdf = "C:\\Out\\guests.pdf";
-    script.expectTitle(kNotApprovedTitle, vbYes).expectPrinter(pdf);
-    script.onShowModal("frmIssueMasterPoints", [&](Form& f) {
-        f.control<OptionButton>("oPrint")->setValue(true);
-        f.control<TextBox>("tbClubNumber")->setText("4321");
-        f.control<TextBox>("mpFolder")->setText("C:\\Out");
-        f.control<CommandButton>("OK")->click();
-    });
-    issueMasterPoints();
-    EXPECT_EQ(script.pending(), 0u);
+    printInto(pdf);
     const std::string text = pdfText(prefix.host(pdf));
     for (const char* name : {"Visitor #2", "Ann #Cx Lee", "Ann Smith", "Bob Jones"})
         EXPECT_NE(text.find(name), std::string::npos) << name << " in:\n" << text;

@@ -175,6 +175,7 @@ TEST_F(Issue, ManualRunMarksExactlyThisRunsAwards) {
     EXPECT_EQ(statuses(), "1/1 2/0 0/0");
     EXPECT_EQ(scalar("Select DateCredited From MasterPoints Where ID = 1"), cDatabase::SQLDate(dz::rt::Today()));
     EXPECT_EQ(reports, std::vector<int>{imManual});
+    EXPECT_EQ(scalar("Select LastUploadDate From Settings"), std::to_string(static_cast<long>(dz::rt::Today())));
     EXPECT_EQ(scalar("Select MasterPointMethod From Settings"), "0");
     EXPECT_EQ(g_cDatabase->openCount(), 0);
 }
@@ -262,6 +263,24 @@ TEST_F(Issue, UniversalMembershipAndEmptyRuns) {
     script.expectBox("Universal Membership", "will be issued now.", vbOK);
     run.IssuePendingAwards(method, "");
     EXPECT_EQ(statuses(), "0/0 1/1");
+}
+
+TEST_F(Issue, AManualRunWhoseStatusesCannotBeWrittenKeepsTheLastUploadDate) {
+    award(competition("EBU", day(2009, 5, 1)), ann, "");
+    g_cDatabase->Execute("Create Trigger RefuseStatuses Before Update On MasterPoints "
+                         "Begin Select Raise(Abort, 'statuses refused'); End");
+    int method = imManual;
+    dz::com::Error e(0, "", "");
+    try {
+        run.IssuePendingAwards(method, "");
+    } catch (const dz::com::Error& raised) {
+        e = raised;
+    }
+    EXPECT_NE(e.description().find("statuses refused"), std::string::npos) << e.description();
+    EXPECT_EQ(statuses(), "0/1");
+    EXPECT_EQ(scalar("Select LastUploadDate From Settings"), "NULL") << "written with the statuses or not at all";
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(g_cDatabase->openCount(), 0);
 }
 
 TEST_F(Issue, AFailureWhileReadingChangesNoStatus) {

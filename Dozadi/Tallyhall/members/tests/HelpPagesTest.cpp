@@ -1,11 +1,31 @@
 // The manager's help pages as the build lays them beside the program: every
 // page the program asks for exists, and every link between pages leads to a
 // page (and an anchor) that exists.
+#include "Tallyhall/testing/ProgramFixture.h"
 #include "Tallyhall/testing/TallyhallTesting.h"
+#include "Tallyhall/ebu/frmEBUCheck.h"
+#include "Tallyhall/ebu/frmEBUMatches.h"
+#include "Tallyhall/ebu/frmImportCsv.h"
+#include "Tallyhall/globals/HelpTopics.h"
+#include "Tallyhall/masterpoints/frmCompetitionDetails.h"
+#include "Tallyhall/masterpoints/frmCompetitions.h"
+#include "Tallyhall/masterpoints/frmIssueMasterPoints.h"
+#include "Tallyhall/masterpoints/frmMPDetails.h"
+#include "Tallyhall/masterpoints/frmMasterPoints.h"
+#include "Tallyhall/masterpoints/frmRetrieveMP.h"
+#include "Tallyhall/masterpoints/frmSerials.h"
+#include "Tallyhall/members/frmChangeDatabase.h"
+#include "Tallyhall/reports/frmReport.h"
+#include "data/cDatabase.h"
+#include "platform/forms/App.h"
 #include "platform/forms/Help.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <regex>
 #include <set>
 
@@ -27,6 +47,52 @@ TEST(HelpPages, EveryPageTheProgramAsksForExists) {
         EXPECT_EQ(page.substr(0, page.size() - name.size()), "C:\\P\\Tallyhall.help\\");
         EXPECT_TRUE(std::filesystem::exists(helpFolder() / name)) << name;
     }
+}
+
+// Every window of the manager that has a page of its own opens it with F1:
+// the page exists and the contents page links it.
+// In a prefix with the suite's controls registered (the retrieval dialog
+// hosts the date selector).
+class HelpKeys : public tallyhalltest::ProgramFixture {};
+
+TEST_F(HelpKeys, F1InEachWindowOpensItsOwnPageWhichTheContentsLink) {
+    dz::forms::setAppHelpFile("C:\\P\\Tallyhall.hlp");
+    cDatabase db;
+    using Make = std::function<std::unique_ptr<dz::forms::Form>()>;
+    const std::vector<std::tuple<const char*, long, Make>> windows = {
+        {"competitions", HelpTopics::Competitions, [] { return std::make_unique<frmCompetitions>(); }},
+        {"competition details", HelpTopics::Competitions, [] { return std::make_unique<frmCompetitionDetails>(); }},
+        {"award", HelpTopics::Competitions, [] { return std::make_unique<frmMPDetails>(); }},
+        {"awards browser", HelpTopics::Awards, [] { return std::make_unique<frmMasterPoints>(); }},
+        {"issuing", HelpTopics::Issuing, [] { return std::make_unique<frmIssueMasterPoints>(); }},
+        {"retrieval", HelpTopics::Retrieval, [] { return std::make_unique<frmRetrieveMP>(); }},
+        {"last certificate", HelpTopics::Serials, [] { return std::make_unique<frmGetCertificateNo>(); }},
+        {"reset serial", HelpTopics::Serials, [] { return std::make_unique<frmResetMpNo>(); }},
+        {"reports", HelpTopics::Reports, [] { return std::make_unique<frmReport>(); }},
+        {"EBU check", HelpTopics::EBUCheck, [&db] { return std::make_unique<frmEBUCheck>(db); }},
+        {"EBU matches", HelpTopics::EBUCheck, [] { return std::make_unique<frmEBUMatches>(); }},
+        {"import", HelpTopics::Import, [] { return std::make_unique<frmImportCsv>(); }},
+        {"choose database", HelpTopics::ChooseDatabase, [] { return std::make_unique<frmChangeDatabase>(); }},
+    };
+    const std::string contents = tallyhalltest::readHostFile(helpFolder() / "index.html");
+    std::set<long> topics;
+    for (const auto& [what, topic, make] : windows) {
+        auto window = make();
+        const std::size_t before = script.helpRequests().size();
+        QTest::keyClick(window.get(), Qt::Key_F1);
+        ASSERT_EQ(script.helpRequests().size(), before + 1) << what;
+        const dz::forms::HelpRequest& r = script.helpRequests().back();
+        EXPECT_EQ(r.command, dz::forms::cdlHelpContext) << what;
+        EXPECT_EQ(r.topic, topic) << what;
+        const std::string name = "topic_" + std::to_string(topic) + ".html";
+        EXPECT_EQ(r.page, "C:\\P\\Tallyhall.help\\" + name) << what;
+        EXPECT_TRUE(std::filesystem::exists(helpFolder() / name)) << what << ": " << name;
+        EXPECT_NE(contents.find("href=\"" + name + "\""), std::string::npos) << what << ": contents lacks " << name;
+        topics.insert(topic);
+    }
+    EXPECT_EQ(topics.size(), 9u) << "competitions, awards, issuing, retrieval, serials, reports, EBU check, import, "
+                                    "database";
+    dz::forms::setAppHelpFile("");
 }
 
 TEST(HelpPages, EveryLinkLeadsToAnExistingPageAndAnchor) {

@@ -3,12 +3,16 @@
 #include "Tallyhall/members/frmPartnerships.h"
 #include "Tallyhall/testing/ProgramFixture.h"
 
+#include "platform/forms/CommonControls.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Menu.h"
 #include "platform/forms/testing/Screenshot.h"
 #include "platform/outside/NamePicker/NamePicker.h"
 
+#include <QApplication>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -69,6 +73,39 @@ TEST_F(Partnerships, TheDeleteItemShowsTheAmpersandOfThePairsName) {
     for (char ch : name) doubled += ch == '&' ? std::string("&&") : std::string(1, ch);
     EXPECT_EQ(menuItem(w, "mnuDeletePair")->Caption(), "Delete pair " + doubled);
     EXPECT_EQ(script.pending(), 0u);
+}
+
+TEST_F(Partnerships, TheChooserShowsLetterTabsForALongListAndGoesToTheLetter) {
+    auto choose = [this](std::function<void(frmChooseMember&)> check) {
+        script.onShowModal("frmPartnerDetails", [this, check](Form& f) {
+            script.onShowModal("frmChooseMember", [check](Form& c) {
+                QApplication::processEvents();
+                check(static_cast<frmChooseMember&>(c));
+                c.control<CommandButton>("Cancel")->click();
+            });
+            f.control<CommandButton>("Choose1")->click();
+            f.control<CommandButton>("Cancel")->click();
+        });
+        main().partnerships().mnuNewPair_Click();
+        EXPECT_EQ(script.pending(), 0u);
+    };
+    choose([](frmChooseMember& c) { EXPECT_TRUE(c.control<TabStrip>("Letter")->isHidden()) << "a short list"; });
+
+    std::string values;
+    for (int i = 0; i < 60; ++i)
+        values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(100 + i) + ", '" +
+                  static_cast<char>('A' + i % 26) + "name" + std::to_string(i) + "', '', 'Zed', 1)";
+    clubSql(folder, "Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, Active) Values " +
+                        values);
+    choose([](frmChooseMember& c) {
+        auto* letters = c.control<TabStrip>("Letter");
+        ASSERT_FALSE(letters->isHidden());
+        EXPECT_EQ(letters->TabCount(), 26);
+        dz::forms::testing::saveScreenshot(&c, "Tallyhall/frmChooseMember-letters");
+        letters->setSelectedIndex(13); // "M"
+        NamePicker* list = c.memberList();
+        EXPECT_EQ(list->ItemText(list->TopIndex()).substr(0, 1), "M");
+    });
 }
 
 TEST_F(Partnerships, ANewPairIsChosenFromActiveMembersAndStored) {

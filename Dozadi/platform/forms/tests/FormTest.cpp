@@ -3,6 +3,7 @@
 #include "platform/base/Error.h"
 #include "platform/forms/App.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Help.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/testing/ScriptedResponder.h"
@@ -166,6 +167,26 @@ TEST_F(FormTest, ResizeRaisesFormResizeOnceLoaded) {
     f.resize(400, 250);
     QApplication::processEvents();
     EXPECT_NE(std::find(f.events.begin(), f.events.end(), "Resize"), f.events.end());
+}
+
+// F1 in a window opens the program's help on the window's topic, from
+// whichever control has the focus; a window without a topic opens nothing.
+TEST_F(FormTest, F1OpensTheHelpTopicOfTheWindow) {
+    ScriptedResponder script;
+    setAppHelpFile("C:\\P\\Prog.hlp");
+    frmProbe f;
+    f.setHelpContextID(240);
+    EXPECT_EQ(f.HelpContextID(), 240);
+    QTest::keyClick(f.control<QLineEdit>("txtName"), Qt::Key_F1);
+    ASSERT_EQ(script.helpRequests().size(), 1u);
+    EXPECT_EQ(script.helpRequests()[0].command, cdlHelpContext);
+    EXPECT_EQ(script.helpRequests()[0].topic, 240);
+    EXPECT_EQ(script.helpRequests()[0].page, "C:\\P\\Prog.help\\topic_240.html");
+    frmProbe plain("frmPlain");
+    QTest::keyClick(plain.control<QLineEdit>("txtName"), Qt::Key_F1);
+    QTest::keyClick(&f, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_EQ(script.helpRequests().size(), 1u);
+    setAppHelpFile("");
 }
 
 TEST_F(FormTest, ModalShowRunsTheTestCallbackWhileShown) {

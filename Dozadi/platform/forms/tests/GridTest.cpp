@@ -6,6 +6,7 @@
 #include "platform/forms/Units.h"
 #include "platform/forms/testing/ScriptedResponder.h"
 
+#include <QLinearGradient>
 #include <QScrollBar>
 #include <QItemSelectionModel>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 using namespace dz::forms;
 
@@ -262,6 +264,37 @@ TEST_F(GridTest, FillRowsTellsTheViewsOnceAndRefusesARowPastTheEnd) {
         EXPECT_EQ(e.number(), 381);
     }
     EXPECT_EQ(g.Rows(), 501);
+}
+
+// A cell keeps any value a table item keeps, whatever its kind, and tells
+// the views of each change.
+TEST_F(GridTest, ACellKeepsValuesOfEveryKindAndSignalsTheirChanges) {
+    FlexGrid g;
+    fill(g);
+    QTableWidgetItem* it = g.item(1, 1);
+    int changes = 0;
+    QObject::connect(g.model(), &QAbstractItemModel::dataChanged, [&] { ++changes; });
+    QLinearGradient gradient(0, 0, 10, 10);
+    gradient.setColorAt(0, Qt::red);
+    it->setBackground(QBrush(gradient));
+    EXPECT_EQ(it->background().style(), Qt::LinearGradientPattern);
+    it->setBackground(QColor(Qt::green));
+    EXPECT_EQ(it->background().style(), Qt::SolidPattern);
+    EXPECT_EQ(it->background().color(), QColor(Qt::green));
+    it->setData(Qt::DisplayRole, 42);
+    EXPECT_EQ(it->text(), "42");
+    EXPECT_EQ(g.TextMatrix(1, 1), "42");
+    it->setData(Qt::EditRole, QString("forty"));
+    EXPECT_EQ(it->data(Qt::DisplayRole).toString(), "forty");
+    it->setData(Qt::ForegroundRole, QVariant());
+    EXPECT_FALSE(it->data(Qt::ForegroundRole).isValid());
+    const int before = changes;
+    it->setText("forty"); // no change, no notice
+    EXPECT_EQ(changes, before);
+    EXPECT_GE(changes, 4); // at least one for each of the four changes
+    std::unique_ptr<QTableWidgetItem> copy(it->clone());
+    EXPECT_EQ(copy->text(), "forty");
+    EXPECT_EQ(copy->background().color(), QColor(Qt::green));
 }
 
 TEST_F(GridTest, SettingRowOrColRaisesRowColChangeWhenItMoves) {

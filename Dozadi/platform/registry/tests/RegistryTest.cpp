@@ -427,3 +427,54 @@ TEST_F(RegistryTest, AFlushedValueIsInTheStoreFileItself) {
     EXPECT_EQ(RegFlushKey(HKEY{0x7777u}), ERROR_INVALID_HANDLE);
     RegCloseKey(hk);
 }
+
+// ---- the user's store is the user's alone ----
+
+namespace {
+
+namespace sfs = std::filesystem;
+
+sfs::perms modeOf(const sfs::path& p) { return sfs::status(p).permissions() & sfs::perms::mask; }
+
+// The mode a new file of this process gets (the umask applied).
+sfs::perms newFileMode(const sfs::path& folder) {
+    const sfs::path probe = folder / "mode-probe";
+    std::ofstream(probe) << "x";
+    sfs::perms mode = modeOf(probe);
+    sfs::remove(probe);
+    return mode;
+}
+
+constexpr sfs::perms kOwnerFile = sfs::perms::owner_read | sfs::perms::owner_write;
+constexpr sfs::perms kOwnerFolder = sfs::perms::owner_all;
+
+} // namespace
+
+TEST_F(RegistryTest, AFreshPrefixKeepsTheUserStoreToTheUser) {
+    ASSERT_TRUE(setString(HKEY_CURRENT_USER, "Software\\Hobbleton", "x", "1"));
+    ASSERT_TRUE(setString(HKEY_LOCAL_MACHINE, "Software\\Hobbleton", "x", "1"));
+    const sfs::path folder = prefix.path() / "registry";
+    EXPECT_EQ(modeOf(folder), kOwnerFolder);
+    for (const char* name : {"user.db", "user.db-wal", "user.db-shm"}) {
+        ASSERT_TRUE(sfs::exists(folder / name)) << name;
+        EXPECT_EQ(modeOf(folder / name), kOwnerFile) << name;
+    }
+    // The machine's store keeps the mode every new file gets.
+    EXPECT_EQ(modeOf(folder / "machine.db"), newFileMode(prefix.path()));
+    EXPECT_EQ(modeOf(prefix.path() / "drive_c"), modeOf(prefix.path() / "drive_c" / "windows"));
+}
+
+TEST_F(RegistryTest, AUserStoreFoundWiderIsNarrowed) {
+    ASSERT_TRUE(setString(HKEY_CURRENT_USER, "Software\\Hobbleton", "x", "1"));
+    const sfs::path folder = prefix.path() / "registry";
+    resetForTesting();
+    const sfs::perms wide = kOwnerFile | sfs::perms::group_read | sfs::perms::others_read;
+    for (const char* name : {"user.db", "user.db-wal", "user.db-shm"})
+        if (sfs::exists(folder / name)) sfs::permissions(folder / name, wide);
+    sfs::permissions(folder, kOwnerFolder | sfs::perms::group_read | sfs::perms::group_exec |
+                                 sfs::perms::others_read | sfs::perms::others_exec);
+    EXPECT_EQ(getString(HKEY_CURRENT_USER, "Software\\Hobbleton", "x"), "1");
+    EXPECT_EQ(modeOf(folder), kOwnerFolder);
+    for (const char* name : {"user.db", "user.db-wal", "user.db-shm"})
+        if (sfs::exists(folder / name)) EXPECT_EQ(modeOf(folder / name), kOwnerFile) << name;
+}

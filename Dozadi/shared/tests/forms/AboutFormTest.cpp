@@ -2,7 +2,15 @@
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/testing/ScriptedResponder.h"
+#include "platform/forms/testing/Screenshot.h"
+#include "shared/forms/ProgramIcon.h"
 #include "shared/forms/frmAbout.h"
+
+#include <QImage>
+
+#include <set>
+#include <string>
+#include <utility>
 
 using namespace dz::forms;
 
@@ -53,4 +61,30 @@ TEST(AboutBox, AFileWithoutAVersionBlockShowsNoughts) {
     frmAbout about(AboutTexts::Clockwend(), std::filesystem::path("/nonexistent/program"));
     about.Load();
     EXPECT_EQ(about.control<Label>("Version")->Caption(), "Version: 0.0.0");
+}
+
+// The box shows the program's own icon (the picture the program gives its
+// windows), not an empty square.
+TEST(AboutBox, ShowsTheProgramsIcon) {
+    dz::forms::testing::ensureApplication();
+    QImage shown[2];
+    int i = 0;
+    for (const auto& [texts, program] : {std::pair{AboutTexts::Tallyhall(), "Tallyhall"},
+                                         std::pair{AboutTexts::Clockwend(), "Clockwend"}}) {
+        frmAbout about(texts);
+        about.Load();
+        const QImage picture = about.control<PictureBox>("Picture1")->Picture().toImage();
+        ASSERT_FALSE(picture.isNull()) << program;
+        EXPECT_EQ(picture.convertToFormat(QImage::Format_ARGB32),
+                  ProgramIcon(program).pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32))
+            << program;
+        std::set<QRgb> colours;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) colours.insert(picture.pixel(x, y));
+        EXPECT_GT(colours.size(), 3u) << program << ": a picture, not a plain square";
+        dz::forms::testing::saveScreenshot(&about, std::string("shared/frmAbout-") + program);
+        shown[i++] = picture;
+    }
+    EXPECT_NE(shown[0], shown[1]) << "each program its own icon";
+    EXPECT_NE(ProgramIcon("Cardlowe").pixmap(32, 32).toImage(), ProgramIcon("Padwick").pixmap(32, 32).toImage());
 }
