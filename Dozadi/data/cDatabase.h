@@ -101,10 +101,6 @@ public:
     std::string NextMPUploadNumber();
     std::string DefaultMPPrefix(std::string_view DefaultIfNone);
 
-    // Gives back one level; the last closes the connection. The file's
-    // write-ahead log is kept between the levels of a run, and written into
-    // the file by a forced close (ForceClose), a change of folder and the
-    // object's end, when no other connection holds the file.
     void CloseDB(bool ForceClose = false);
     // Runs one statement in a level of its own.
     void Execute(std::string_view CommandString);
@@ -236,8 +232,6 @@ private:
     friend class DatabaseLevel;
     void openLevel(const std::string& file, bool logFailure);
     void releaseLevel();
-    // Writes the log kept since the last close into the file (see CloseDB).
-    void releaseLog();
 
     // Schema upgrade.
     void UpgradeSchema();
@@ -268,8 +262,6 @@ private:
     std::string folder_;
     std::int16_t openCount_ = 0;
     std::unique_ptr<dz::ado::Connection> conn_;
-    std::string openedFile_; // the file the connection was last opened on
-    bool logKept_ = false;   // its log was kept at the last close
     bool needsCheck_ = true;
     std::vector<cDbFieldDef> queue_;
     bool layoutLimitShown_ = false;

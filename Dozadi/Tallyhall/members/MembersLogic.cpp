@@ -64,9 +64,6 @@ bool RecoverFromUpgradeFile(std::string_view OldDatabaseFile) {
         } // closed here: the file can be moved
         if (recovered) {
             std::error_code ec;
-            // A log this program kept for the file being replaced goes first,
-            // so that it can never be read into the new file.
-            dz::ado::releaseKeptLog(target);
             if (!dz::fs::moveFileReplace(AppendToPath(workFolder, cDatabase::DatabaseFileName), target, &ec))
                 dz::fs::raiseFileError(ec, "Recovery");
         }
@@ -92,9 +89,6 @@ bool PrimeDatabaseToEmpty(std::string_view path) {
         return false;
     }
     std::error_code ec;
-    // A log this program kept for a file under that name goes first, so that
-    // it can never be read into the empty file.
-    dz::ado::releaseKeptLog(path);
     if (!dz::fs::copyFile(source, path, false, &ec)) {
         std::string description;
         try {

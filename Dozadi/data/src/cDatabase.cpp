@@ -68,10 +68,7 @@ std::string cDatabase::DatabaseFilePath() const {
 std::string cDatabase::DatabaseFolder() const { return folder_; }
 
 void cDatabase::setDatabaseFolder(std::string_view NewPath) {
-    if (!iequals(NewPath, folder_)) {
-        NewDatabase();
-        if (openCount_ == 0) releaseLog();
-    }
+    if (!iequals(NewPath, folder_)) NewDatabase();
     folder_ = std::string(NewPath);
 }
 
@@ -107,8 +104,6 @@ void cDatabase::openLevel(const std::string& file, bool logFailure) {
             failWith(e.description());
         }
         conn_ = std::move(conn);
-        if (logKept_ && openedFile_ != file) releaseLog();
-        openedFile_ = file;
         openedHere = true;
     }
     ++openCount_;
@@ -129,30 +124,12 @@ void cDatabase::openLevel(const std::string& file, bool logFailure) {
 void cDatabase::releaseLevel() { CloseDB(false); }
 
 void cDatabase::CloseDB(bool ForceClose) {
-    if (openCount_ == 0) {
-        if (ForceClose) releaseLog();
-        return;
-    }
+    if (openCount_ == 0) return;
     openCount_ = ForceClose ? 0 : static_cast<std::int16_t>(openCount_ - 1);
     if (openCount_ == 0 && conn_) {
-        if (ForceClose) {
-            conn_->Close();
-            conn_.reset();
-            releaseLog();
-        } else {
-            // The file is opened around each use: its log stays for the next
-            // (see releaseLog).
-            conn_->CloseKeepingLog();
-            conn_.reset();
-            logKept_ = true;
-        }
+        conn_->Close();
+        conn_.reset();
     }
-}
-
-void cDatabase::releaseLog() {
-    if (!logKept_) return;
-    logKept_ = false;
-    dz::ado::releaseKeptLog(openedFile_);
 }
 
 void cDatabase::Execute(std::string_view CommandString) {

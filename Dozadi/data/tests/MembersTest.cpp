@@ -3,7 +3,6 @@
 #include "DataTestSupport.h"
 
 #include "platform/outside/NameFuzzer.h"
-#include "platform/testing/DatabaseFiles.h"
 
 #include <sqlite3.h>
 
@@ -474,28 +473,4 @@ TEST_F(MembersTest, AddingAMemberWritesOnlyTheFlagsThatChange) {
         oracleFlags(db);
         EXPECT_EQ(flags, allFlags(db));
     }
-}
-
-TEST_F(MembersTest, TheLogIsKeptBetweenUsesAndWrittenInWhenTheProgramIsDoneWithTheFile) {
-    const std::string wal = clubHost().string() + "-wal";
-    addMember(db, "Ann", "Lee");
-    EXPECT_EQ(db.openCount(), 0);
-    EXPECT_EQ(dz::testing::posixLocksHeld(clubHost()), 0) << "no connection stays open";
-    EXPECT_TRUE(std::filesystem::exists(wal));
-    db.CloseDB(true);
-    EXPECT_FALSE(std::filesystem::exists(wal));
-
-    // The object's end, and a move to another folder, write it in too.
-    {
-        cDatabase other;
-        other.setDatabaseFolder(folder);
-        addMember(other, "Bob", "Ray");
-        EXPECT_TRUE(std::filesystem::exists(wal));
-    }
-    EXPECT_FALSE(std::filesystem::exists(wal));
-    addMember(db, "Cy", "Fox");
-    EXPECT_TRUE(std::filesystem::exists(wal));
-    db.setDatabaseFolder("C:\\Elsewhere");
-    EXPECT_FALSE(std::filesystem::exists(wal));
-    EXPECT_EQ(q("Select group_concat(FirstName) From Members"), "Ann,Bob,Cy");
 }

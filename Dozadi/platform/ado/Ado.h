@@ -137,15 +137,6 @@ std::string quoteConnectionValue(std::string_view value);
 // No connection may hold the target open.
 void copyDatabase(std::string_view fromPath, std::string_view toPath);
 
-// For a program done with a file whose log it kept (CloseKeepingLog): writes
-// the log into the file and removes it, unless a connection (of this program
-// or another) still holds the file, whose own end then sees to it. Only
-// SQLite opens the file. A log left beside a file that is no longer there
-// (nobody can be using it) is removed, so that it can never be read into a
-// new file laid down under the name. Call it before a file is replaced by
-// other means than copyDatabase. Never raises.
-void releaseKeptLog(std::string_view path);
-
 struct ColumnInfo {
     std::string name;
     std::string declaredType; // as written in the table's definition
@@ -180,15 +171,6 @@ public:
     // Closes the connection and every record set opened on it. Closing a
     // closed connection does nothing. An open transaction is rolled back.
     void Close();
-    // Closes as Close does, but a file in WAL mode (one in a local folder)
-    // keeps its write-ahead log for the next open: no checkpoint, and the
-    // "-wal" and "-shm" files stay, so that a program opening the file around
-    // each small change does not write every change twice and sync the disk
-    // each time. The log is written into the file and emptied by the close
-    // that finds it past 1 MB, by an ordinary Close of the file's last
-    // connection, and by releaseKeptLog. Other connections and programs use
-    // the file and its log as always.
-    void CloseKeepingLog();
     bool isOpen() const;
     // The host path of the open file (empty when closed).
     std::string hostFile() const;

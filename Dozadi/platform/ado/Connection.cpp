@@ -329,69 +329,6 @@ void Connection::Close() {
     state_->close();
 }
 
-namespace {
-// The size of a kept log beyond which the close writes it into the file.
-constexpr std::uintmax_t kKeptLogBytes = 1024 * 1024;
-} // namespace
-
-void Connection::CloseKeepingLog() {
-    if (!state_->open()) return;
-    sqlite3* db = state_->db;
-    bool wal = false;
-    if (sqlite3_db_readonly(db, "main") == 0) {
-        Stmt st;
-        detail::prepare(db, "PRAGMA journal_mode", st);
-        if (sqlite3_step(st.s) == SQLITE_ROW) {
-            const unsigned char* mode = sqlite3_column_text(st.s, 0);
-            wal = mode && iequals(reinterpret_cast<const char*>(mode), "wal");
-        }
-    }
-    // Only a file in WAL mode has a log to keep; the rollback journal of a
-    // file in a network folder is the file's own business at every commit.
-    if (wal) {
-        // Each first open of the file reads the whole log again (and counts
-        // none of it as written into the file yet), so a log kept this way
-        // would only grow: once it passes kKeptLogBytes it is written into
-        // the file and emptied, without waiting for readers of other
-        // programs (then it is written in as far as they allow).
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(state_->host + "-wal", ec);
-        if (!ec && size > kKeptLogBytes) {
-            sqlite3_busy_timeout(db, 0);
-            sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-        }
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    }
-    Close();
-}
-
-void releaseKeptLog(std::string_view path) {
-    try {
-        const std::filesystem::path host = hostOf(path);
-        if (host.empty()) return;
-        std::error_code ec;
-        const std::filesystem::path wal = host.string() + "-wal";
-        if (!std::filesystem::exists(wal, ec)) return;
-        if (!std::filesystem::exists(host, ec)) {
-            if (!ec) {
-                std::filesystem::remove(wal, ec);
-                std::filesystem::remove(host.string() + "-shm", ec);
-            }
-            return;
-        }
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(host.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
-            sqlite3_busy_timeout(db, g_busyTimeout.load());
-            // Reading opens the log; the close then writes it into the file
-            // and removes it, when this is the file's only connection.
-            sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-        }
-        sqlite3_close_v2(db);
-    } catch (...) {
-        // Left as it is: the next program's open reads it.
-    }
-}
-
 long Connection::Execute(std::string_view sql) { return Execute(sql, {}); }
 
 long Connection::Execute(std::string_view sql, const std::vector<Variant>& parameters) {
