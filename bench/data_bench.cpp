@@ -1,12 +1,19 @@
 // Adding members to the club file and reading them back.
 //
-//   AddMember/OpenedByEachCall  every AddMember opens and closes the file
-//                               itself, as the manager's dialogs use it
-//   AddMember/HeldOpen          the caller holds the file open around them
-//   ReadBack                    every column of every member through the
-//                               typed readers
-//   BareSqlInsert               the same rows as plain INSERT statements in
-//                               one transaction (the floor for the ratio)
+//   AddMember/OpenedByEachCall/<n>  every AddMember opens and closes the file
+//                                   itself, as the manager's dialogs use it
+//   AddMember/HeldOpen/<n>          the caller holds the file open around
+//                                   them; run at 1,000, 10,000 and 50,000
+//                                   members, so that the per-member time shows
+//                                   how adding scales with the club
+//   ReadBack                        every column of every member through the
+//                                   typed readers
+//   BareSqlInsert                   the same rows as plain INSERT statements
+//                                   in one transaction
+//
+// Both AddMember runs time BareSqlInsert of the same rows on a fresh file in
+// the same iteration: "ratio" is AddMember's time over it.
+#include "SameRunRatio.h"
 #include "data/cDatabase.h"
 #include "platform/testing/TempPrefix.h"
 
@@ -15,13 +22,9 @@
 #include <filesystem>
 #include <string>
 
-#ifndef DATA_BENCH_MEMBERS
-#define DATA_BENCH_MEMBERS 10000
-#endif
-
 namespace {
 
-constexpr int kMembers = DATA_BENCH_MEMBERS;
+constexpr int kMembers = 10000;
 const char* const kFolder = "C:\\Club";
 
 // 100 first names and 100 surnames: at 10,000 members about 100 share each
@@ -70,39 +73,67 @@ struct OpenClubFile {
 };
 
 // The time a member took, the counter of every benchmark here.
-benchmark::Counter perMember() {
-    return benchmark::Counter(kMembers, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+benchmark::Counter perMember(int members = kMembers) {
+    return benchmark::Counter(members, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void addAll(cDatabase& db) {
-    for (int i = 0; i < kMembers; ++i)
+void addAll(cDatabase& db, int members = kMembers) {
+    for (int i = 0; i < members; ++i)
         db.AddMember("", first(i), "", last(i), 50, "Standard", 40000, 40000, 40365, 12.5, 0, "", 0, -36522, "",
                      "", "1 High Street", "AB1 2CD", "", "", "", "", "", false, "");
 }
 
+void bareInsertAll(cDatabase& db, int members) {
+    auto& conn = db.connection();
+    conn.BeginTrans();
+    for (int i = 0; i < members; ++i)
+        conn.Execute("Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, "
+                     "MemberType, DateOfJoining, SubsPaid, SubsDue, AmountOwing, Handicap, Address, PostCode, "
+                     "Privacy) Values (" +
+                     std::to_string(i + 1) + ", '" + first(i) + "', '', '" + last(i) +
+                     "', 'Standard', 40000, 40000, 40365, 12.5, 50, '1 High Street', 'AB1 2CD', 0)");
+    conn.CommitTrans();
+}
+
+// The bare inserts of the same rows into a fresh file, timed.
+double bareSeconds(int members) {
+    OpenClubFile club;
+    const double t = bench::SameRunRatio::seconds([&] { bareInsertAll(club.db, members); });
+    club.db.CloseDB();
+    return t;
+}
+
 void AddMember_OpenedByEachCall(benchmark::State& state) {
+    const int members = static_cast<int>(state.range(0));
+    bench::SameRunRatio ratio;
     for (auto _ : state) {
-        state.PauseTiming();
+        const double bare = bareSeconds(members);
         OpenClubFile club; // the first open's layout check is not what is measured
         cDatabase& db = club.db;
         db.CloseDB();
-        state.ResumeTiming();
-        addAll(db);
+        ratio.add(state, bench::SameRunRatio::seconds([&] { addAll(db, members); }), bare);
     }
-    state.counters["members"] = kMembers;
-    state.counters["per_member_us"] = perMember();
+    state.counters["members"] = members;
+    state.counters["per_member_us"] = perMember(members);
+    ratio.report(state, "bare");
 }
 
 void AddMember_HeldOpen(benchmark::State& state) {
+    const int members = static_cast<int>(state.range(0));
+    bench::SameRunRatio ratio;
     for (auto _ : state) {
-        state.PauseTiming();
+        const double bare = bareSeconds(members);
         OpenClubFile club;
         cDatabase& db = club.db;
-        state.ResumeTiming();
-        addAll(db);
-        db.CloseDB();
+        ratio.add(state, bench::SameRunRatio::seconds([&] {
+                      addAll(db, members);
+                      db.CloseDB();
+                  }),
+                  bare);
     }
-    state.counters["per_member_us"] = perMember();
+    state.counters["members"] = members;
+    state.counters["per_member_us"] = perMember(members);
+    ratio.report(state, "bare");
 }
 
 void ReadBack(benchmark::State& state) {
@@ -139,15 +170,7 @@ void BareSqlInsert(benchmark::State& state) {
         OpenClubFile club;
         cDatabase& db = club.db;
         state.ResumeTiming();
-        auto& conn = db.connection();
-        conn.BeginTrans();
-        for (int i = 0; i < kMembers; ++i)
-            conn.Execute("Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, "
-                         "MemberType, DateOfJoining, SubsPaid, SubsDue, AmountOwing, Handicap, Address, PostCode, "
-                         "Privacy) Values (" +
-                         std::to_string(i + 1) + ", '" + first(i) + "', '', '" + last(i) +
-                         "', 'Standard', 40000, 40000, 40365, 12.5, 50, '1 High Street', 'AB1 2CD', 0)");
-        conn.CommitTrans();
+        bareInsertAll(db, kMembers);
         db.CloseDB();
     }
     state.counters["per_member_us"] = perMember();
@@ -155,8 +178,14 @@ void BareSqlInsert(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(AddMember_OpenedByEachCall)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(AddMember_HeldOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(AddMember_OpenedByEachCall)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(AddMember_HeldOpen)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadBack)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareSqlInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
 

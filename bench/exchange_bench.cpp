@@ -1,9 +1,14 @@
 // The comma-separated member import on a large club.
 //
-//   CsvImport   10,000 lines of new members, every column mapped, each line
-//               stored as the import dialog stores it (one transaction each)
-//   BareInsert  the same rows as plain SQL inserts in one run (the floor for
-//               the ratio)
+//   CsvImport/<shared>  10,000 lines of new members, every column mapped,
+//                       each line stored as the import dialog stores it (one
+//                       transaction each); with <shared> 1 every first name
+//                       is shared by 100 members
+//   BareInsert          the same rows as plain SQL inserts in one run
+//
+// CsvImport times BareInsert of the same rows on a fresh file in the same
+// iteration: "ratio" is the import's time over it.
+#include "SameRunRatio.h"
 #include "Tallyhall/ebu/MemberExchange.h"
 #include "data/cDatabase.h"
 #include "data/cPolicies.h"
@@ -19,11 +24,14 @@ namespace {
 constexpr int kRows = 10000;
 const char* const kFolder = "C:\\Club";
 
-std::string csvText() {
+// The first name of line i: its own, or one of 100 shared by the lines.
+std::string firstName(int i, bool shared) { return "First" + std::to_string(shared ? i % 100 : i); }
+
+std::string csvText(bool shared) {
     std::string csv;
     for (int i = 1; i <= kRows; ++i) {
         const std::string n = std::to_string(i);
-        csv += "Mr," + n + ",E" + n + ",First" + n + ",K,Last" + n + ",,m,1/2/1970,12,\"High St, Town\",AB1 2CD," +
+        csv += "Mr," + n + ",E" + n + "," + firstName(i, shared) + ",K,Last" + n + ",,m,1/2/1970,12,\"High St, Town\",AB1 2CD," +
                "0123" + n + ",0456" + n + ",0789" + n + ",m" + n + "@x.org\r\n";
     }
     return csv;
@@ -43,23 +51,47 @@ struct Club {
     cPolicies policies;
 };
 
+void bareInsertAll(Club& club, bool shared) {
+    DatabaseLevel level(club.db);
+    auto& conn = club.db.connection();
+    conn.BeginTrans();
+    for (int i = 1; i <= kRows; ++i) {
+        const std::string n = std::to_string(i);
+        conn.Execute("Insert Into Members (MembershipNumber, Title, EBUNumber, FirstName, MiddleInitials, "
+                     "LastName, Sex, DOB, HouseID, Address, PostCode, HomePhone, WorkPhone, MobilePhone, email, "
+                     "MemberType) Values (" + n + ", 'Mr', 'E" + n + "', '" + firstName(i, shared) + "', 'K', 'Last" + n +
+                     "', 1, 25600, '12', 'High St%c%l Town', 'AB1 2CD', '0123" + n + "', '0456" + n + "', '0789" +
+                     n + "', 'm" + n + "@x.org', 'Standard')");
+    }
+    conn.CommitTrans();
+}
+
 void CsvImport(benchmark::State& state) {
-    const std::string text = csvText();
+    const bool shared = state.range(0) != 0;
+    const std::string text = csvText(shared);
+    bench::SameRunRatio ratio;
     for (auto _ : state) {
-        state.PauseTiming();
+        double bare = 0;
+        {
+            Club club;
+            bare = bench::SameRunRatio::seconds([&] { bareInsertAll(club, shared); });
+        }
         Club club;
         exchange::CsvMapping mapping;
         for (int f = 0; f < exchange::kCsvFieldCount; ++f) mapping.column[static_cast<std::size_t>(f)] = f;
         mapping.column[exchange::csvFullName] = -1;
-        state.ResumeTiming();
-        DatabaseLevel level(club.db);
-        exchange::CsvMemberImport import(club.db, club.policies, mapping);
-        exchange::CsvFile file(text);
-        std::vector<std::string> fields;
-        std::string error;
-        while (file.Next(fields, error) == exchange::CsvFile::Result::Record) import.Store(fields);
+        ratio.add(state, bench::SameRunRatio::seconds([&] {
+                      DatabaseLevel level(club.db);
+                      exchange::CsvMemberImport import(club.db, club.policies, mapping);
+                      exchange::CsvFile file(text);
+                      std::vector<std::string> fields;
+                      std::string error;
+                      while (file.Next(fields, error) == exchange::CsvFile::Result::Record) import.Store(fields);
+                  }),
+                  bare);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+    ratio.report(state, "bare", kRows);
 }
 
 void BareInsert(benchmark::State& state) {
@@ -67,24 +99,13 @@ void BareInsert(benchmark::State& state) {
         state.PauseTiming();
         Club club;
         state.ResumeTiming();
-        DatabaseLevel level(club.db);
-        auto& conn = club.db.connection();
-        conn.BeginTrans();
-        for (int i = 1; i <= kRows; ++i) {
-            const std::string n = std::to_string(i);
-            conn.Execute("Insert Into Members (MembershipNumber, Title, EBUNumber, FirstName, MiddleInitials, "
-                         "LastName, Sex, DOB, HouseID, Address, PostCode, HomePhone, WorkPhone, MobilePhone, email, "
-                         "MemberType) Values (" + n + ", 'Mr', 'E" + n + "', 'First" + n + "', 'K', 'Last" + n +
-                         "', 1, 25600, '12', 'High St%c%l Town', 'AB1 2CD', '0123" + n + "', '0456" + n + "', '0789" +
-                         n + "', 'm" + n + "@x.org', 'Standard')");
-        }
-        conn.CommitTrans();
+        bareInsertAll(club, false);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
 } // namespace
 
-BENCHMARK(CsvImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(CsvImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BareInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -8,8 +8,10 @@
 //   BareRead                the same select read through the data access
 //                           layer, every column taken, nothing else
 //
-// The ratio of the two is the cost of classifying beyond the read itself.
+// ClassifyPendingAwards times BareRead in the same iteration: "ratio", its
+// time over BareRead's, is the cost of classifying beyond the read itself.
 #include "QelMembership/MembershipDatabase.h"
+#include "SameRunRatio.h"
 #include "BenchClub.h"
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/masterpoints/IssueRun.h"
@@ -125,32 +127,43 @@ World& world() {
     return w;
 }
 
+// The select read through the data access layer, every column taken.
+int bareRead(dz::ado::Connection& conn) {
+    int count = 0;
+    auto rs = conn.OpenRecordset(kSelect);
+    while (!rs->Eof()) {
+        for (int f = 0; f < 10; ++f) benchmark::DoNotOptimize(rs->value(f));
+        ++count;
+        rs->MoveNext();
+    }
+    return count;
+}
+
 void ClassifyPendingAwards(benchmark::State& state) {
     world();
     IssueRun run;
     run.NatCode = "EBU";
-    for (auto _ : state) benchmark::DoNotOptimize(run.ReadPendingAwards());
+    dz::ado::Connection conn;
+    conn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + world().folder + "\\ClubMembers.mdb", "", "", -1);
+    bench::SameRunRatio ratio;
+    for (auto _ : state) {
+        const double bare = bench::SameRunRatio::seconds([&] { benchmark::DoNotOptimize(bareRead(conn)); });
+        ratio.add(state, bench::SameRunRatio::seconds([&] { benchmark::DoNotOptimize(run.ReadPendingAwards()); }), bare);
+    }
     int exportable = 0;
     for (const auto& a : run.Awards) exportable += a.Exportable ? 1 : 0;
     state.counters["awards"] = static_cast<double>(run.Awards.size());
     state.counters["exportable"] = exportable;
+    ratio.report(state, "bare");
 }
-BENCHMARK(ClassifyPendingAwards)->Unit(benchmark::kMillisecond);
+BENCHMARK(ClassifyPendingAwards)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BareRead(benchmark::State& state) {
     world();
     dz::ado::Connection conn;
     conn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + world().folder + "\\ClubMembers.mdb", "", "", -1);
     int count = 0;
-    for (auto _ : state) {
-        count = 0;
-        auto rs = conn.OpenRecordset(kSelect);
-        while (!rs->Eof()) {
-            for (int f = 0; f < 10; ++f) benchmark::DoNotOptimize(rs->value(f));
-            ++count;
-            rs->MoveNext();
-        }
-    }
+    for (auto _ : state) count = bareRead(conn);
     state.counters["awards"] = count;
 }
 BENCHMARK(BareRead)->Unit(benchmark::kMillisecond);

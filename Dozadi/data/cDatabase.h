@@ -76,8 +76,19 @@ public:
     // folder. Keep the level while working on the file.
     void OpenExternal(std::string_view PathToDBFile);
     // Recomputes the name-uniqueness flags of active members (of one first
-    // name, or all for an empty text).
+    // name, or all for an empty text). Among the active members in the order
+    // of first name, surname and initials (case ignored), each pair of
+    // neighbours gives both the flag 4 (other first names), 3 (same first
+    // name), 2 (also surnames of one initial) or 1 (same surname, or both
+    // without one); a member's flag is the lower of the two it is given, 4
+    // with no neighbours. Writes only the flags that change.
     void SetNameUniquenessFlags(std::string_view OnlyForFirstName = "");
+    // Recomputes only the flags a name's place in that order decides: those
+    // of the members of that first name and surname and of the nearest
+    // surname on either side. Call it with a new member's name; for a changed
+    // member (renamed, retired, reinstated or deleted) with the old name and
+    // with the new. Writes only the flags that change.
+    void SetNameUniquenessFlagsAround(std::string_view FirstName, std::string_view LastName);
 
     // ---- numbering and the settings row -------------------------------------
     std::string MPCertificatePrefix();
@@ -93,11 +104,18 @@ public:
     void CloseDB(bool ForceClose = false);
     // Runs one statement in a level of its own.
     void Execute(std::string_view CommandString);
+    // The same with values for its parameters ("?"), as the connection takes
+    // them: the data layer's repeated statements bind their values, so that
+    // each is parsed once per connection.
+    void Execute(std::string_view CommandString, const std::vector<dz::com::Variant>& Parameters);
     // A record set on the open connection (the caller holds a level):
     // CursorType 0 forward-only or 2 dynamic; pessimistic locking; IsTable
     // takes SQL as a table name.
     RecordsetPtr OpenRecordset(std::string_view SQL, int CursorType = dz::ado::adOpenForwardOnly,
                                bool IsTable = false);
+    // A query with values for its parameters.
+    RecordsetPtr OpenRecordset(std::string_view SQL, const std::vector<dz::com::Variant>& Parameters,
+                               int CursorType = dz::ado::adOpenForwardOnly);
 
     // ---- quoting --------------------------------------------------------------
     // The day number of a date, rounded half to even: 1 January 2000 -> "36526".
@@ -106,6 +124,13 @@ public:
     // apostrophes doubled, in single quotes; an empty text is ' ' with
     // EnsureNotEmpty, else ''.
     static std::string SQLString(std::string_view StringValue, bool EnsureNotEmpty = false);
+    // The value a literal of SQLString stands for (trimmed, the three escapes
+    // made), to bind where SQLString's literal would have been written.
+    static std::string SQLText(std::string_view StringValue);
+    // The values SQLDate's text and the runtime's Str of a number stand for,
+    // to bind in their place (a number that is not finite raises overflow).
+    static double SQLDateValue(double date);
+    static double SQLNumberValue(double value);
     // Undoes the three escapes of stored text.
     static std::string DecodeText(std::string_view stored);
     // The three escapes alone ("%" -> "%p", CR -> "%c", LF -> "%l"), for text
@@ -224,6 +249,8 @@ private:
     // Recovery.
     std::optional<KeyMap> RecoverTable(std::string_view Spec, std::string_view Defaults, std::string_view RemapField,
                                        const KeyMap& IDMap);
+
+    void writeUniquenessFlag(std::int32_t MembershipNumber, int Flag);
 
     // Settings row.
     RecordsetPtr OpenSettingsRow();

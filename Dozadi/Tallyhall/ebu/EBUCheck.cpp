@@ -358,7 +358,9 @@ long LoadMembershipCsv(cDatabase& db, std::string_view csvPath, const std::funct
     long stored = 0;
     try {
         conn.Execute("Delete From " + db.EBUMembersTable());
-        auto rs = db.OpenRecordset(db.EBUMembersTable(), dz::ado::adOpenDynamic, true);
+        // One statement for every row, its values bound: stored as given.
+        const std::string insert = "Insert Into " + db.EBUMembersTable() +
+                                   " (EBUNumber, FirstName, LastName, CountyCode, Location) Values (?, ?, ?, ?, ?)";
         LineReader lines(in, keepGoing);
         std::string raw;
         while (lines.next(raw)) {
@@ -372,19 +374,14 @@ long LoadMembershipCsv(cDatabase& db, std::string_view csvPath, const std::funct
             if (number < 1)
                 continue;
             try {
-                rs->AddNew();
-                rs->setValue("EBUNumber", number);
-                rs->setValue("FirstName", CleanCsvField(fields[1], 50));
-                rs->setValue("LastName", CleanCsvField(fields[2], 50));
-                rs->setValue("CountyCode", CleanCsvField(fields[3], 4));
-                if (fields.size() >= 5)
-                    rs->setValue("Location", CleanCsvField(fields[4], 50));
-                rs->Update();
+                conn.Execute(insert, {dz::com::Variant(number), dz::com::Variant(CleanCsvField(fields[1], 50)),
+                                      dz::com::Variant(CleanCsvField(fields[2], 50)),
+                                      dz::com::Variant(CleanCsvField(fields[3], 4)),
+                                      fields.size() >= 5 ? dz::com::Variant(CleanCsvField(fields[4], 50))
+                                                         : dz::com::Variant::null()});
                 ++stored;
             } catch (const dz::com::Error&) {
                 // A number already in the table, or a row the provider refuses.
-                if (rs->editing())
-                    rs->CancelUpdate();
             }
         }
     } catch (...) {
@@ -430,7 +427,8 @@ void checkMember(cDatabase& db, dz::outside::NameFuzzer& fuzzer, CheckResult& re
     const std::string table = db.EBUMembersTable();
     if (current != 0) {
         auto rs = db.OpenRecordset("Select EBUNumber, FirstName, LastName, Location From " + table +
-                                   " Where EBUNumber = " + std::to_string(current));
+                                       " Where EBUNumber = ?",
+                                   {dz::com::Variant(current)});
         if (!rs->Eof()) {
             std::string listed = cDatabase::GetTextField(rs, "LastName", false);
             if (dz::rt::textEqual(listed, last))
@@ -447,8 +445,8 @@ void checkMember(cDatabase& db, dz::outside::NameFuzzer& fuzzer, CheckResult& re
     std::string memberFuzzed = fuzzedFirst(fuzzer, first);
 
     auto rs = db.OpenRecordset("Select EBUNumber, FirstName, LastName, Location From " + table +
-                               " Where LastName = " + cDatabase::SQLString(last) +
-                               " And CountyCode In (Select CountyCode From WantedCounties)");
+                                   " Where LastName = ? And CountyCode In (Select CountyCode From WantedCounties)",
+                               {dz::com::Variant(cDatabase::SQLText(last))});
     int exact = 0;
     for (; !rs->Eof(); rs->MoveNext()) {
         std::string listedFirst = cDatabase::GetTextField(rs, "FirstName", false);
@@ -511,10 +509,13 @@ void ApplyActions(cDatabase& db, const std::vector<RowAction>& rows) {
         if (row.action == "Accept") {
             std::string listedFirst = s.FirstName(-1);
             std::string listedLast = s.LastName(-1);
-            std::string memberFirst;
+            std::string memberFirst, memberLast;
             auto rs = db.OpenRecordset("Select FirstName, LastName from Members Where MembershipNumber = " + id);
-            if (!rs->Eof())
+            const bool known = !rs->Eof();
+            if (known) {
                 memberFirst = cDatabase::GetTextField(rs, "FirstName", false);
+                memberLast = cDatabase::GetTextField(rs, "LastName", false);
+            }
             rs.reset();
             std::string first = listedFirst;
             if (listedFirst.empty() ||
@@ -530,7 +531,9 @@ void ApplyActions(cDatabase& db, const std::vector<RowAction>& rows) {
                        ", FirstName = " + cDatabase::SQLString(first) + ", LastName = " +
                        cDatabase::SQLString(listedLast) + ", FuzzedFirstName = " + cDatabase::SQLString(fuzzedF) +
                        ", FuzzedLastName = " + cDatabase::SQLString(fuzzedL) + " Where MembershipNumber = " + id);
-            db.SetNameUniquenessFlags();
+            if (known)
+                db.SetNameUniquenessFlagsAround(memberFirst, memberLast);
+            db.SetNameUniquenessFlagsAround(first, listedLast);
         } else if (row.action == "Non member") {
             db.Execute("Update Members Set EBUNumber = '' Where MembershipNumber = " + id);
         }

@@ -293,7 +293,7 @@ std::int32_t FindOrAddMember(cDatabase& db, const cPolicies& policies, const Nam
                           "", "", "", "", "", "", "", "", false, "");
     } else if (retired) {
         db.Execute("Update Members set Active = 1 Where MembershipNumber = " + std::to_string(id));
-        db.SetNameUniquenessFlags(names.FirstName);
+        db.SetNameUniquenessFlagsAround(names.FirstName, names.LastName);
     }
     return id;
 }

@@ -94,11 +94,19 @@ bool IssueRun::ReadPendingAwards() {
 
     DatabaseLevel level(*g_cDatabase);
     MembershipDatabaseOpen membership;
+    // An active member's names and EBU number come with the award (as the
+    // membership server finds them: the active member of that number); the
+    // server is asked only for the others.
     auto rs = g_cDatabase->OpenRecordset(
         "Select MasterPoints.ID, MasterPointsType, CompetitionID, CompetitionName, CompetitionDate, NatCode, Colour, "
-        "MasterPoints, MembershipNumber, NonMemberName From MasterPoints Inner Join Competitions  On "
-        "Competitions.ID = MasterPoints.CompetitionID Where NatCode = " +
-        cDatabase::SQLString(NatCode) + " And Status = 0 Order by CompetitionDate, CompetitionID");
+        "MasterPoints, MasterPoints.MembershipNumber As MembershipNumber, NonMemberName, Members.MembershipNumber As "
+        "ActiveMember, "
+        "Members.FirstName As MemberFirstName, Members.MiddleInitials As MemberInitials, Members.LastName As "
+        "MemberLastName, Members.EBUNumber As MemberEBUNumber From (MasterPoints Inner Join Competitions On "
+        "Competitions.ID = MasterPoints.CompetitionID) Left Join Members On Members.MembershipNumber = "
+        "MasterPoints.MembershipNumber And Members.Active <> 0 Where NatCode = ? And Status = 0 Order by "
+        "CompetitionDate, CompetitionID",
+        {dz::com::Variant(cDatabase::SQLText(NatCode))});
     for (; !rs->Eof(); rs->MoveNext()) {
         IssueAward award;
         award.CompetitionDate = cDatabase::GetDateField(rs, "CompetitionDate", kNoDate);
@@ -137,9 +145,16 @@ bool IssueRun::ReadPendingAwards() {
             auto known = players.find(award.Player.MembershipNumber);
             if (known == players.end()) {
                 PlayerNames p;
-                p.ebuNumber =
-                    g_Membership->GetEBUNoAndNames(award.Player.MembershipNumber, p.first, p.initials, p.last)
-                        .toString();
+                if (cDatabase::GetNumericField(rs, "ActiveMember", -1) == award.Player.MembershipNumber) {
+                    p.ebuNumber = cDatabase::GetTextField(rs, "MemberEBUNumber", false, "");
+                    p.first = cDatabase::GetTextField(rs, "MemberFirstName", false, "");
+                    p.initials = cDatabase::GetTextField(rs, "MemberInitials", false, "");
+                    p.last = cDatabase::GetTextField(rs, "MemberLastName", false, "");
+                } else {
+                    p.ebuNumber =
+                        g_Membership->GetEBUNoAndNames(award.Player.MembershipNumber, p.first, p.initials, p.last)
+                            .toString();
+                }
                 known = players.emplace(award.Player.MembershipNumber, std::move(p)).first;
             }
             award.Player.EBUNumber = known->second.ebuNumber;

@@ -28,19 +28,44 @@ bool RunMemberCommand(const std::function<void()>& command) {
     }
 }
 
+namespace {
+
+// The flags a member's name decides, once the member has left or rejoined
+// the active members (names read before the change).
+class NameFlagsAround {
+public:
+    NameFlagsAround(cDatabase& db, std::int32_t number) : db_(db) {
+        std::string initials;
+        bool retired = false;
+        known_ = db.GetMembersNames(number, first_, initials, last_, retired);
+    }
+    void recompute() {
+        if (known_) db_.SetNameUniquenessFlagsAround(first_, last_);
+    }
+
+private:
+    cDatabase& db_;
+    std::string first_, last_;
+    bool known_ = false;
+};
+
+} // namespace
+
 void RetireMember(cDatabase& db, std::int32_t number) {
     DatabaseTransaction tx(db);
+    NameFlagsAround flags(db, number);
     db.Execute("Update Partnerships Set Active = 0 Where LowerPlayer = " + num(number) +
                " Or HigherPlayer = " + num(number));
     db.Execute("Update Members Set Active = 0 Where MembershipNumber = " + num(number));
-    db.SetNameUniquenessFlags("");
+    flags.recompute();
     tx.Commit();
 }
 
 void RecoverMember(cDatabase& db, std::int32_t number) {
     DatabaseTransaction tx(db);
+    NameFlagsAround flags(db, number);
     db.Execute("Update Members Set Active = 1 Where MembershipNumber = " + num(number));
-    db.SetNameUniquenessFlags("");
+    flags.recompute();
     tx.Commit();
 }
 
@@ -52,12 +77,13 @@ bool PermanentlyDeleteMember(cDatabase& db, std::int32_t number, std::string_vie
     if (MsgBox(question, vbQuestion | vbOKCancel, "Delete Member") == vbCancel) return false;
     const std::string n = num(number);
     DatabaseTransaction tx(db);
+    NameFlagsAround flags(db, number);
     db.Execute("Delete From MasterPoints Where MembershipNumber = " + n);
     db.Execute("Delete from Partnerships Where LowerPlayer = " + n + " Or HigherPlayer = " + n);
     db.Execute("Update Results set Player = -1 Where Player = " + n);
     db.Execute("Update Results set Partner = -1 Where Partner = " + n);
     db.Execute("Delete from Members Where MembershipNumber = " + n);
-    db.SetNameUniquenessFlags("");
+    flags.recompute();
     tx.Commit();
     return true;
 }

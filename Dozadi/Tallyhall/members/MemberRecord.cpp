@@ -158,8 +158,13 @@ SaveOutcome SaveMember(cDatabase& db, const MemberEntry& e, std::int32_t members
             sql += " Where MembershipNumber = " + std::to_string(membershipId);
             try {
                 DatabaseTransaction tx(db);
+                // The flags the old name's place decides change as well as the new one's.
+                std::string oldFirst, oldInitials, oldLast;
+                bool wasRetired = false;
+                const bool known = db.GetMembersNames(membershipId, oldFirst, oldInitials, oldLast, wasRetired);
                 db.Execute(sql);
-                db.SetNameUniquenessFlags("");
+                if (known) db.SetNameUniquenessFlagsAround(oldFirst, oldLast);
+                db.SetNameUniquenessFlagsAround(name.FirstName, name.LastName);
                 db.Execute(followUp(e, number, membershipId));
                 tx.Commit();
             } catch (const dz::com::Error& err) {

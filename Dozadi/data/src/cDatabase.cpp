@@ -6,10 +6,13 @@
 #include "data/VezivoZEDadizaDezore.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/RuntimeError.h"
 #include "shared/BridgeShares.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 using dz::com::Variant;
 namespace ado = dz::ado;
@@ -139,6 +142,15 @@ RecordsetPtr cDatabase::OpenRecordset(std::string_view SQL, int CursorType, bool
                                       IsTable ? ado::adCmdTableDirect : ado::adCmdText);
 }
 
+void cDatabase::Execute(std::string_view CommandString, const std::vector<Variant>& Parameters) {
+    DatabaseLevel level(*this);
+    conn_->Execute(CommandString, Parameters);
+}
+
+RecordsetPtr cDatabase::OpenRecordset(std::string_view SQL, const std::vector<Variant>& Parameters, int CursorType) {
+    return connection().OpenRecordset(SQL, Parameters, CursorType, ado::adLockPessimistic, ado::adCmdText);
+}
+
 // ---------------------------------------------------------------------------
 // Quoting
 
@@ -164,6 +176,20 @@ std::string cDatabase::SQLString(std::string_view StringValue, bool EnsureNotEmp
     }
     r += "'";
     return r;
+}
+
+std::string cDatabase::SQLText(std::string_view StringValue) { return EncodeText(dz::rt::Trim(StringValue)); }
+
+double cDatabase::SQLDateValue(double date) {
+    double n = dz::rt::roundHalfEven(date);
+    return n == 0 ? 0.0 : n;
+}
+
+double cDatabase::SQLNumberValue(double value) {
+    // A value that is not a finite number has no SQL form.
+    if (!std::isfinite(value)) dz::rt::raiseRuntime(dz::rt::errOverflow);
+    const std::string text = dz::rt::Str(value);
+    return std::strtod(text.c_str(), nullptr);
 }
 
 std::string cDatabase::EncodeText(std::string_view text) {
@@ -299,7 +325,7 @@ std::int32_t cDatabase::AddMember(std::string_view Title, std::string_view First
     std::string fuzzedFirst, fuzzedLast;
     BridgeShares::NameParts parts{std::string(FirstName), std::string(Initials), std::string(LastName)};
     VezivoZEDadizaDezore::GetFuzzedNames(fuzzedFirst, fuzzedLast, parts);
-    std::string sex = std::to_string(dz::rt::checked16(Gender));
+    const std::int16_t sex = dz::rt::checked16(Gender);
 
     DatabaseLevel level(*this);
     // The next free number is read inside the write transaction of the
@@ -307,33 +333,37 @@ std::int32_t cDatabase::AddMember(std::string_view Title, std::string_view First
     // the two never take the same number.
     OwnTransaction transaction(connection());
     std::int32_t id = RequiredID < 1 ? NextAvailableMemberNo() : RequiredID;
+    // Every value is bound, each as its literal of the quoting functions would
+    // have stored it.
     std::string columns =
         "MembershipNumber, EBUNumber, Title, FirstName, MiddleInitials, LastName, FuzzedFirstName, "
         "FuzzedLastName, KnownAs, Sex, DOB, email, HouseID, Address, PostCode, HomePhone, WorkPhone, "
         "MobilePhone, Notes, MemberType, DateOfJoining, SubsPaid, SubsDue, AmountOwing, Handicap, Privacy";
-    std::string values = std::to_string(id) + ", " + SQLString(EBUNo) + ", " + SQLString(Title) + ", " +
-                         SQLString(FirstName) + ", " + SQLString(Initials) + ", " + SQLString(LastName) + ", " +
-                         SQLString(fuzzedFirst) + ", " + SQLString(fuzzedLast) + ", " + SQLString(KnownAs) + ", " +
-                         sex + ", " + SQLDate(DOB) + ", " + SQLString(email) + ", " + SQLString(HouseID) + ", " +
-                         SQLString(Address) + ", " + SQLString(PostCode) + ", " + SQLString(HomePhone) + ", " +
-                         SQLString(WorkPhone) + ", " + SQLString(MobilePhone) + ", " + SQLString(Notes) + ", " +
-                         SQLString(MemberType) + ", " + SQLDate(JoinDate) + ", " + SQLDate(LastPaid) + ", " +
-                         SQLDate(NextDue) + ", " + dz::rt::Str(Subs) + ", " + dz::rt::Str(Handicap) + ", " +
-                         (Privacy ? "1" : "0");
+    std::vector<Variant> values = {
+        Variant(id), Variant(SQLText(EBUNo)), Variant(SQLText(Title)), Variant(SQLText(FirstName)),
+        Variant(SQLText(Initials)), Variant(SQLText(LastName)), Variant(SQLText(fuzzedFirst)),
+        Variant(SQLText(fuzzedLast)), Variant(SQLText(KnownAs)), Variant(static_cast<std::int32_t>(sex)),
+        Variant(SQLDateValue(DOB)), Variant(SQLText(email)), Variant(SQLText(HouseID)), Variant(SQLText(Address)),
+        Variant(SQLText(PostCode)), Variant(SQLText(HomePhone)), Variant(SQLText(WorkPhone)),
+        Variant(SQLText(MobilePhone)), Variant(SQLText(Notes)), Variant(SQLText(MemberType)),
+        Variant(SQLDateValue(JoinDate)), Variant(SQLDateValue(LastPaid)), Variant(SQLDateValue(NextDue)),
+        Variant(SQLNumberValue(Subs)), Variant(SQLNumberValue(Handicap)), Variant(std::int32_t{Privacy ? 1 : 0})};
 #ifndef DOZADI_MEMBERSHIP_SERVER
     columns += ", bboname";
-    values += ", " + SQLString(BBOName);
+    values.emplace_back(SQLText(BBOName));
 #endif
+    std::string marks = "?";
+    for (std::size_t i = 1; i < values.size(); ++i) marks += ", ?";
     // The new row and the flags it changes are written together.
-    Execute("Insert into Members (" + columns + ") Values (" + values + ")");
-    SetNameUniquenessFlags(FirstName);
+    Execute("Insert into Members (" + columns + ") Values (" + marks + ")", values);
+    SetNameUniquenessFlagsAround(FirstName, LastName);
     transaction.commit();
     return id;
 }
 
 bool cDatabase::MemberExists(std::int32_t ID) {
     DatabaseLevel level(*this);
-    auto rs = OpenRecordset("Select count(*) From Members Where MembershipNumber = " + std::to_string(ID));
+    auto rs = OpenRecordset("Select count(*) From Members Where MembershipNumber = ?", {Variant(ID)});
     bool exists = !rs->Eof() && GetNumericField(*rs, rs->fieldName(0), 0) > 0;
     rs->Close();
     return exists;
@@ -342,8 +372,9 @@ bool cDatabase::MemberExists(std::int32_t ID) {
 bool cDatabase::GetMembersNames(std::int32_t ID, std::string& FirstName, std::string& Initials,
                                 std::string& LastName, bool& Retired) {
     DatabaseLevel level(*this);
-    auto rs = OpenRecordset("Select FirstName, MiddleInitials, LastName, Active From Members Where MembershipNumber = " +
-                            std::to_string(ID) + " Order by Active Desc");
+    auto rs = OpenRecordset(
+        "Select FirstName, MiddleInitials, LastName, Active From Members Where MembershipNumber = ? Order by Active Desc",
+        {Variant(ID)});
     if (rs->Eof()) return false;
     FirstName = GetTextField(rs, "FirstName", false, "");
     Initials = GetTextField(rs, "MiddleInitials", false, "");
@@ -368,9 +399,9 @@ std::int32_t cDatabase::GetMembershipID(std::string_view FirstName, std::string_
     DatabaseLevel level(*this);
     // Names compare without regard to case also in a file whose columns were
     // made without that collation.
-    auto rs = OpenRecordset("Select MembershipNumber, Active from Members Where FirstName = " + SQLString(FirstName) +
-                            " Collate NoCase And MiddleInitials = " + SQLString(Initials) +
-                            " Collate NoCase And LastName = " + SQLString(LastName) + " Collate NoCase");
+    auto rs = OpenRecordset("Select MembershipNumber, Active from Members Where FirstName = ? Collate NoCase And "
+                            "MiddleInitials = ? Collate NoCase And LastName = ? Collate NoCase",
+                            {Variant(SQLText(FirstName)), Variant(SQLText(Initials)), Variant(SQLText(LastName))});
     if (rs->Eof()) return -1;
     std::int32_t id = GetNumericField(rs, "MembershipNumber", -1);
     Retired = !GetBooleanField(rs, "Active", true);
@@ -380,7 +411,7 @@ std::int32_t cDatabase::GetMembershipID(std::string_view FirstName, std::string_
 
 double cDatabase::GetHandicap(std::int32_t ID) {
     DatabaseLevel level(*this);
-    auto rs = OpenRecordset("Select Handicap from Members where MembershipNumber = " + std::to_string(ID));
+    auto rs = OpenRecordset("Select Handicap from Members where MembershipNumber = ?", {Variant(ID)});
     double h = rs->Eof() ? 50.0 : GetNonIntegerField(rs, "Handicap", 50.0);
     rs->Close();
     return h;
@@ -388,7 +419,7 @@ double cDatabase::GetHandicap(std::int32_t ID) {
 
 std::int16_t cDatabase::GetPlayerStratum(std::int32_t ID) {
     DatabaseLevel level(*this);
-    auto rs = OpenRecordset("Select Stratum from Members where MembershipNumber = " + std::to_string(ID));
+    auto rs = OpenRecordset("Select Stratum from Members where MembershipNumber = ?", {Variant(ID)});
     std::int32_t s = rs->Eof() ? 0 : GetNumericField(rs, "Stratum", 0);
     rs->Close();
     if (s < INT16_MIN || s > INT16_MAX) return 0;
@@ -396,8 +427,8 @@ std::int16_t cDatabase::GetPlayerStratum(std::int32_t ID) {
 }
 
 void cDatabase::SetPlayerStratum(std::int32_t ID, std::int16_t NewStratum) {
-    Execute("Update Members Set Stratum = " + std::to_string(NewStratum) +
-            " Where MembershipNumber = " + std::to_string(ID));
+    Execute("Update Members Set Stratum = ? Where MembershipNumber = ?",
+            {Variant(static_cast<std::int32_t>(NewStratum)), Variant(ID)});
 }
 
 std::string cDatabase::PairWhereClause(std::int32_t MemberID1, std::int32_t MemberID2) {
@@ -444,63 +475,140 @@ void cDatabase::MakeRegularPartnership(std::int32_t ID1, std::int32_t ID2, doubl
     transaction.commit();
 }
 
+namespace {
+
+// The flag two neighbours of one first name give each other, from their
+// surnames' upper-case forms: 2 for surnames of one initial, 1 for the same
+// surname (or both without one), else 3.
+int surnameFlag(const std::string& last, const std::string& otherLast) {
+    if (!last.empty() && !otherLast.empty() && last[0] == otherLast[0]) return last == otherLast ? 1 : 2;
+    if (last.empty() && otherLast.empty()) return 1;
+    return 3;
+}
+
+struct FlagRow {
+    std::int32_t number = 0;
+    std::string first, last; // upper case, escapes undone
+    int flag = 0;            // as stored
+};
+
+FlagRow flagRow(const RecordsetPtr& rs) {
+    FlagRow r;
+    r.number = cDatabase::GetNumericField(rs, "MembershipNumber", 0);
+    r.first = upper(cDatabase::GetTextField(rs, "FirstName", false, ""));
+    r.last = upper(cDatabase::GetTextField(rs, "LastName", false, ""));
+    r.flag = cDatabase::GetNumericField(rs, "UniquenessFlag", 0);
+    return r;
+}
+
+} // namespace
+
+void cDatabase::writeUniquenessFlag(std::int32_t MembershipNumber, int Flag) {
+    connection().Execute("Update Members Set UniquenessFlag = ? Where MembershipNumber = ?",
+                         {Variant(static_cast<std::int32_t>(Flag)), Variant(MembershipNumber)});
+}
+
 void cDatabase::SetNameUniquenessFlags(std::string_view OnlyForFirstName) {
     DatabaseLevel level(*this);
-    auto& conn = connection();
-    // The member number is selected too so that each row is changed by its key.
-    std::string sql =
-        "Select MembershipNumber, FirstName, MiddleInitials, LastName, UniquenessFlag From Members Where Active <> 0 ";
     // Names compare and sort without regard to case also in a file whose
     // columns were made without that collation, so that equal names are
     // neighbours.
-    if (!OnlyForFirstName.empty()) sql += " And FirstName = " + SQLString(OnlyForFirstName) + " Collate NoCase ";
+    std::string sql = "Select MembershipNumber, FirstName, LastName, UniquenessFlag From Members Where Active <> 0 ";
+    std::vector<Variant> parameters;
+    if (!OnlyForFirstName.empty()) {
+        sql += " And FirstName = ? Collate NoCase ";
+        parameters.emplace_back(SQLText(OnlyForFirstName));
+    }
     sql += "Order By FirstName Collate NoCase, LastName Collate NoCase, MiddleInitials Collate NoCase";
-    auto rs = OpenRecordset(sql, ado::adOpenDynamic);
-    if (rs->Eof()) {
+    std::vector<FlagRow> rows;
+    {
+        auto rs = OpenRecordset(sql, parameters);
+        for (; !rs->Eof(); rs->MoveNext()) rows.push_back(flagRow(rs));
         rs->Close();
+    }
+    // A member's flag is the lower of the two its neighbours give it.
+    std::vector<int> wanted(rows.size(), 4);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const int pair = rows[i].first != rows[i - 1].first ? 4 : surnameFlag(rows[i].last, rows[i - 1].last);
+        wanted[i] = std::min(wanted[i], pair);
+        wanted[i - 1] = std::min(wanted[i - 1], pair);
+    }
+    // All the flags of one pass are written together, and only those that change.
+    OwnTransaction transaction(connection());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].flag != wanted[i]) writeUniquenessFlag(rows[i].number, wanted[i]);
+    transaction.commit();
+}
+
+void cDatabase::SetNameUniquenessFlagsAround(std::string_view FirstName, std::string_view LastName) {
+    DatabaseLevel level(*this);
+    // Members without a first name sit beside those whose first name is Null,
+    // and a Null surname beside the empty ones, where the look-ups below do not
+    // reach: those names take the whole pass (of all, or of the first name).
+    if (dz::rt::Trim(FirstName).empty()) {
+        SetNameUniquenessFlags("");
         return;
     }
-    // All the flags of one pass are written together.
-    bool ownTransaction = conn.transactionLevel() == 0;
-    if (ownTransaction) conn.BeginTrans();
-    try {
-        auto writeFlag = [&](int flag) {
-            if (GetNumericField(rs, "UniquenessFlag", 0) != flag) {
-                rs->setValue("UniquenessFlag", static_cast<std::int32_t>(flag));
-                rs->Update();
-            }
-        };
-        writeFlag(4);
-        std::string prevFirst = upper(GetTextField(rs, "FirstName", false, ""));
-        std::string prevLast = upper(GetTextField(rs, "LastName", false, ""));
-        int prevFlag = 4;
-        rs->MoveNext();
-        while (!rs->Eof()) {
-            std::string first = upper(GetTextField(rs, "FirstName", false, ""));
-            std::string last = upper(GetTextField(rs, "LastName", false, ""));
-            int flag = 4;
-            if (first == prevFirst) {
-                flag = 3;
-                if (!last.empty() && !prevLast.empty() && last[0] == prevLast[0]) flag = last == prevLast ? 1 : 2;
-                else if (last.empty() && prevLast.empty()) flag = 1;
-            }
-            writeFlag(flag);
-            if (flag < prevFlag) {
-                rs->MovePrevious();
-                writeFlag(flag);
-                rs->MoveNext();
-            }
-            prevFirst = first;
-            prevLast = last;
-            prevFlag = flag;
-            rs->MoveNext();
-        }
+    const std::string sameFirst = "From Members Where Active <> 0 And FirstName = ? Collate NoCase ";
+    const Variant first(SQLText(FirstName)), last(SQLText(LastName));
+    {
+        auto rs = OpenRecordset("Select 1 " + sameFirst + "And LastName Is Null Limit 1", {first});
+        const bool nullSurname = !rs->Eof();
         rs->Close();
-        if (ownTransaction) conn.CommitTrans();
-    } catch (...) {
-        if (ownTransaction && conn.isOpen() && conn.transactionLevel() > 0) conn.RollbackTrans();
-        throw;
+        if (nullSurname) {
+            SetNameUniquenessFlags(FirstName);
+            return;
+        }
     }
+    auto read = [&](const std::string& where) {
+        std::vector<FlagRow> rows;
+        auto rs = OpenRecordset("Select MembershipNumber, FirstName, LastName, UniquenessFlag " + sameFirst + where,
+                                {first, last});
+        for (; !rs->Eof(); rs->MoveNext()) rows.push_back(flagRow(rs));
+        rs->Close();
+        return rows;
+    };
+    // Within one first name the flags depend on the surnames alone: members of
+    // one surname are 1 when there are several, and a lone one takes the lower
+    // flag of the surnames on either side (4 with none). The name's own
+    // surname and the nearest on either side are the ones whose flags it can
+    // change; two rows each way say whether that neighbour is alone and what
+    // lies beyond it.
+    const auto block = read("And LastName = ? Collate NoCase");
+    const auto below = read("And LastName < ? Collate NoCase Order By LastName Collate NoCase Desc Limit 2");
+    const auto above = read("And LastName > ? Collate NoCase Order By LastName Collate NoCase Limit 2");
+    const std::string own = block.empty() ? std::string() : block[0].last;
+    using Side = const std::string*;
+    auto alone = [](Side before, const std::string& last, Side after) {
+        int flag = 4;
+        if (before) flag = std::min(flag, surnameFlag(last, *before));
+        if (after) flag = std::min(flag, surnameFlag(last, *after));
+        return flag;
+    };
+    // Whether the nearest rows on one side are a surname of one member.
+    auto lone = [](const std::vector<FlagRow>& side) {
+        return !side.empty() && !(side.size() == 2 && side[1].last == side[0].last);
+    };
+    std::vector<std::pair<std::int32_t, int>> writes;
+    auto want = [&](const FlagRow& row, int flag) {
+        if (row.flag != flag) writes.emplace_back(row.number, flag);
+    };
+    const Side ownSide = block.empty() ? nullptr : &own;
+    const Side nearestBelow = below.empty() ? nullptr : &below[0].last;
+    const Side nearestAbove = above.empty() ? nullptr : &above[0].last;
+    if (block.size() == 1) want(block[0], alone(nearestBelow, own, nearestAbove));
+    else
+        for (const auto& row : block) want(row, 1);
+    if (lone(below))
+        want(below[0], alone(below.size() == 2 ? &below[1].last : nullptr, below[0].last,
+                             ownSide ? ownSide : nearestAbove));
+    if (lone(above))
+        want(above[0], alone(ownSide ? ownSide : nearestBelow, above[0].last,
+                             above.size() == 2 ? &above[1].last : nullptr));
+    if (writes.empty()) return;
+    OwnTransaction transaction(connection());
+    for (const auto& [number, flag] : writes) writeUniquenessFlag(number, flag);
+    transaction.commit();
 }
 
 // ---------------------------------------------------------------------------

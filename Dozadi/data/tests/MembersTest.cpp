@@ -6,9 +6,12 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <chrono>
 #include <future>
+#include <random>
 #include <thread>
+#include <vector>
 
 using namespace datatest;
 
@@ -63,6 +66,35 @@ TEST_F(MembersTest, TheInsertedRowHoldsEveryValue) {
     // Escaped as stored.
     EXPECT_EQ(col(1, "Notes"), "50%p of%c%lthe time");
     EXPECT_EQ(col(1, "typeof(AmountOwing)"), "real");
+}
+
+TEST_F(MembersTest, NamesOfAnyTextAreStoredExactlyAndFoundAgain) {
+    const std::vector<std::vector<std::string>> names = {
+        {"Siobhan", "", "O'Hara"},
+        {"Ann%", "_", "100%_off"},
+        {std::string("Nu\0l", 4), "K", std::string("Zero\0Byte", 9)},
+        {"%p%c", "'", "''"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n[2]);
+        const std::int32_t id = addMember(db, n[0], n[2], n[1]);
+        std::string first, initials, last;
+        bool retired = true;
+        ASSERT_TRUE(db.GetMembersNames(id, first, initials, last, retired));
+        EXPECT_EQ(first, n[0]);
+        EXPECT_EQ(initials, n[1]);
+        EXPECT_EQ(last, n[2]);
+        EXPECT_FALSE(retired);
+        EXPECT_EQ(db.GetMembershipID(n[0], n[1], n[2]), id);
+    }
+    // "_" and "%" match only themselves.
+    EXPECT_EQ(db.GetMembershipID("AnnX", "_", "100%_off"), -1);
+    EXPECT_EQ(db.GetMembershipID("Ann%", "X", "100%_off"), -1);
+    // A failing insert leaves no row and no flag changed.
+    const std::string before = q("Select group_concat(MembershipNumber || ':' || UniquenessFlag) From Members");
+    EXPECT_THROW(addMember(db, "Siobhan", "O'Hare", "", 1), dz::com::Error);
+    EXPECT_EQ(q("Select group_concat(MembershipNumber || ':' || UniquenessFlag) From Members"), before);
+    EXPECT_EQ(db.openCount(), 0);
 }
 
 TEST_F(MembersTest, UniquenessFlagsFollowTheNamesOfActiveMembers) {
@@ -263,4 +295,182 @@ TEST(ProForma, IsLaidDownInWalMode) {
     ASSERT_EQ(header.size(), 20u);
     EXPECT_EQ(header[18], 2);
     EXPECT_EQ(header[19], 2);
+}
+
+namespace {
+
+// The whole recomputation as the data layer first made it (one pass over the
+// sorted active members, each flag written as it is found and the previous
+// row's lowered after it): the flags every quicker way must give.
+void oracleFlags(cDatabase& db) {
+    DatabaseLevel level(db);
+    auto rs = db.OpenRecordset(
+        "Select MembershipNumber, FirstName, MiddleInitials, LastName, UniquenessFlag From Members Where Active <> 0 "
+        "Order By FirstName Collate NoCase, LastName Collate NoCase, MiddleInitials Collate NoCase",
+        dz::ado::adOpenDynamic);
+    if (rs->Eof()) return;
+    auto upper = [](std::string s) {
+        for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    auto writeFlag = [&](int flag) {
+        if (cDatabase::GetNumericField(rs, "UniquenessFlag", 0) != flag) {
+            rs->setValue("UniquenessFlag", static_cast<std::int32_t>(flag));
+            rs->Update();
+        }
+    };
+    writeFlag(4);
+    std::string prevFirst = upper(cDatabase::GetTextField(rs, "FirstName", false, ""));
+    std::string prevLast = upper(cDatabase::GetTextField(rs, "LastName", false, ""));
+    int prevFlag = 4;
+    rs->MoveNext();
+    while (!rs->Eof()) {
+        std::string first = upper(cDatabase::GetTextField(rs, "FirstName", false, ""));
+        std::string last = upper(cDatabase::GetTextField(rs, "LastName", false, ""));
+        int flag = 4;
+        if (first == prevFirst) {
+            flag = 3;
+            if (!last.empty() && !prevLast.empty() && last[0] == prevLast[0]) flag = last == prevLast ? 1 : 2;
+            else if (last.empty() && prevLast.empty()) flag = 1;
+        }
+        writeFlag(flag);
+        if (flag < prevFlag) {
+            rs->MovePrevious();
+            writeFlag(flag);
+            rs->MoveNext();
+        }
+        prevFirst = first;
+        prevLast = last;
+        prevFlag = flag;
+        rs->MoveNext();
+    }
+    rs->Close();
+}
+
+// Every member's number and flag, in number order.
+std::string allFlags(cDatabase& db) {
+    DatabaseLevel level(db);
+    std::string r;
+    auto rs = db.OpenRecordset("Select MembershipNumber, UniquenessFlag From Members Order By MembershipNumber");
+    for (; !rs->Eof(); rs->MoveNext())
+        r += std::to_string(cDatabase::GetNumericField(rs, "MembershipNumber", 0)) + ":" +
+             std::to_string(cDatabase::GetNumericField(rs, "UniquenessFlag", 0)) + " ";
+    return r;
+}
+
+struct NameChange {
+    enum Kind { Add, Rename, Retire, Reinstate, Delete } kind;
+    std::string first, last, initials;
+    int member = 0; // the member changed (counted from 1 in the order added)
+};
+
+} // namespace
+
+TEST_F(MembersTest, FlagsOfNewAndChangedMembersAreThoseOfTheWholePass) {
+    using C = NameChange;
+    // Sets of names added (and changed) one by one; after each step the flags
+    // must be those the whole recomputation gives.
+    const std::vector<std::vector<NameChange>> sets = {
+        {{C::Add, "John", "Adams"}, {C::Add, "John", "Adler"}, {C::Add, "John", "Baker"}, {C::Add, "Mary", "Smith"},
+         {C::Add, "john", "BAKER", "Q"}, {C::Add, "John", "Abbot"}, {C::Add, "John", "Cole"}, {C::Add, "John", "Bell"}},
+        // Same surnames in other cases and with initials; members without a surname.
+        {{C::Add, "Ann", ""}, {C::Add, "Ann", "Smith"}, {C::Add, "ann", ""}, {C::Add, "Ann", "smith", "K"},
+         {C::Add, "Ann", "SMITH", "A"}, {C::Add, "Ann", "Snow"}, {C::Add, "Ann", "", "J"}, {C::Add, "Anne", "Smith"}},
+        // Quotes, "%", "_", escapes and blanks around the names.
+        {{C::Add, "Sean", "O'Hara"}, {C::Add, "Sean", "O'Hare"}, {C::Add, "Sean", "100%"}, {C::Add, "Sean", "100_"},
+         {C::Add, "Sean", "%p"}, {C::Add, " Sean ", " O'Hara "}, {C::Add, "Se%an", "Ray"}, {C::Add, "Se_an", "Ray"},
+         {C::Add, "Sean", "a\r\nb"}, {C::Add, "Sean", "A"}},
+        // Changes: renamed within and across first names, retired, back again, deleted.
+        {{C::Add, "Al", "Ab"}, {C::Add, "Al", "Ac"}, {C::Add, "Al", "B"}, {C::Add, "Al", "Ba"}, {C::Add, "Al", "Ca"},
+         {C::Add, "Bo", "Ab"}, {C::Rename, "Al", "Bb", "", 2}, {C::Retire, "", "", "", 4},
+         {C::Rename, "Bo", "Ac", "", 1}, {C::Reinstate, "", "", "", 4}, {C::Delete, "", "", "", 3},
+         {C::Rename, "Al", "Ca", "", 6}, {C::Retire, "", "", "", 5}, {C::Rename, "", "Zed", "", 2}},
+    };
+    for (std::size_t set = 0; set < sets.size(); ++set) {
+        SCOPED_TRACE("set " + std::to_string(set));
+        db.Execute("Delete From Members");
+        std::vector<std::int32_t> added;
+        for (std::size_t step = 0; step < sets[set].size(); ++step) {
+            const NameChange& c = sets[set][step];
+            SCOPED_TRACE("step " + std::to_string(step));
+            if (c.kind == C::Add) {
+                added.push_back(addMember(db, c.first, c.last, c.initials));
+            } else {
+                const std::int32_t id = added.at(static_cast<std::size_t>(c.member - 1));
+                std::string first, initials, last;
+                bool retired = false;
+                ASSERT_TRUE(db.GetMembersNames(id, first, initials, last, retired));
+                const std::string where = " Where MembershipNumber = " + std::to_string(id);
+                if (c.kind == C::Rename)
+                    db.Execute("Update Members Set FirstName = " + cDatabase::SQLString(c.first) +
+                               ", LastName = " + cDatabase::SQLString(c.last) + where);
+                else if (c.kind == C::Retire)
+                    db.Execute("Update Members Set Active = 0" + where);
+                else if (c.kind == C::Reinstate)
+                    db.Execute("Update Members Set Active = 1" + where);
+                else
+                    db.Execute("Delete From Members" + where);
+                db.SetNameUniquenessFlagsAround(first, last);
+                if (c.kind == C::Rename) db.SetNameUniquenessFlagsAround(c.first, c.last);
+            }
+            const std::string flags = allFlags(db);
+            oracleFlags(db);
+            ASSERT_EQ(flags, allFlags(db));
+        }
+        // The whole pass of the data layer gives them too, from any flags.
+        db.Execute("Update Members Set UniquenessFlag = 0");
+        db.SetNameUniquenessFlags("");
+        const std::string whole = allFlags(db);
+        oracleFlags(db);
+        EXPECT_EQ(whole, allFlags(db));
+    }
+}
+
+TEST_F(MembersTest, FlagsOfManyNamesInRandomOrderAreThoseOfTheWholePass) {
+    // Short names from few letters, so that most members meet equal names,
+    // equal initials and empty surnames; added in a random (fixed) order.
+    const char* const firsts[] = {"A", "a", "B"};
+    const char* const lasts[] = {"", "X", "x", "Xa", "Xb", "Y", "Ya", "y", "Z"};
+    std::mt19937 random(20240305);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        db.Execute("Delete From Members");
+        for (int i = 0; i < 40; ++i) {
+            addMember(db, firsts[random() % 3], lasts[random() % 9]);
+            const std::string flags = allFlags(db);
+            oracleFlags(db);
+            ASSERT_EQ(flags, allFlags(db)) << "member " << i;
+        }
+    }
+}
+
+TEST_F(MembersTest, AddingAMemberWritesOnlyTheFlagsThatChange) {
+    // 60 Johns: surnames Aa0..Aa29 (one initial) and Ba0..Ba29.
+    for (int i = 0; i < 30; ++i) {
+        addMember(db, "John", "Aa" + std::to_string(100 + i));
+        addMember(db, "John", "Ba" + std::to_string(100 + i));
+    }
+    sqlExec(clubHost(), "Create Table FlagWrites (n Integer); "
+                        "Create Trigger CountFlagWrites After Update Of UniquenessFlag On Members "
+                        "Begin Insert Into FlagWrites Values (new.MembershipNumber); End");
+    struct Case {
+        const char* last;
+        int writes; // the flags that change, the new member's own included
+    };
+    const Case cases[] = {
+        {"Aa115", 2},  // a second Aa115: both become 1; Aa114 and Aa116 stay 2
+        {"Ca", 1},     // after Ba129: its own 3; Ba129 stays 2
+        {"Zz", 1},     // after Ca: its own 3; Ca stays 3
+        {"Cb", 2},     // between Ca and Zz: its own 2, Ca 3 -> 2; Zz stays 3
+        {"Aa1155", 1}, // between the two Aa115 and Aa116: its own 2 only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last);
+        sqlExec(clubHost(), "Delete From FlagWrites");
+        addMember(db, "John", c.last);
+        EXPECT_EQ(q("Select count(*) From FlagWrites"), std::to_string(c.writes));
+        const std::string flags = allFlags(db);
+        oracleFlags(db);
+        EXPECT_EQ(flags, allFlags(db));
+    }
 }

@@ -23,6 +23,10 @@
 // holds: a whole number as Long (Double beyond 32 bits), a real as Double,
 // text as String. Null is always VT_NULL.
 //
+// Statements are prepared once per connection and kept for their text (see
+// Execute with parameters); the tables' layouts are read once and kept until
+// a statement of the connection changes the layout.
+//
 // Several connections, in this process and in others, may use one file at
 // once: files are put in WAL mode and every connection waits (busy timeout)
 // for another's write to end instead of failing at once. A file in a network
@@ -184,6 +188,12 @@ public:
     // Runs one statement; answers the number of rows it inserted, changed or
     // deleted (0 for other statements).
     long Execute(std::string_view sql);
+    // The same with values for the statement's parameters ("?"), in order:
+    // values travel apart from the SQL text, so that any text (quotes, "%",
+    // NUL) is stored exactly, and a statement run again with other values is
+    // parsed only once per connection. A count of values other than the
+    // statement's parameters raises DB_E_PARAMNOTOPTIONAL.
+    long Execute(std::string_view sql, const std::vector<Variant>& parameters);
 
     // Opens a record set: `source` is SQL text, or a table name when options
     // is adCmdTable or adCmdTableDirect. Rows are read when it opens; the
@@ -193,6 +203,10 @@ public:
     // without a key, all of whose columns) the query selects.
     std::shared_ptr<Recordset> OpenRecordset(std::string_view source, int cursorType = adOpenForwardOnly,
                                              int lockType = adLockReadOnly, int options = adCmdText);
+    // The same for a query with values for its parameters, as Execute takes them.
+    std::shared_ptr<Recordset> OpenRecordset(std::string_view source, const std::vector<Variant>& parameters,
+                                             int cursorType = adOpenForwardOnly, int lockType = adLockReadOnly,
+                                             int options = adCmdText);
 
     // Transactions; they nest (a nested one is a savepoint). BeginTrans
     // answers the new level (1 for the outermost). A write transaction is
@@ -294,7 +308,9 @@ public:
 
     // Starts a new row; the fields are Null until set. Update saves it and
     // the record set stays on it, with the values the database gave it (the
-    // counter and the column defaults).
+    // counter and the column defaults): those are read back from the
+    // database only when one of them is first asked for (or the row changes
+    // again), so that adding many rows reads none back.
     void AddNew();
     // Saves the pending change of the current row (or the new row).
     void Update();

@@ -329,18 +329,20 @@ void Connection::Close() {
     state_->close();
 }
 
-long Connection::Execute(std::string_view sql) {
+long Connection::Execute(std::string_view sql) { return Execute(sql, {}); }
+
+long Connection::Execute(std::string_view sql, const std::vector<Variant>& parameters) {
     sqlite3* db = state_->handle();
     Stmt st;
-    prepare(db, sql, st);
+    state_->prepare(sql, st);
+    bindAll(db, st.s, parameters);
     bool readOnly = sqlite3_stmt_readonly(st.s) != 0;
     int rc;
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
         if (readOnly) break; // a query run as a command: its first row proves it ran
     }
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) failFrom(db, rc);
-    // Table layouts may have changed.
-    if (!readOnly) state_->metaCache.clear();
+    if (!readOnly && changesLayout(sql)) state_->metaCache.clear();
     return readOnly ? 0 : static_cast<long>(sqlite3_changes(db));
 }
 
@@ -395,11 +397,11 @@ void Connection::RollbackTrans() {
 int Connection::transactionLevel() const { return state_->txLevel; }
 
 std::vector<std::string> Connection::tables() {
+    state_->handle();
     Stmt st;
-    prepare(state_->handle(),
-            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-            "ORDER BY name COLLATE NOCASE",
-            st);
+    state_->prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                    "ORDER BY name COLLATE NOCASE",
+                    st);
     std::vector<std::string> r;
     while (sqlite3_step(st.s) == SQLITE_ROW) r.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0)));
     return r;

@@ -32,6 +32,12 @@ struct Row {
     const std::vector<Variant>& asRead() const { return original.empty() ? values : original; }
     std::int64_t rowid = 0;        // table opened by name
     bool deleted = false;
+    // A new row whose values SQLite filled in (the counter, the defaults) are
+    // not read yet: its table, and the fields the caller gave it. The row is
+    // read back when a field it did not give is asked for, or before it
+    // changes again.
+    std::string unreadTable;
+    std::vector<bool> given;
 };
 
 struct Recordset::Impl {
@@ -128,8 +134,9 @@ struct Recordset::Impl {
         }
         if (idx.empty()) return;
         sql += " FROM " + quoteIdent(tbl) + " WHERE rowid = ?";
+        conn->handle();
         Stmt st;
-        prepare(conn->handle(), sql, st);
+        conn->prepare(sql, st);
         sqlite3_bind_int64(st.s, 1, rowid);
         if (sqlite3_step(st.s) == SQLITE_ROW) {
             for (size_t k = 0; k < idx.size(); ++k) row.values[idx[k]] = readColumn(st.s, static_cast<int>(k), columns[idx[k]].vt);
@@ -167,14 +174,15 @@ struct Recordset::Impl {
             sql += ") VALUES (" + vals + ")";
         }
         Stmt st;
-        prepare(db, sql, st);
+        conn->prepare(sql, st);
         for (size_t k = 0; k < set.size(); ++k) bindValue(db, st.s, static_cast<int>(k) + 1, pending.values[set[k]]);
         int rc = sqlite3_step(st.s);
         if (rc != SQLITE_DONE) failFrom(db, rc);
         std::int64_t rowid = sqlite3_last_insert_rowid(db);
-        Row row = pending;
+        Row row = std::move(pending);
         row.rowid = rowid;
-        refetch(row, tbl, rowid);
+        row.unreadTable = tbl;
+        row.given = dirty;
         row.original.clear();
         rows.push_back(std::move(row));
         pos = static_cast<long>(rows.size()) - 1;
@@ -183,9 +191,25 @@ struct Recordset::Impl {
         std::fill(dirty.begin(), dirty.end(), false);
     }
 
+    // Reads back a new row's values, as the database holds them, once.
+    void readBack(Row& row) {
+        if (row.unreadTable.empty()) return;
+        const std::string tbl = std::move(row.unreadTable);
+        row.unreadTable.clear();
+        row.given.clear();
+        refetch(row, tbl, row.rowid);
+    }
+    // Whether a field's value must come from the database: one of a new row
+    // that the caller did not give, or gave to a column of no declared type
+    // (whose value the database's own type decides).
+    bool unread(const Row& row, int index) const {
+        return !row.unreadTable.empty() && (!row.given[index] || columns[index].vt == com::VT_EMPTY);
+    }
+
     void saveChange() {
         sqlite3* db = conn->handle();
         Row& row = rows[pos];
+        readBack(row);
         // Group the changed fields by their table.
         std::map<std::string, std::vector<int>> byTbl;
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -204,7 +228,7 @@ struct Recordset::Impl {
             }
             sql += " WHERE " + identify(tbl, row, binds);
             Stmt st;
-            prepare(db, sql, st);
+            conn->prepare(sql, st);
             for (size_t k = 0; k < binds.size(); ++k) bindValue(db, st.s, static_cast<int>(k) + 1, binds[k]);
             int rc = sqlite3_step(st.s);
             if (rc != SQLITE_DONE) failFrom(db, rc);
@@ -234,6 +258,11 @@ Recordset::~Recordset() = default;
 
 std::shared_ptr<Recordset> Connection::OpenRecordset(std::string_view source, int cursorType, int lockType,
                                                      int options) {
+    return OpenRecordset(source, {}, cursorType, lockType, options);
+}
+
+std::shared_ptr<Recordset> Connection::OpenRecordset(std::string_view source, const std::vector<Variant>& parameters,
+                                                     int cursorType, int lockType, int options) {
     sqlite3* db = state_->handle();
     auto impl = std::make_unique<Recordset::Impl>();
     impl->conn = state_;
@@ -255,7 +284,8 @@ std::shared_ptr<Recordset> Connection::OpenRecordset(std::string_view source, in
         sql = std::string(source);
     }
     Stmt st;
-    prepare(db, sql, st);
+    state_->prepare(sql, st);
+    bindAll(db, st.s, parameters);
     // The first step comes before the columns are read: a statement kept from
     // earlier is made again by SQLite when another connection has changed
     // the table's layout since, and only then do its columns say what the
@@ -418,6 +448,7 @@ void Recordset::Delete() {
                                           "This may be a limitation of the provider, or of the selected locktype.");
     if (impl_->adding) { CancelUpdate(); return; }
     Row& row = impl_->current();
+    impl_->readBack(row);
     std::string tbl = impl_->byTable ? impl_->table : std::string();
     if (tbl.empty()) {
         std::set<std::string> tabs;
@@ -429,7 +460,7 @@ void Recordset::Delete() {
     std::vector<Variant> binds;
     std::string sql = "DELETE FROM " + quoteIdent(tbl) + " WHERE " + impl_->identify(tbl, row, binds);
     Stmt st;
-    prepare(db, sql, st);
+    impl_->conn->prepare(sql, st);
     for (size_t k = 0; k < binds.size(); ++k) bindValue(db, st.s, static_cast<int>(k) + 1, binds[k]);
     int rc = sqlite3_step(st.s);
     if (rc != SQLITE_DONE) failFrom(db, rc);
@@ -446,7 +477,9 @@ int Field::Type() const { return rs_->impl_->columns[index_].adType; }
 Variant Field::Value() const {
     auto& impl = *rs_->impl_;
     impl.checkOpen();
-    return impl.current().values[index_];
+    Row& row = impl.current();
+    if (impl.unread(row, index_)) impl.readBack(row);
+    return row.values[index_];
 }
 
 void Field::setValue(const Variant& v) {
@@ -456,6 +489,7 @@ void Field::setValue(const Variant& v) {
         adoFail(adErrFeatureNotAvailable, "Current Recordset does not support updating. "
                                           "This may be a limitation of the provider, or of the selected locktype.");
     Row& row = impl.current();
+    if (!impl.adding) impl.readBack(row);
     Variant converted = impl.coerce(index_, v);
     if (!impl.adding && row.original.empty()) row.original = row.values;
     row.values[index_] = std::move(converted);

@@ -98,13 +98,18 @@ bool onlyBlanksOrSemicolons(const char* tail) {
     return true;
 }
 
-void prepare(sqlite3* db, std::string_view sql, Stmt& st) {
-    std::string key(sql);
-    if (sqlite3_stmt* cached = StatementCache::instance().take(db, key)) {
-        st.s = cached;
-        st.db = db;
-        st.sql = std::move(key);
-        return;
+void prepare(sqlite3* db, std::string_view sql, Stmt& st, StatementCache* cache) {
+    // Pragmas answer from the layout as it was when they were prepared: never kept.
+    if (cache && sql.size() >= 6 && iequals(sql.substr(0, 6), "pragma")) cache = nullptr;
+    std::string key;
+    if (cache) {
+        key.assign(sql);
+        if (sqlite3_stmt* kept = cache->take(key)) {
+            st.s = kept;
+            st.cache = cache;
+            st.sql = std::move(key);
+            return;
+        }
     }
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st.s, &tail);
@@ -113,9 +118,39 @@ void prepare(sqlite3* db, std::string_view sql, Stmt& st) {
     const char* end = sql.data() + sql.size();
     if (tail && tail < end && !onlyBlanksOrSemicolons(std::string(tail, end).c_str()))
         fail(DB_E_ERRORSINCOMMAND, "Characters found after end of SQL statement.");
-    st.db = db;
-    // Pragmas answer from the layout as it was when they were prepared: never kept.
-    if (!(key.size() >= 6 && iequals(std::string_view(key).substr(0, 6), "pragma"))) st.sql = std::move(key);
+    if (cache) {
+        st.cache = cache;
+        st.sql = std::move(key);
+    }
+}
+
+void bindAll(sqlite3* db, sqlite3_stmt* s, const std::vector<Variant>& values) {
+    if (sqlite3_bind_parameter_count(s) != static_cast<int>(values.size()))
+        fail(DB_E_PARAMNOTOPTIONAL, "The statement has " + std::to_string(sqlite3_bind_parameter_count(s)) +
+                                        " parameters but " + std::to_string(values.size()) + " values were given.");
+    for (std::size_t i = 0; i < values.size(); ++i) bindValue(db, s, static_cast<int>(i) + 1, values[i]);
+}
+
+bool changesLayout(std::string_view sql) {
+    std::size_t i = 0;
+    // Blanks and comments before the first word.
+    for (;;) {
+        while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == ';')) ++i;
+        if (sql.substr(i, 2) == "--") {
+            i = sql.find('\n', i);
+            if (i == std::string_view::npos) return false;
+        } else if (sql.substr(i, 2) == "/*") {
+            i = sql.find("*/", i + 2);
+            if (i == std::string_view::npos) return false;
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    std::size_t j = i;
+    while (j < sql.size() && std::isalpha(static_cast<unsigned char>(sql[j]))) ++j;
+    const std::string word = lower(sql.substr(i, j - i));
+    return word == "create" || word == "drop" || word == "alter";
 }
 
 void bindValue(sqlite3* db, sqlite3_stmt* s, int index, const Variant& raw) {

@@ -63,65 +63,91 @@ extern std::atomic<int> g_busyTimeout;
 
 // Prepared statements are kept per connection and used again for the same
 // text: the data code runs the same few statements (the update of one
-// column, the next member number) over and over, and parsing them each time
-// costs more than running them.
+// column, the look-up of a member by number) over and over, with their
+// values bound, and parsing them each time costs more than running them.
+// A statement is lent out while in use; a text already lent out (a statement
+// run inside another of the same text) is prepared afresh.
 class StatementCache {
 public:
-    static StatementCache& instance() {
-        static StatementCache c;
-        return c;
+    StatementCache() = default;
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+    ~StatementCache() { clear(); }
+
+    // The kept statement of the text, lent out; null when there is none free.
+    sqlite3_stmt* take(const std::string& sql) {
+        auto it = entries_.find(sql);
+        if (it == entries_.end() || it->second.lent) return nullptr;
+        it->second.lent = true;
+        return it->second.statement;
     }
-    // A cached statement for the text (taken out of the cache while in use), or null.
-    sqlite3_stmt* take(sqlite3* db, const std::string& sql) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = byDb_.find(db);
-        if (it == byDb_.end()) return nullptr;
-        auto jt = it->second.find(sql);
-        if (jt == it->second.end()) return nullptr;
-        sqlite3_stmt* s = jt->second;
-        it->second.erase(jt);
-        return s;
-    }
-    void give(sqlite3* db, std::string sql, sqlite3_stmt* s) {
+    // Takes back a statement: a lent one is reset for its next use, a new one
+    // kept (room is made by dropping the free ones when the cache is full).
+    void give(const std::string& sql, sqlite3_stmt* s) {
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto& m = byDb_[db];
-        if (m.size() >= 64 || m.count(sql)) {
-            sqlite3_finalize(s);
+        auto it = entries_.find(sql);
+        if (it != entries_.end()) {
+            if (it->second.statement == s) {
+                it->second.lent = false;
+                return;
+            }
+            sqlite3_finalize(s); // a second statement of a text in use
             return;
         }
-        m.emplace(std::move(sql), s);
+        if (entries_.size() >= kLimit) dropFree();
+        entries_.emplace(sql, Entry{s, false});
     }
-    void forget(sqlite3* db) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = byDb_.find(db);
-        if (it == byDb_.end()) return;
-        for (auto& [sql, s] : it->second) sqlite3_finalize(s);
-        byDb_.erase(it);
+    void clear() {
+        for (auto& [sql, e] : entries_) sqlite3_finalize(e.statement);
+        entries_.clear();
     }
 
 private:
-    std::mutex mutex_;
-    std::unordered_map<sqlite3*, std::unordered_map<std::string, sqlite3_stmt*>> byDb_;
+    struct Entry {
+        sqlite3_stmt* statement;
+        bool lent;
+    };
+    static constexpr std::size_t kLimit = 200;
+    void dropFree() {
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (it->second.lent) {
+                ++it;
+            } else {
+                sqlite3_finalize(it->second.statement);
+                it = entries_.erase(it);
+            }
+        }
+    }
+    std::unordered_map<std::string, Entry> entries_;
 };
 
+// One prepared statement for a scope: given back to its connection's cache,
+// or finalized when it has none.
 struct Stmt {
     sqlite3_stmt* s = nullptr;
-    sqlite3* db = nullptr;
-    std::string sql; // set when the statement may go back to the cache
+    StatementCache* cache = nullptr;
+    std::string sql; // its text, while it may go to the cache
     Stmt() = default;
     Stmt(const Stmt&) = delete;
     ~Stmt() {
         if (!s) return;
-        if (!sql.empty()) StatementCache::instance().give(db, std::move(sql), s);
+        if (cache) cache->give(sql, s);
         else sqlite3_finalize(s);
     }
 };
 
 bool onlyBlanksOrSemicolons(const char* tail);
-// Prepares one statement (from the cache when it was prepared before).
-void prepare(sqlite3* db, std::string_view sql, Stmt& st);
+// Prepares one statement, taken from and given back to the cache when one
+// is given (pragmas never are: they answer from the layout as it was when
+// they were prepared).
+void prepare(sqlite3* db, std::string_view sql, Stmt& st, StatementCache* cache = nullptr);
+// Binds the values of the statement's parameters ("?") in order; raises when
+// their number differs from the statement's.
+void bindAll(sqlite3* db, sqlite3_stmt* s, const std::vector<Variant>& values);
+// Whether a statement changes the layout of the database (CREATE, DROP,
+// ALTER), from its first word.
+bool changesLayout(std::string_view sql);
 void bindValue(sqlite3* db, sqlite3_stmt* s, int index, const Variant& raw);
 Variant readColumn(sqlite3_stmt* s, int i, std::uint16_t vt);
 
@@ -139,16 +165,22 @@ struct ConnectionState {
     std::string host;
     int txLevel = 0;
     std::uint64_t generation = 0; // changes at every close, so that record sets know
+    // The tables' layouts as read; kept while the data changes, dropped when
+    // a statement of this connection changes the layout or a rollback may
+    // have undone such a change.
     std::map<std::string, TableMeta> metaCache;
+    StatementCache statements;
 
     bool open() const { return db != nullptr; }
     sqlite3* handle() const {
         if (!db) fail(adErrObjectClosed, "Operation is not allowed when the object is closed.");
         return db;
     }
+    // Prepares a statement through this connection's cache.
+    void prepare(std::string_view sql, Stmt& st) { detail::prepare(handle(), sql, st, &statements); }
     void exec(std::string_view sql) {
         Stmt st;
-        prepare(handle(), sql, st);
+        prepare(sql, st);
         int rc;
         while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {}
         if (rc != SQLITE_DONE) failFrom(db, rc);
@@ -159,7 +191,7 @@ struct ConnectionState {
         if (it != metaCache.end()) return it->second;
         TableMeta m;
         Stmt st;
-        prepare(handle(), "PRAGMA table_info(" + quoteIdent(table) + ")", st);
+        detail::prepare(handle(), "PRAGMA table_info(" + quoteIdent(table) + ")", st);
         std::vector<std::pair<int, std::string>> keys;
         while (sqlite3_step(st.s) == SQLITE_ROW) {
             std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 1));
@@ -173,7 +205,7 @@ struct ConnectionState {
     }
     void close() {
         if (!db) return;
-        StatementCache::instance().forget(db);
+        statements.clear();
         sqlite3_close_v2(db);
         db = nullptr;
         host.clear();

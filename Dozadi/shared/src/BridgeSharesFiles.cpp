@@ -3,11 +3,18 @@
 #include "shared/BridgeShares.h"
 
 #include "platform/base/Error.h"
+#include "platform/fs/File.h"
 #include "platform/fs/Files.h"
+#include "platform/fs/Paths.h"
+#include "platform/fs/Prefix.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Win1252.h"
 #include "shared/Registry.h"
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
 
 namespace BridgeShares {
 
@@ -18,10 +25,67 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 constexpr const char* kBrannockKey = "Software\\Hobbleton\\Brannock";
 constexpr const char* kUserKnowledge = "User Knowledge";
 
+// The diagnostics log's file. Whether the log writes is decided once (its
+// folder exists) and the file then stays open, so that a line costs one
+// write: programs log a line per record in their long loops. While it does
+// not write, a line looks only at the change time of the drive's root, which
+// moves when the folder is made there; the decision is taken again then, and
+// for a new prefix (each test has its own). A change time read within the
+// clock's granularity of the change itself could equal the next one's, so
+// the decision is not trusted until that time has passed.
+class DiagnosticsFile {
+public:
+    void append(std::string_view line) {
+        std::lock_guard lock(mutex_);
+        const std::filesystem::path root = dz::fs::prefixRootPath();
+        if (root != root_) {
+            root_ = root;
+            decide();
+        } else if (!file_.isOpen()) {
+            std::error_code ec;
+            const auto changed = std::filesystem::last_write_time(driveRoot_, ec);
+            if (ec || changed != driveChanged_ || !settled_) decide();
+        }
+        if (!file_.isOpen()) return;
+        // The log may hold anything the programs note: the user's alone, also
+        // when something made it wider since it was opened.
+        dz::fs::keepHostPathToOwner(logHost_);
+        std::string bytes = dz::rt::toWin1252(line);
+        bytes += "\r\n";
+        // A write that fails closes the file: the next line decides again.
+        if (!file_.write(bytes)) file_.close();
+    }
+
+private:
+    void decide() {
+        file_.close();
+        driveRoot_ = dz::fs::hostPath("C:\\");
+        std::error_code ec;
+        driveChanged_ = std::filesystem::last_write_time(driveRoot_, ec);
+        settled_ = !ec && std::filesystem::file_time_type::clock::now() - driveChanged_ > std::chrono::milliseconds(100);
+        const std::string folder = ParentFolder(DiagnosticsLog);
+        if (!dz::fs::folderExists(folder)) return;
+        // Made when missing (the user's alone, as its folder), then held open
+        // for appending.
+        if (!dz::fs::appendOwnerFile(DiagnosticsLog, "")) return;
+        logHost_ = dz::fs::hostPath(DiagnosticsLog);
+        file_ = dz::fs::File::open(DiagnosticsLog, dz::fs::OpenMode::Append);
+    }
+
+    std::mutex mutex_;
+    std::filesystem::path root_;
+    std::filesystem::path driveRoot_;
+    std::filesystem::path logHost_;
+    std::filesystem::file_time_type driveChanged_{};
+    bool settled_ = false;
+    dz::fs::File file_;
+};
+
 void appendLine(std::string_view line) {
     try {
-        // The log may hold anything the programs note: the user's alone.
-        dz::fs::appendOwnerFile(DiagnosticsLog, dz::rt::toWin1252(line) + "\r\n");
+        // Never destroyed: lines may still come while the program ends.
+        static DiagnosticsFile* log = new DiagnosticsFile;
+        log->append(line);
     } catch (...) {
         // the log never reports anything to its caller
     }

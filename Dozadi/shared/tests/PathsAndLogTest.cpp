@@ -8,6 +8,7 @@
 #include "platform/fs/Files.h"
 #include "platform/fs/Prefix.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/testing/DatabaseFiles.h"
 #include "platform/testing/TempPrefix.h"
 #include "shared/BridgeShares.h"
 #include "shared/ShellInterfaces.h"
@@ -137,6 +138,21 @@ TEST(DiagnosticsLog, WritesOnlyWhileTheFolderExists) {
     std::filesystem::remove_all(prefix.host("C:\\Diagnostics"));
     EXPECT_NO_THROW(LogDiagnostic("after the folder went"));
     EXPECT_FALSE(dz::fs::exists(DiagnosticsLog));
+}
+
+TEST(DiagnosticsLog, KeepsItsFileOpenWhileItWritesAndAppendsAfterOtherPrograms) {
+    dz::testing::TempPrefix prefix;
+    const auto file = prefix.host(DiagnosticsLog);
+    LogDiagnosticText("before the folder");
+    ASSERT_TRUE(dz::fs::makeFolder("C:\\Diagnostics"));
+    for (int i = 0; i < 3; ++i) LogDiagnosticText("line " + std::to_string(i));
+    // One file held open for every line, not one opened per line.
+    EXPECT_EQ(dz::testing::descriptorsOpenOn(file), 1);
+    // Another program's line lands where it was written, ours after it.
+    ASSERT_TRUE(dz::fs::appendFile(DiagnosticsLog, "other program\r\n"));
+    LogDiagnosticText("line 3");
+    EXPECT_EQ(readHost(file), "line 0\r\nline 1\r\nline 2\r\nother program\r\nline 3\r\n");
+    EXPECT_EQ(dz::testing::descriptorsOpenOn(file), 1);
 }
 
 TEST(DiagnosticsLog, TheLogAndItsFolderAreTheUsersAlone) {

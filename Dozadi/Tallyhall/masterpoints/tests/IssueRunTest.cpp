@@ -141,6 +141,30 @@ TEST_F(Issue, ClassifiesAwardsInDateOrder) {
     EXPECT_EQ(run.Awards[2].Colour, 0);
 }
 
+TEST_F(Issue, PlayersAreNamedAsTheMembershipServerNamesThem) {
+    // An active member (names as stored, escapes undone); a retired one, whom
+    // the server names from the member whose EBU number is his number; one
+    // of no member at all.
+    const auto odd = member("Se%an", "O'Neil_", "E7");
+    const auto retired = member("Rita", "Gone", "");
+    member("Stan", "In", std::to_string(retired));
+    g_cDatabase->Execute("Update Members Set Active = 0 Where MembershipNumber = " + std::to_string(retired));
+    const auto comp = competition("EBU", day(2009, 5, 1));
+    award(comp, odd, "");
+    award(comp, retired, "");
+    award(comp, 999, "");
+    award(comp, odd, "");
+    run.ReadPendingAwards();
+    ASSERT_EQ(run.Awards.size(), 4u);
+    auto names = [](const IssueAward& a) {
+        return a.Player.FirstName() + "|" + a.Player.Initials() + "|" + a.Player.Surname() + "|" + a.Player.EBUNumber;
+    };
+    EXPECT_EQ(names(run.Awards[0]), "Se%an||O'Neil_|E7");
+    EXPECT_EQ(names(run.Awards[1]), "Stan||In|" + std::to_string(retired));
+    EXPECT_EQ(names(run.Awards[2]), "|||");
+    EXPECT_EQ(names(run.Awards[3]), names(run.Awards[0]));
+}
+
 TEST_F(Issue, ManualRunMarksExactlyThisRunsAwards) {
     const auto comp = competition("EBU", day(2009, 5, 1));
     award(comp, ann, "");

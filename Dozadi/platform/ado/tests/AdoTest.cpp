@@ -156,6 +156,75 @@ TEST_F(AdoTest, TextIsStoredAsGiven) {
     EXPECT_EQ(back->value("Notes").toString(), odd);
 }
 
+TEST_F(AdoTest, BoundValuesTravelApartFromTheTextAndAreStoredExactly) {
+    const std::string insert = "Insert into Members (MembershipNumber, FirstName, Notes, Handicap) Values (?, ?, ?, ?)";
+    const std::string withNul("a\0b'%_", 6);
+    EXPECT_EQ(conn.Execute(insert, {Variant(1), Variant("O'Hara 50%_x"), Variant(withNul), Variant(12.5)}), 1);
+    // The same statement again with other values (a Null among them).
+    EXPECT_EQ(conn.Execute(insert, {Variant(2), Variant("O'Hara 50%Zx"), Variant::null(), Variant(7)}), 1);
+    auto rs = conn.OpenRecordset("Select MembershipNumber, Notes, Handicap from Members Where FirstName = ?",
+                                 {Variant("o'hara 50%_X")});
+    ASSERT_FALSE(rs->Eof());
+    EXPECT_EQ(rs->value("MembershipNumber").toInt32(), 1);
+    EXPECT_EQ(rs->value("Notes").toString(), withNul);
+    EXPECT_EQ(rs->value("Handicap").toDouble(), 12.5);
+    rs->MoveNext();
+    EXPECT_TRUE(rs->Eof()) << "\"_\" and \"%\" are no wildcards in a bound value";
+    auto second = conn.OpenRecordset("Select Notes, Handicap from Members Where MembershipNumber = ?", {Variant(2)});
+    EXPECT_TRUE(second->value("Notes").isNull());
+    EXPECT_EQ(second->value("Handicap").valueType(), com::VT_R8);
+
+    // A failing statement changes nothing, and its text runs again afterwards.
+    expectError(E_FAIL, [&] { conn.Execute(insert, {Variant(1), Variant("Twice"), Variant(""), Variant(0)}); });
+    EXPECT_EQ(conn.OpenRecordset("Select count(*) from Members")->value(0).toInt32(), 2);
+    EXPECT_EQ(conn.Execute(insert, {Variant(3), Variant("Third"), Variant(""), Variant(0)}), 1);
+    // As many values as the statement has parameters.
+    expectError(DB_E_PARAMNOTOPTIONAL, [&] { conn.Execute(insert, {Variant(4)}); });
+    expectError(DB_E_PARAMNOTOPTIONAL, [&] { conn.OpenRecordset("Select * from Members", {Variant(4)}); });
+}
+
+TEST_F(AdoTest, ANewRowChangedOrDeletedAtOnceFindsItsRow) {
+    // The row of a query is found by its key, the counter the database gave.
+    auto rs = conn.OpenRecordset("Select ID, CompetitionName, MasterPointsColour from Competitions",
+                                 adOpenDynamic, adLockPessimistic);
+    for (const char* name : {"One", "Two", "Three"}) {
+        rs->AddNew();
+        rs->setValue("CompetitionName", name);
+        rs->Update();
+    }
+    rs->setValue("MasterPointsColour", std::int32_t{5});
+    rs->Update();
+    rs->AddNew();
+    rs->setValue("CompetitionName", "Four");
+    rs->Update();
+    rs->Delete();
+    auto back = conn.OpenRecordset("Select ID, CompetitionName, MasterPointsColour from Competitions Order By ID");
+    std::string rows;
+    for (; !back->Eof(); back->MoveNext())
+        rows += back->value("ID").toString() + back->value("CompetitionName").toString() + "/" +
+                (back->value("MasterPointsColour").isNull() ? "-" : back->value("MasterPointsColour").toString()) + " ";
+    EXPECT_EQ(rows, "1One/- 2Two/- 3Three/5 ");
+}
+
+TEST_F(AdoTest, ALayoutChangedByThisConnectionIsReadAgain) {
+    // A table without a key: a row is found by all of its columns, so a column
+    // added afterwards must be among those a change is found by.
+    conn.Execute("Create Table Loose (a Long, b Text (10))");
+    conn.Execute("Insert into Loose (a, b) Values (?, ?)", {Variant(1), Variant("x")});
+    auto rs = conn.OpenRecordset("Select a, b from Loose", adOpenDynamic, adLockPessimistic);
+    rs->setValue("b", "y");
+    rs->Update();
+    conn.Execute("Alter Table Loose Add Column c Long");
+    auto after = conn.OpenRecordset("Select a, b from Loose", adOpenDynamic, adLockPessimistic);
+    after->setValue("b", "z");
+    expectError(E_FAIL, [&] { after->Update(); }, "Insufficient key column information");
+    after->CancelUpdate();
+    auto all = conn.OpenRecordset("Select a, b, c from Loose", adOpenDynamic, adLockPessimistic);
+    all->setValue("b", "z");
+    all->Update();
+    EXPECT_EQ(conn.OpenRecordset("Select b from Loose")->value(0).toString(), "z");
+}
+
 TEST_F(AdoTest, AddNewGivesTheCounterAndDefaults) {
     auto rs = conn.OpenRecordset("Competitions", adOpenDynamic, adLockPessimistic, adCmdTableDirect);
     EXPECT_TRUE(rs->Eof());
