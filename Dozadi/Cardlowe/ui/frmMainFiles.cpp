@@ -21,7 +21,7 @@
 #include "platform/fs/Paths.h"
 #include "platform/runtime/RuntimeError.h"
 #include "platform/runtime/Text.h"
-#include "platform/shell/Shell.h"
+#include "shared/forms/OpenPage.h"
 #include "shared/BridgeShares.h"
 #include "shared/Registry.h"
 
@@ -420,7 +420,7 @@ bool frmMain::WriteWebPage() {
     SetBusy(false);
     const int answer = MsgBox("Hands written to " + name + kCrLf + kCrLf + "Would you like to view the file?",
                               vbYesNo | vbQuestion, "Hands written as HTML");
-    if (answer == vbYes) dz::shell::shellExecute("open", name, "", "", dz::shell::SW_SHOWNORMAL);
+    if (answer == vbYes) OpenPage(name);
     return true;
 }
 

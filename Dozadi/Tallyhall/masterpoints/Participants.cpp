@@ -6,7 +6,7 @@
 #include "platform/forms/MsgBox.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
-#include "platform/shell/Shell.h"
+#include "shared/forms/OpenPage.h"
 #include "shared/BridgeShares.h"
 
 using namespace dz::forms;
@@ -120,5 +120,5 @@ void ListParticipantsCommand(cDatabase& Db, std::int32_t CompetitionID, std::str
     if (path.empty()) return;
     if (MsgBox("Participants list created in " + path + kCrLf + kCrLf + "Would you like to view it?",
                vbYesNo + vbQuestion, "Participants list created OK") == vbYes)
-        dz::shell::shellExecute("open", path, "", "", dz::shell::SW_SHOWNORMAL);
+        OpenPage(path);
 }

@@ -13,7 +13,7 @@
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/Units.h"
-#include "platform/shell/Shell.h"
+#include "shared/forms/OpenPage.h"
 #include "shared/forms/FormControls.h"
 #include "Tallyhall/globals/HelpTopics.h"
 
@@ -350,7 +350,7 @@ void frmIssueMasterPoints::Timer1_Timer() {
     Screen::setMousePointer(vbDefault);
     Hide();
     if (!run_.ReportPath.empty()) {
-        dz::shell::shellExecute("open", run_.ReportPath, "", "", dz::shell::SW_SHOWNORMAL);
+        OpenPage(run_.ReportPath);
         run_.ReportPath.clear();
     }
     timer1_->setEnabled(false);

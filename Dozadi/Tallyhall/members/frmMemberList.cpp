@@ -31,7 +31,7 @@
 #include "platform/forms/Help.h"
 #include "platform/forms/Units.h"
 #include "platform/outside/NamePicker/NamePicker.h"
-#include "platform/shell/Shell.h"
+#include "shared/forms/OpenPage.h"
 #include "shared/BridgeShares.h"
 #include "shared/Registry.h"
 #include "shared/ShellInterfaces.h"
@@ -725,7 +725,7 @@ void frmMemberList::mnuToolsOptions_Click() {
 void frmMemberList::mnuSendEmail_Click() {
     const int context = list_->ContextIndex();
     if (context < 0) return;
-    dz::shell::shellExecute("open", "mailto:" + MemberEmail(list_->ItemData(context)), "", "");
+    OpenPage("mailto:" + MemberEmail(list_->ItemData(context)));
 }
 
 // ---- archive, restore and synchronise ------------------------------------------------

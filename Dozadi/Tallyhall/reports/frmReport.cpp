@@ -12,7 +12,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Text.h"
-#include "platform/shell/Shell.h"
+#include "shared/forms/OpenPage.h"
 #include "shared/BridgeShares.h"
 #include "shared/Registry.h"
 #include "shared/forms/FormControls.h"
@@ -668,7 +668,7 @@ void frmReport::OK_Click() {
 }
 
 void frmReport::Timer1_Tick() {
-    if (!fileToOpen_.empty()) dz::shell::shellExecute("open", fileToOpen_, "", "", dz::shell::SW_SHOWNORMAL);
+    if (!fileToOpen_.empty()) OpenPage(fileToOpen_);
     fileToOpen_.clear();
     timer_->setEnabled(false);
 }

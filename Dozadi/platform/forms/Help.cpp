@@ -62,10 +62,7 @@ std::string helpPageFor(std::string_view helpFile, int command, long topic, std:
 }
 
 namespace {
-void cannotOpen(const std::string& page, const std::string& why) {
-    MsgBox("Cannot open the help page " + page + "." + (why.empty() ? "" : "\r\n\r\n" + why),
-           vbOKOnly + vbExclamation);
-}
+void cannotOpen(const std::string& page, const std::string& why) { sayCannotOpen("the help page " + page, why); }
 
 // Hands the page to the desktop's opener and waits for its answer without
 // holding up the program; when it fails its own message is shown.
@@ -142,6 +139,11 @@ void openHelpPage(const HelpRequest& r) {
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(host));
     if (!anchor.empty()) url.setFragment(QString::fromStdString(anchor));
     openWithDesktop(url, path);
+}
+
+void sayCannotOpen(std::string_view what, std::string_view why) {
+    MsgBox("Cannot open " + std::string(what) + "." + (why.empty() ? "" : "\r\n\r\n" + std::string(why)),
+           vbOKOnly + vbExclamation);
 }
 
 void showHelp(std::string_view helpFile, int command, long topic) { request(helpFile, command, topic, ""); }

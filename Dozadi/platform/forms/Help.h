@@ -49,6 +49,10 @@ std::string helpPageFor(std::string_view helpFile, int command, long topic,
 // says so (with the opener's own message) instead of nothing at all.
 void openHelpPage(const HelpRequest& request);
 
+// The box that says the desktop cannot open what (a page, a file or an
+// address), followed by the system's own message why when there is one.
+void sayCannotOpen(std::string_view what, std::string_view why);
+
 // Asks for help. An empty helpFile stands for the program's help file.
 // Quit closes nothing here and is only recorded.
 void showHelp(std::string_view helpFile, int command, long topic = 0);

@@ -6,6 +6,7 @@
 #include "platform/fs/Prefix.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -24,6 +27,13 @@ namespace {
 
 std::mutex g_mutex;
 ShellExecuteRecorder g_recorder;
+thread_local std::string t_error;
+
+// How long the desktop's opener is given to say it cannot open a page. It
+// answers at once when nothing can show the page; when it stays (it may
+// wait for the browser it started) the page is taken as opened.
+constexpr auto kOpenerAnswerTime = std::chrono::milliseconds(1500);
+constexpr size_t kMaxMessage = 4096;
 
 // The folder of a CSIDL number below C:\, or nothing.
 const char* relativeFolder(int csidl, bool& perUser) {
@@ -110,14 +120,42 @@ std::string lowerCopy(std::string_view s) {
     return o;
 }
 
-bool spawnDetached(const std::vector<std::string>& argv, const std::string& workDir) {
+// Reads what is waiting on fd into text (up to kMaxMessage); false at its end.
+bool readSome(int fd, std::string& text) {
+    char buf[512];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            if (text.size() < kMaxMessage) text.append(buf, std::min<size_t>(static_cast<size_t>(n), kMaxMessage - text.size()));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
+std::string trimmed(std::string s) {
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = s.find_last_not_of(" \t\r\n");
+    return s.substr(first, last - first + 1);
+}
+
+// Starts argv detached. When watch is set (the desktop's opener) its error
+// output is read and its end awaited for a short while: an opener that
+// ends with an error within that time makes the start fail, with its own
+// message in why.
+bool spawnDetached(const std::vector<std::string>& argv, const std::string& workDir, bool watch, std::string& why) {
     if (argv.empty()) return false;
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    int errPipe[2] = {-1, -1};
+    if (watch && ::pipe2(errPipe, O_CLOEXEC) != 0) watch = false;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    if (watch) posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
     if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, workDir.c_str());
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -126,14 +164,66 @@ bool spawnDetached(const std::vector<std::string>& argv, const std::string& work
     int rc = posix_spawnp(&pid, args[0], &fa, &attr, args.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) return false;
-    // Reap the child whenever it ends, so it never lingers as a zombie.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (watch) ::close(errPipe[1]);
+    if (rc != 0) {
+        if (watch) ::close(errPipe[0]);
+        why = (watch ? "The desktop's opener (" + argv[0] + ") could not be started: " : std::string()) +
+              std::strerror(rc);
+        return false;
+    }
+    if (!watch) {
+        // Reap the child whenever it ends, so it never lingers as a zombie.
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+        return true;
+    }
+    const int fd = errPipe[0];
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    std::string message;
+    bool open = true;
+    int status = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + kOpenerAnswerTime;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (open) {
+            if (::poll(&p, 1, 20) > 0) open = readSome(fd, message);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-    }).detach();
-    return true;
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (!ended) {
+        // Still running (a browser it started may hold it): taken as opened.
+        // Its output is drained and it is reaped whenever it ends.
+        std::thread([pid, fd, open] {
+            bool more = open;
+            std::string ignored;
+            while (more) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, -1) < 0 && errno != EINTR) break;
+                ignored.clear();
+                more = readSome(fd, ignored);
+            }
+            ::close(fd);
+            int st = 0;
+            while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+        return true;
+    }
+    // What it wrote before it ended; programs it started may keep the pipe.
+    if (open) readSome(fd, message);
+    ::close(fd);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    why = trimmed(message);
+    if (why.empty())
+        why = WIFEXITED(status) ? "The desktop's opener ended with code " + std::to_string(WEXITSTATUS(status)) + "."
+                                : std::string("The desktop's opener stopped.");
+    return false;
 }
 
 } // namespace
@@ -245,21 +335,30 @@ bool shellExecute(std::string_view verb, std::string_view fileOrUrl, std::string
     r.directory = std::string(directory);
     r.showCommand = showCommand;
     r.argv = shellExecuteCommand(verb, fileOrUrl, parameters);
+    t_error.clear();
     ShellExecuteRecorder recorder;
     {
         std::lock_guard lock(g_mutex);
         recorder = g_recorder;
     }
     if (recorder) return recorder(r);
-    if (r.argv.empty()) return false;
+    if (r.argv.empty()) {
+        const std::string v = lowerCopy(verb);
+        t_error = v.empty() || v == "open" || v == "edit" || v == "explore"
+                      ? "The system cannot find the file specified."
+                      : "No application is associated with the specified file for this operation.";
+        return false;
+    }
     std::string workDir;
     if (!directory.empty()) {
         std::error_code ec;
         std::filesystem::path d = dz::fs::hostPath(directory);
         if (!d.empty() && std::filesystem::is_directory(d, ec)) workDir = d.string();
     }
-    return spawnDetached(r.argv, workDir);
+    return spawnDetached(r.argv, workDir, r.argv[0] == "xdg-open", t_error);
 }
+
+std::string shellExecuteError() { return t_error; }
 
 void resetForTesting() {
     std::lock_guard lock(g_mutex);

@@ -7,7 +7,8 @@
 // create = true) every missing level is created first.
 //
 // ShellExecute hands files and addresses to the desktop (xdg-open), spawned
-// detached with its arguments as an argument vector (no shell between). A
+// detached with its arguments as an argument vector (no shell between); an
+// opener that fails at once makes it fail with the opener's own message. A
 // recorder installed by a test takes the requests instead.
 #pragma once
 
@@ -122,9 +123,16 @@ ShellExecuteRecorder setShellExecuteRecorder(ShellExecuteRecorder recorder);
 //    file is started itself with the parameters split as a Windows command
 //    line, anything else goes to xdg-open;
 //  - directory (when given) is the started program's working folder.
-// False when the request is refused or the program cannot be started.
+// False when the request is refused, the program cannot be started, or the
+// desktop's opener ends with an error within a short wait (it is never
+// waited for longer: it may stay while the browser it started runs).
 bool shellExecute(std::string_view verb, std::string_view fileOrUrl, std::string_view parameters = {},
                   std::string_view directory = {}, int showCommand = SW_SHOWNORMAL);
+
+// Why the last shellExecute of this thread failed, in the system's words
+// (the desktop opener's own message when it gave one); "" when it did not
+// fail or a recorder answered.
+std::string shellExecuteError();
 
 // What shellExecute would start for a request (argv), empty when refused.
 // Exposed so that tests can check the mapping without starting anything.

@@ -5,6 +5,7 @@
 #include "platform/registry/Registry.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -84,5 +85,26 @@ ShellRecorder::ShellRecorder(bool answer) {
 }
 
 ShellRecorder::~ShellRecorder() { dz::shell::setShellExecuteRecorder(std::move(previous_)); }
+
+DesktopOpener::DesktopOpener(const TempPrefix& prefix, const char* script) {
+    const sfs::path bin = prefix.path() / "opener-bin";
+    sfs::create_directories(bin);
+    const sfs::path opener = bin / "xdg-open";
+    std::error_code ec;
+    sfs::remove(opener, ec);
+    if (script) {
+        std::ofstream(opener) << "#!/bin/sh\n" << script << "\n";
+        sfs::permissions(opener, sfs::perms::owner_all);
+    }
+    if (const char* old = std::getenv("PATH")) previousPath_ = std::string(old);
+    setenv("PATH", bin.c_str(), 1);
+    previous_ = dz::shell::setShellExecuteRecorder({});
+}
+
+DesktopOpener::~DesktopOpener() {
+    dz::shell::setShellExecuteRecorder(std::move(previous_));
+    if (previousPath_) setenv("PATH", previousPath_->c_str(), 1);
+    else unsetenv("PATH");
+}
 
 } // namespace dz::testing

@@ -64,4 +64,20 @@ private:
     dz::shell::ShellExecuteRecorder previous_;
 };
 
+// Stands in for the desktop's opener while it lives: ShellExecute starts
+// things again instead of recording them, and the search path holds only a
+// folder of the prefix with an "xdg-open" script running `script` (a shell
+// script's body; the page is $1). Without a script there is no opener.
+class DesktopOpener {
+public:
+    DesktopOpener(const TempPrefix& prefix, const char* script);
+    ~DesktopOpener();
+    DesktopOpener(const DesktopOpener&) = delete;
+    DesktopOpener& operator=(const DesktopOpener&) = delete;
+
+private:
+    std::optional<std::string> previousPath_;
+    dz::shell::ShellExecuteRecorder previous_;
+};
+
 } // namespace dz::testing

@@ -172,6 +172,27 @@ TEST_F(Participants, TheCommandOffersToOpenThePage) {
     EXPECT_EQ(prefix.shellRequests()[0].file, "C:\\Reports\\Club Pairs 5 Jan 2005.htm");
     EXPECT_EQ(prefix.shellRequests()[0].showCommand, dz::shell::SW_SHOWNORMAL);
 
+    // A desktop that cannot show the page is told with its own message,
+    // and one that can is not.
+    {
+        dz::testing::DesktopOpener opener(prefix, "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3");
+        script.expectBox("Participants list created OK", question, vbYes)
+            .expect("Cannot open C:\\Reports\\Club Pairs 5 Jan 2005.htm.\r\n\r\nxdg-open: no method available for "
+                    "opening '" + prefix.host("C:\\Reports\\Club Pairs 5 Jan 2005.htm").string() + "'",
+                    vbOK);
+        ListParticipantsCommand(*g_cDatabase, comp, "Competitions");
+        script.verify();
+        EXPECT_EQ(script.boxes().back().buttons, vbOKOnly + vbExclamation);
+    }
+    {
+        dz::testing::DesktopOpener opener(prefix, "exit 0");
+        const size_t before = script.boxes().size();
+        script.expectBox("Participants list created OK", question, vbYes);
+        ListParticipantsCommand(*g_cDatabase, comp, "Competitions");
+        script.verify();
+        EXPECT_EQ(script.boxes().size(), before + 1);
+    }
+
     // A database that cannot be opened is told, not raised.
     g_cDatabase->setDatabaseFolder("C:\\Gone");
     script.expectTitle("Database Error", vbOK);

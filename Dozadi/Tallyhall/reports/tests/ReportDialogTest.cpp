@@ -382,6 +382,45 @@ TEST_F(ReportDialog, AnOpenStartDateGivesThePeriodUpToTheEnd) {
     EXPECT_EQ(opened().size(), 1u);
 }
 
+// The desktop's opener stands in as a script: one that fails is said with
+// its own message, never passed over as if the page had opened.
+TEST_F(ReportDialog, APageTheDesktopCannotOpenIsSaidWithTheOpenersMessage) {
+    struct Case {
+        const char* what;
+        const char* opener;
+        const char* why; // nullptr: the page opens and nothing is said
+    };
+    const Case cases[] = {
+        {"the page opens", "exit 0", nullptr},
+        {"nothing can show it", "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3",
+         "xdg-open: no method available for opening '"},
+        {"no opener at all", nullptr, "The desktop's opener (xdg-open) could not be started: "},
+    };
+    f.Load();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cDateRange dates;
+        f.Initialise("MasterPoints.htm", "UncreditedMasterPoints", "", &dates, -1);
+        script.expectTitle("Report produced", vbYes);
+        run([](frmReport& d) { d.control<CommandButton>("OK")->click(); });
+        script.verify();
+        const size_t before = script.boxes().size();
+        if (c.why) script.expect("Cannot open C:\\Club\\MasterPoints.htm.", vbOK);
+        {
+            dz::testing::DesktopOpener opener(prefix, c.opener);
+            f.findChild<Timer*>("Timer1")->fire();
+        }
+        script.verify();
+        if (c.why) {
+            ASSERT_EQ(script.boxes().size(), before + 1);
+            EXPECT_NE(script.boxes().back().text.find(c.why), std::string::npos) << script.boxes().back().text;
+            EXPECT_EQ(script.boxes().back().buttons, vbOKOnly + vbExclamation);
+        } else {
+            EXPECT_EQ(script.boxes().size(), before);
+        }
+    }
+}
+
 TEST_F(ReportDialog, BrowseChoosesTheFileAndItsFolder) {
     initialise("Membership.htm", "Members");
     script.expectCancel(DialogKind::Save, "Choose Report File");

@@ -1,9 +1,11 @@
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/Files.h"
 #include "platform/shell/Shell.h"
 #include "platform/testing/TempPrefix.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 namespace shell = dz::shell;
@@ -119,6 +121,45 @@ TEST_F(ShellTest, ARecorderDecidesTheAnswer) {
     EXPECT_FALSE(shell::shellExecute("open", "https://example.org"));
     ASSERT_EQ(recorder.requests().size(), 1u);
     EXPECT_TRUE(prefix.shellRequests().empty());
+}
+
+TEST_F(ShellTest, AFailingOpenerIsAFailureWithItsOwnMessage) {
+    struct Case {
+        const char* what;
+        const char* opener; // the opener's script; nullptr: there is none
+        bool opened;
+        const char* why;    // what shellExecuteError() begins with
+    };
+    const Case cases[] = {
+        {"the page opens", "exit 0", true, ""},
+        {"the opener stays (a browser runs)", "exec /bin/sleep 4", true, ""},
+        {"nothing can show it", "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3", false,
+         "xdg-open: no method available for opening 'https://example.invalid/page'"},
+        {"silent failure", "exit 4", false, "The desktop's opener ended with code 4."},
+        {"no opener at all", nullptr, false, "The desktop's opener (xdg-open) could not be started: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dz::testing::DesktopOpener opener(prefix, c.opener);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(shell::shellExecute("open", "https://example.invalid/page"), c.opened);
+        EXPECT_EQ(shell::shellExecuteError().rfind(c.why, 0), 0u) << shell::shellExecuteError();
+        if (c.opened) {
+            EXPECT_EQ(shell::shellExecuteError(), "");
+        }
+        // An opener that stays is never waited for.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3500));
+    }
+}
+
+TEST_F(ShellTest, ARefusedRequestSaysWhyInTheSystemsWords) {
+    dz::testing::DesktopOpener opener(prefix, "exit 0");
+    EXPECT_FALSE(shell::shellExecute("open", "C:\\Missing.html"));
+    EXPECT_EQ(shell::shellExecuteError(), "The system cannot find the file specified.");
+    fs::writeFile("C:\\Page.html", "<html></html>");
+    EXPECT_FALSE(shell::shellExecute("print", "C:\\Page.html"));
+    EXPECT_EQ(shell::shellExecuteError(), "No application is associated with the specified file for this operation.");
+    EXPECT_TRUE(shell::shellExecute("open", "C:\\Page.html"));
 }
 
 struct SplitCase {
