@@ -15,11 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-
 using namespace dz::forms;
 using dz::forms::testing::ScriptedResponder;
 
@@ -33,22 +28,6 @@ public:
         ScriptedResponder::help(request);
         openHelpPage(request);
     }
-};
-
-// The search path holds only one folder while it lives.
-class SearchPath {
-public:
-    explicit SearchPath(const std::filesystem::path& folder) {
-        if (const char* old = std::getenv("PATH")) previous_ = old;
-        setenv("PATH", folder.c_str(), 1);
-    }
-    ~SearchPath() {
-        if (previous_) setenv("PATH", previous_->c_str(), 1);
-        else unsetenv("PATH");
-    }
-
-private:
-    std::optional<std::string> previous_;
 };
 
 bool openerRunning() { return !QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(); }
@@ -71,17 +50,10 @@ TEST(HelpOpener, AFailingOpenerIsSaidWithItsOwnMessage) {
         dz::testing::TempPrefix prefix;
         dz::fs::makeFolders("C:\\Club\\Tallyhall.help");
         dz::fs::writeFile("C:\\Club\\Tallyhall.help\\index.html", "<html><body>Contents</body></html>");
-        const std::filesystem::path bin = prefix.path() / "bin";
-        std::filesystem::create_directories(bin);
-        if (c.opener) {
-            const std::filesystem::path script = bin / "xdg-open";
-            std::ofstream(script) << "#!/bin/sh\n" << c.opener << "\n";
-            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        }
         OpeningResponder script;
         if (c.box) script.expect("Cannot open the help page C:\\Club\\Tallyhall.help\\index.html.", vbOK);
         {
-            SearchPath path(bin);
+            dz::testing::DesktopOpener opener(prefix, c.opener);
             // Topic 20 has no page of its own: the contents open.
             showHelp("C:\\Club\\Tallyhall.hlp", cdlHelpContext, 20);
             QTRY_VERIFY_WITH_TIMEOUT(!openerRunning(), 20000);
