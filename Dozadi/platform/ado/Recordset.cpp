@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -24,20 +25,50 @@ struct Column {
     std::string origin; // origin column
 };
 
+// Field names as SQLite matches them: without regard to ASCII case. The map
+// of names hashes and compares the names as asked, so that finding a field
+// by its name for every value of every row copies nothing.
+
+struct FoldedHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+        std::size_t h = 14695981039346656037ull;
+        for (char c : s) h = (h ^ static_cast<unsigned char>(foldAscii(c))) * 1099511628211ull;
+        return h;
+    }
+};
+
+struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return iequals(a, b); }
+};
+
 struct Row {
     std::vector<Variant> values;
-    // The values as read, kept from the first change of the row until it is
-    // saved (they say which row of the table to change); empty otherwise.
-    std::vector<Variant> original;
-    const std::vector<Variant>& asRead() const { return original.empty() ? values : original; }
     std::int64_t rowid = 0;        // table opened by name
     bool deleted = false;
-    // A new row whose values SQLite filled in (the counter, the defaults) are
-    // not read yet: its table, and the fields the caller gave it. The row is
-    // read back when a field it did not give is asked for, or before it
-    // changes again.
-    std::string unreadTable;
-    std::vector<bool> given;
+    // What only a changed or added row needs; rows as read carry none of it,
+    // which keeps them small to make, move and free by the ten thousand.
+    struct Change {
+        // The values as read, kept from the first change of the row until it
+        // is saved (they say which row of the table to change); empty otherwise.
+        std::vector<Variant> original;
+        // A new row whose values SQLite filled in (the counter, the defaults)
+        // are not read yet: its table, and the fields the caller gave it. The
+        // row is read back when a field it did not give is asked for, or
+        // before it changes again.
+        std::string unreadTable;
+        std::vector<bool> given;
+    };
+    std::unique_ptr<Change> change;
+
+    Change& changeState() {
+        if (!change) change = std::make_unique<Change>();
+        return *change;
+    }
+    bool hasOriginal() const { return change && !change->original.empty(); }
+    const std::vector<Variant>& asRead() const { return hasOriginal() ? change->original : values; }
+    bool unreadPending() const { return change && !change->unreadTable.empty(); }
 };
 
 struct Recordset::Impl {
@@ -49,7 +80,7 @@ struct Recordset::Impl {
     bool byTable = false;
     std::string table; // when opened by name
     std::vector<Column> columns;
-    std::unordered_map<std::string, int> byName;
+    std::unordered_map<std::string, int, FoldedHash, FoldedEqual> byName;
     std::vector<Row> rows;
     long pos = 0;          // index into rows; rows.size() = EOF; -1 = BOF
     bool adding = false;
@@ -63,7 +94,7 @@ struct Recordset::Impl {
     }
     bool updatable() const { return lockType != adLockReadOnly; }
     int indexOf(std::string_view name) const {
-        auto it = byName.find(lower(name));
+        auto it = byName.find(name);
         return it == byName.end() ? -1 : it->second;
     }
     bool atRow() const { return pos >= 0 && pos < static_cast<long>(rows.size()) && !rows[pos].deleted; }
@@ -181,9 +212,10 @@ struct Recordset::Impl {
         std::int64_t rowid = sqlite3_last_insert_rowid(db);
         Row row = std::move(pending);
         row.rowid = rowid;
-        row.unreadTable = tbl;
-        row.given = dirty;
-        row.original.clear();
+        Row::Change& change = row.changeState();
+        change.unreadTable = tbl;
+        change.given = dirty;
+        change.original.clear();
         rows.push_back(std::move(row));
         pos = static_cast<long>(rows.size()) - 1;
         adding = false;
@@ -193,17 +225,17 @@ struct Recordset::Impl {
 
     // Reads back a new row's values, as the database holds them, once.
     void readBack(Row& row) {
-        if (row.unreadTable.empty()) return;
-        const std::string tbl = std::move(row.unreadTable);
-        row.unreadTable.clear();
-        row.given.clear();
+        if (!row.unreadPending()) return;
+        const std::string tbl = std::move(row.change->unreadTable);
+        row.change->unreadTable.clear();
+        row.change->given.clear();
         refetch(row, tbl, row.rowid);
     }
     // Whether a field's value must come from the database: one of a new row
     // that the caller did not give, or gave to a column of no declared type
     // (whose value the database's own type decides).
     bool unread(const Row& row, int index) const {
-        return !row.unreadTable.empty() && (!row.given[index] || columns[index].vt == com::VT_EMPTY);
+        return row.unreadPending() && (!row.change->given[index] || columns[index].vt == com::VT_EMPTY);
     }
 
     void saveChange() {
@@ -235,7 +267,7 @@ struct Recordset::Impl {
             if (sqlite3_changes(db) == 0)
                 fail(E_FAIL, "Row cannot be located for updating. Some values may have been changed since it was last read.");
         }
-        row.original.clear();
+        if (row.change) row.change->original.clear();
         changed = false;
         std::fill(dirty.begin(), dirty.end(), false);
     }
@@ -305,17 +337,17 @@ std::shared_ptr<Recordset> Connection::OpenRecordset(std::string_view source, co
         if (t) c.table = t;
         if (o) c.origin = o;
         if (impl->byTable) c.table = impl->table;
-        impl->byName.emplace(lower(c.name), static_cast<int>(impl->columns.size()));
+        impl->byName.emplace(c.name, static_cast<int>(impl->columns.size()));
         impl->columns.push_back(std::move(c));
     }
     impl->dirty.assign(impl->columns.size(), false);
+    const std::size_t fields = impl->columns.size();
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st.s)) {
-        Row row;
-        row.values.reserve(impl->columns.size());
+        Row& row = impl->rows.emplace_back(); // made in its place, its values read straight in
+        row.values.reserve(fields);
         if (impl->byTable) row.rowid = sqlite3_column_int64(st.s, 0);
-        for (size_t i = 0; i < impl->columns.size(); ++i)
+        for (std::size_t i = 0; i < fields; ++i)
             row.values.push_back(readColumn(st.s, static_cast<int>(i) + first, impl->columns[i].vt));
-        impl->rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) failFrom(db, rc);
     return std::shared_ptr<Recordset>(new Recordset(std::move(impl)));
@@ -434,8 +466,8 @@ void Recordset::CancelUpdate() {
         impl_->adding = false;
     } else if (impl_->changed && impl_->atRow()) {
         Row& row = impl_->rows[impl_->pos];
-        if (!row.original.empty()) row.values = row.original;
-        row.original.clear();
+        if (row.hasOriginal()) row.values = std::move(row.change->original);
+        if (row.change) row.change->original.clear();
     }
     impl_->changed = false;
     std::fill(impl_->dirty.begin(), impl_->dirty.end(), false);
@@ -491,7 +523,7 @@ void Field::setValue(const Variant& v) {
     Row& row = impl.current();
     if (!impl.adding) impl.readBack(row);
     Variant converted = impl.coerce(index_, v);
-    if (!impl.adding && row.original.empty()) row.original = row.values;
+    if (!impl.adding && !row.hasOriginal()) row.changeState().original = row.values;
     row.values[index_] = std::move(converted);
     impl.dirty[index_] = true;
     if (!impl.adding) impl.changed = true;

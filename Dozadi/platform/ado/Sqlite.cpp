@@ -22,16 +22,8 @@ std::atomic<int> g_busyTimeout{5000};
 // apart.
 std::string lower(std::string_view s) {
     std::string r(s);
-    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : r) c = foldAscii(c);
     return r;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 bool contains(std::string_view hay, std::string_view needle) {
@@ -185,11 +177,13 @@ Variant readColumn(sqlite3_stmt* s, int i, std::uint16_t vt) {
         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
         std::string text(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(s, i)));
         if (vt == com::VT_EMPTY || vt == com::VT_BSTR) return Variant(std::move(text));
-        // Text in a typed column: converted where it reads as the type.
+        // Text in a typed column: converted where it reads as the type, kept
+        // as text (not copied again) where it does not.
+        Variant asText(std::move(text));
         try {
-            return Variant(text).changeType(vt);
+            return asText.changeType(vt);
         } catch (const Error&) {
-            return Variant(std::move(text));
+            return asText;
         }
     }
     if (type == SQLITE_INTEGER) {

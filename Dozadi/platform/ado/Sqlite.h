@@ -23,9 +23,16 @@ namespace com = dz::com;
 
 namespace detail {
 
-// Case folding and comparison of names as SQLite folds them (ASCII only).
+// Case folding and comparison of names as SQLite folds them (ASCII only,
+// whatever the process's locale: SQLite keeps other letters apart).
+inline char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 std::string lower(std::string_view s);
-bool iequals(std::string_view a, std::string_view b);
+inline bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+    return true;
+}
 bool contains(std::string_view hay, std::string_view needle);
 
 // Failures: the provider's (fail, failFrom for an SQLite result code) and the

@@ -145,6 +145,32 @@ TEST_F(AdoTest, ExecuteCountsRowsAndFieldsReadBackByDeclaredType) {
     expectError(adErrItemNotFound, [&] { count->Fields("Nope"); });
 }
 
+TEST_F(AdoTest, FieldNamesMatchWithoutRegardToAsciiCaseOnly) {
+    // Names that a careless fold would confuse: "@" and "`" differ by the
+    // case bit alone, and SQLite keeps letters beyond ASCII apart. Of two
+    // names alike but for case, the first column answers.
+    auto rs = conn.OpenRecordset("Select 1 As \"MixedCase\", 2 As \"a@b\", 3 As \"\xC3\x84rger\", "
+                                 "4 As \"MIXEDCASE\", 5 As \"[x]\"");
+    struct Case { const char* name; int value; }; // 0: no such field
+    const Case cases[] = {
+        {"MixedCase", 1}, {"mixedcase", 1}, {"MIXEDCASE", 1}, {"mIxEdCaSe", 1},
+        {"a@b", 2},       {"A@B", 2},       {"a`b", 0},       {"\xC3\x84rger", 3},
+        {"\xC3\xA4rger", 0}, {"\xC3\x84RGER", 3}, {"[X]", 5},  {"{x}", 0},
+        {"MixedCas", 0},  {"MixedCases", 0}, {"", 0},
+    };
+    for (int pass = 0; pass < 2; ++pass) { // the second pass finds the names as looked up before
+        for (const auto& c : cases) {
+            EXPECT_EQ(rs->hasField(c.name), c.value != 0) << c.name;
+            if (c.value) {
+                EXPECT_EQ(rs->value(c.name).toInt32(), c.value) << c.name;
+                EXPECT_EQ(rs->Fields(c.name).Value().toInt32(), c.value) << c.name;
+            } else {
+                expectError(adErrItemNotFound, [&] { rs->Fields(c.name); });
+            }
+        }
+    }
+}
+
 TEST_F(AdoTest, TextIsStoredAsGiven) {
     std::string odd = "50% O'Hara\r\nline two \xC3\xA9";
     auto rs = conn.OpenRecordset("Members", adOpenDynamic, adLockPessimistic, adCmdTableDirect);
