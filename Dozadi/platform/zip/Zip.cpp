@@ -272,6 +272,12 @@ ExtractResult Archive::read(std::size_t index, const char* password, std::ostrea
     }
     if (zip_fclose(f) != 0 && result == ExtractResult::Ok)
         result = ExtractResult::ReadFailed;
+    // The classic encryption checks a password against one byte only, so one
+    // wrong password in 256 gets past it and unpacks noise: noise that fails
+    // its CRC or outgrows the entry is a wrong password, not a damaged entry.
+    if (entry.encrypted && (result == ExtractResult::ReadFailed || result == ExtractResult::TooLarge) &&
+        total <= entry.size && bounds.maxBytes >= entry.size)
+        result = ExtractResult::WrongPassword;
     return result;
 }
 
