@@ -172,7 +172,14 @@ struct Items {
     ~Items() { g_list_free_full(list, g_object_unref); }
 };
 
-bool search(const Conversation& c, const Lookup& l, SecretSearchFlags flags, Items& out, Answer& why) {
+// Finds the items under a key in one conversation; false (and why) when the
+// keyring cannot be reached or refuses the search.
+bool search(const Conversation& c, const Key& key, SecretSearchFlags flags, Items& out, Answer& why) {
+    if (!c.ready()) {
+        why = c.why();
+        return false;
+    }
+    Lookup l(key);
     GError* e = nullptr;
     out.list = secret_service_search_sync(c.service(), l.schema(), l.attributes(),
                                           static_cast<SecretSearchFlags>(flags | SECRET_SEARCH_UNLOCK), nullptr, &e);
@@ -210,11 +217,9 @@ Answer store(const Key& key, std::string_view label, std::string_view secret) {
 
 Answer lookup(const Key& key) {
     Conversation c;
-    if (!c.ready()) return c.why();
-    Lookup l(key);
     Items items;
     Answer why;
-    if (!search(c, l, SECRET_SEARCH_LOAD_SECRETS, items, why)) return why;
+    if (!search(c, key, SECRET_SEARCH_LOAD_SECRETS, items, why)) return why;
     if (!items.list) return answer(Outcome::NotFound);
     auto* item = static_cast<SecretItem*>(items.list->data);
     if (secret_item_get_locked(item)) return answer(Outcome::Locked, "The keyring is locked.");
@@ -230,11 +235,9 @@ Answer lookup(const Key& key) {
 
 Answer clear(const Key& key) {
     Conversation c;
-    if (!c.ready()) return c.why();
-    Lookup l(key);
     Items items;
     Answer why;
-    if (!search(c, l, SECRET_SEARCH_ALL, items, why)) return why;
+    if (!search(c, key, SECRET_SEARCH_ALL, items, why)) return why;
     for (GList* i = items.list; i; i = i->next) {
         auto* item = static_cast<SecretItem*>(i->data);
         if (secret_item_get_locked(item)) return answer(Outcome::Locked, "The keyring is locked.");
