@@ -39,6 +39,17 @@ int backupAll(sqlite3* target, sqlite3* source, std::string& why) {
     return rc;
 }
 
+// Opens the database to copy from, read-only; its host path. Read through
+// SQLite alone: a connection of this process may hold the file, and any other
+// descriptor of it, once closed, would take that connection's locks with it.
+std::filesystem::path openSource(Handle& source, std::string_view fromPath) {
+    std::filesystem::path from = databaseFile(fromPath);
+    source.db = openDatabaseHandle(from, fromPath, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    checkDatabaseHeader(source.db, fromPath);
+    sqlite3_busy_timeout(source.db, g_busyTimeout.load());
+    return from;
+}
+
 // Makes a rename inside folder durable.
 void syncFolder(const std::filesystem::path& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -50,14 +61,8 @@ void syncFolder(const std::filesystem::path& folder) {
 } // namespace
 
 void copyDatabase(std::string_view fromPath, std::string_view toPath) {
-    const std::filesystem::path from = databaseFile(fromPath);
-    // Read through SQLite alone: a connection of this process may hold the
-    // source, and any other descriptor of it, once closed, would take that
-    // connection's locks with it.
     Handle source;
-    source.db = openDatabaseHandle(from, fromPath, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-    checkDatabaseHeader(source.db, fromPath);
-    sqlite3_busy_timeout(source.db, g_busyTimeout.load());
+    const std::filesystem::path from = openSource(source, fromPath);
     int rc = SQLITE_OK;
     const std::filesystem::path to = hostOf(toPath);
     if (to.empty() || !to.has_filename() || !dz::fs::validName(toPath))
@@ -133,11 +138,8 @@ void restoreDatabase(std::string_view fromPath, std::string_view toPath) {
         copyDatabase(fromPath, toPath);
         return;
     }
-    const std::filesystem::path from = databaseFile(fromPath);
     Handle source;
-    source.db = openDatabaseHandle(from, fromPath, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-    checkDatabaseHeader(source.db, fromPath);
-    sqlite3_busy_timeout(source.db, g_busyTimeout.load());
+    const std::filesystem::path from = openSource(source, fromPath);
     if (std::filesystem::equivalent(from, to, ec)) fail(E_FAIL, "A database cannot be copied onto itself.");
 
     Handle target;
