@@ -358,8 +358,9 @@ void NamePicker::keyPressEvent(QKeyEvent* event) {
             // The entry brought into view is selected too, so that Enter
             // then opens it.
             const int index = letterIndex(ss(t));
-            GoToLetter(ss(t));
-            if (index >= 0 && index != current) setSelectedIndex(index);
+            if (index < 0) return;
+            verticalScrollBar()->setValue(index);
+            if (index != current) setSelectedIndex(index);
             return;
         }
         QAbstractScrollArea::keyPressEvent(event);
