@@ -11,6 +11,11 @@
 namespace dz::forms {
 namespace {
 constexpr int kRowData = Qt::UserRole + 1;
+// A fixed cell that shows the fixed cells' face (not a colour of its own).
+constexpr int kFace = Qt::UserRole + 2;
+// The cell's colours as the program gave them.
+constexpr int kForeColour = Qt::UserRole + 3;
+constexpr int kBackColour = Qt::UserRole + 4;
 
 Qt::Alignment qtAlignment(int a) {
     Qt::Alignment h = Qt::AlignLeft, v = Qt::AlignVCenter;
@@ -83,10 +88,6 @@ public:
     }
 
 private:
-    static constexpr int kFace = Qt::UserRole + 2;
-    static constexpr int kForeColour = Qt::UserRole + 3;
-    static constexpr int kBackColour = Qt::UserRole + 4;
-
     static unsigned bitOf(int role) {
         switch (role) {
         case Qt::DisplayRole: return 1u << 0;
@@ -185,6 +186,18 @@ int flexAlignment(Qt::Alignment a) {
     int row = (a & Qt::AlignTop) ? 0 : (a & Qt::AlignBottom) ? 2 : 1;
     return col * 3 + row;
 }
+
+void setForeColour(QTableWidgetItem* it, std::int32_t colour) {
+    it->setForeground(qColor(colour));
+    it->setData(kForeColour, static_cast<qlonglong>(colour));
+}
+
+void setBackColour(QTableWidgetItem* it, std::int32_t colour) {
+    it->setData(kFace, QVariant()); // no longer the fixed cells' face
+    it->setBackground(qColor(colour));
+    it->setData(kBackColour, static_cast<qlonglong>(colour));
+}
+
 } // namespace
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(2, 2, parent) {
@@ -379,7 +392,7 @@ QTableWidgetItem* FlexGrid::newItem(int r, int c) const {
     const bool fixed = r < fixedRows_ || c < fixedCols_;
     it->setFlags(fixed ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
     if (fixed) {
-        it->setData(Qt::UserRole + 2, true);
+        it->setData(kFace, true);
         it->setBackground(palette().color(QPalette::Button));
     }
     return it;
@@ -430,10 +443,10 @@ void FlexGrid::styleFixed() {
             const Qt::ItemFlags flags = fixed ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             // Setting flags signals the views even when nothing changes.
             if (it->flags() != flags) it->setFlags(flags);
-            if (fixed && !it->data(Qt::BackgroundRole).isValid()) it->setData(Qt::UserRole + 2, true);
-            if (fixed && it->data(Qt::UserRole + 2).toBool()) it->setBackground(face);
-            if (!fixed && it->data(Qt::UserRole + 2).toBool()) {
-                it->setData(Qt::UserRole + 2, QVariant());
+            if (fixed && !it->data(Qt::BackgroundRole).isValid()) it->setData(kFace, true);
+            if (fixed && it->data(kFace).toBool()) it->setBackground(face);
+            if (!fixed && it->data(kFace).toBool()) {
+                it->setData(kFace, QVariant());
                 it->setData(Qt::BackgroundRole, QVariant());
             }
         }
@@ -584,30 +597,23 @@ void FlexGrid::forSelectedCells(F f) {
 std::int32_t FlexGrid::CellForeColor() const {
     checkRow(row_);
     checkCol(col_);
-    QVariant v = cell(row_, col_)->data(Qt::UserRole + 3);
+    QVariant v = cell(row_, col_)->data(kForeColour);
     return v.isValid() ? static_cast<std::int32_t>(v.toLongLong()) : 0;
 }
 
 void FlexGrid::setCellForeColor(std::int32_t colour) {
-    forSelectedCells([&](QTableWidgetItem* it) {
-        it->setForeground(qColor(colour));
-        it->setData(Qt::UserRole + 3, static_cast<qlonglong>(colour));
-    });
+    forSelectedCells([&](QTableWidgetItem* it) { setForeColour(it, colour); });
 }
 
 std::int32_t FlexGrid::CellBackColor() const {
     checkRow(row_);
     checkCol(col_);
-    QVariant v = cell(row_, col_)->data(Qt::UserRole + 4);
+    QVariant v = cell(row_, col_)->data(kBackColour);
     return v.isValid() ? static_cast<std::int32_t>(v.toLongLong()) : 0;
 }
 
 void FlexGrid::setCellBackColor(std::int32_t colour) {
-    forSelectedCells([&](QTableWidgetItem* it) {
-        it->setData(Qt::UserRole + 2, QVariant()); // no longer the fixed cells' face
-        it->setBackground(qColor(colour));
-        it->setData(Qt::UserRole + 4, static_cast<qlonglong>(colour));
-    });
+    forSelectedCells([&](QTableWidgetItem* it) { setBackColour(it, colour); });
 }
 
 int FlexGrid::CellAlignment() const {
@@ -724,16 +730,8 @@ void FlexGrid::FillRows(int first, std::vector<GridRow> rows) {
                 const auto k = static_cast<std::size_t>(c);
                 if (k < row.cells.size())
                     it->setText(QString::fromUtf8(row.cells[k].data(), static_cast<int>(row.cells[k].size())));
-                if (row.backColor) {
-                    const bool fixed = r < fixedRows_ || c < fixedCols_;
-                    if (fixed) it->setData(Qt::UserRole + 2, QVariant()); // no longer the fixed cells' face
-                    it->setBackground(qColor(*row.backColor));
-                    it->setData(Qt::UserRole + 4, static_cast<qlonglong>(*row.backColor));
-                }
-                if (k < row.foreColors.size() && row.foreColors[k]) {
-                    it->setForeground(qColor(*row.foreColors[k]));
-                    it->setData(Qt::UserRole + 3, static_cast<qlonglong>(*row.foreColors[k]));
-                }
+                if (row.backColor) setBackColour(it, *row.backColor);
+                if (k < row.foreColors.size() && row.foreColors[k]) setForeColour(it, *row.foreColors[k]);
                 if (c == 0 && row.rowData) it->setData(kRowData, *row.rowData);
                 setItem(r, c, it);
             }

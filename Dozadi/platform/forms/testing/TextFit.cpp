@@ -198,15 +198,16 @@ private:
         if (b->isDefault()) opt.features |= QStyleOptionButton::DefaultButton;
         const QRect contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
         const QFontMetrics fm(b->font());
+        const QString text = withoutMarks(b->text());
         // The label keeps two pixels of air on each side; without them the
         // text touches the frame.
-        int needed = widestLine(fm, withoutMarks(b->text())) + 2 * 2;
+        int needed = widestLine(fm, text) + 2 * 2;
         if (!b->icon().isNull()) needed += b->iconSize().width() + 4;
         const int room = std::min(contents.width(), shownWidth(b));
         int inkHeight = 0;
-        if (needed > room) add(b, withoutMarks(b->text()), "wider than the button", needed, room);
-        else if (!inkFits(fm, withoutMarks(b->text()), contents.height(), true, &inkHeight))
-            add(b, withoutMarks(b->text()), "taller than the button", inkHeight, contents.height());
+        if (needed > room) add(b, text, "wider than the button", needed, room);
+        else if (!inkFits(fm, text, contents.height(), true, &inkHeight))
+            add(b, text, "taller than the button", inkHeight, contents.height());
     }
 
     void checkOrOption(QAbstractButton* b, QStyle::SubElement contentsElement) {
