@@ -25,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -83,22 +85,25 @@ struct Setup {
     cDatabase db;
 };
 
+// Each comma-separated field of line, cleaned as the loader cleans it.
+template <class F>
+void forEachField(std::string_view line, F&& take) {
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = line.find(',', start);
+        take(ebucheck::CleanCsvField(line.substr(start, end == std::string::npos ? std::string::npos : end - start), 50));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+}
+
 std::size_t parseOnly() {
     std::size_t fields = 0;
     std::ifstream in(dz::fs::hostPath(ebucheck::kCsvPath), std::ios::binary);
     std::string line;
-    while (std::getline(in, line)) {
-        std::size_t start = 0;
-        for (;;) {
-            std::size_t end = line.find(',', start);
-            std::string field = ebucheck::CleanCsvField(
-                std::string_view(line).substr(start, end == std::string::npos ? std::string::npos : end - start), 50);
-            fields += field.size() > 0;
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
-        }
-    }
+    while (std::getline(in, line))
+        forEachField(line, [&](std::string field) { fields += field.size() > 0; });
     return fields;
 }
 
@@ -118,14 +123,7 @@ std::size_t bareSql(const std::string& file) {
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         fields.clear();
-        std::size_t start = 0;
-        for (;;) {
-            std::size_t end = line.find(',', start);
-            fields.push_back(ebucheck::CleanCsvField(
-                std::string_view(line).substr(start, end == std::string::npos ? std::string::npos : end - start), 50));
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
+        forEachField(line, [&](std::string field) { fields.push_back(std::move(field)); });
         if (fields.size() < 4) continue;
         const std::int32_t number = ebucheck::EBUNumberOfText(fields[0]);
         if (number < 1) continue;
