@@ -1,6 +1,7 @@
 #include "Tallyhall/members/MemberCommands.h"
 
 #include "Tallyhall/globals/Globals.h"
+#include "Tallyhall/members/MemberRecord.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/runtime/DateTime.h"
 
@@ -27,29 +28,6 @@ bool RunMemberCommand(const std::function<void()>& command) {
         return false;
     }
 }
-
-namespace {
-
-// The flags a member's name decides, once the member has left or rejoined
-// the active members (names read before the change).
-class NameFlagsAround {
-public:
-    NameFlagsAround(cDatabase& db, std::int32_t number) : db_(db) {
-        std::string initials;
-        bool retired = false;
-        known_ = db.GetMembersNames(number, first_, initials, last_, retired);
-    }
-    void recompute() {
-        if (known_) db_.SetNameUniquenessFlagsAround(first_, last_);
-    }
-
-private:
-    cDatabase& db_;
-    std::string first_, last_;
-    bool known_ = false;
-};
-
-} // namespace
 
 void RetireMember(cDatabase& db, std::int32_t number) {
     DatabaseTransaction tx(db);

@@ -68,6 +68,16 @@ std::optional<double> DateOfLabelText(const std::string& caption) {
     return dz::rt::parseDate(text);
 }
 
+NameFlagsAround::NameFlagsAround(cDatabase& db, std::int32_t number) : db_(db) {
+    std::string initials;
+    bool retired = false;
+    known_ = db.GetMembersNames(number, first_, initials, last_, retired);
+}
+
+void NameFlagsAround::recompute() {
+    if (known_) db_.SetNameUniquenessFlagsAround(first_, last_);
+}
+
 std::optional<std::int32_t> TypedMembershipNumber(const std::string& text) {
     const double typed = dz::rt::Val(text);
     if (typed > std::numeric_limits<std::int32_t>::max()) {
@@ -159,11 +169,9 @@ SaveOutcome SaveMember(cDatabase& db, const MemberEntry& e, std::int32_t members
             try {
                 DatabaseTransaction tx(db);
                 // The flags the old name's place decides change as well as the new one's.
-                std::string oldFirst, oldInitials, oldLast;
-                bool wasRetired = false;
-                const bool known = db.GetMembersNames(membershipId, oldFirst, oldInitials, oldLast, wasRetired);
+                NameFlagsAround oldName(db, membershipId);
                 db.Execute(sql);
-                if (known) db.SetNameUniquenessFlagsAround(oldFirst, oldLast);
+                oldName.recompute();
                 db.SetNameUniquenessFlagsAround(name.FirstName, name.LastName);
                 db.Execute(followUp(e, number, membershipId));
                 tx.Commit();

@@ -61,6 +61,21 @@ std::optional<std::int32_t> TypedMembershipNumber(const std::string& text);
 // failures are shown and answer saved false with nothing stored.
 SaveOutcome SaveMember(cDatabase& db, const MemberEntry& entry, std::int32_t membershipId);
 
+// The flags a member's name decides (whether it is unique among the active
+// members), recomputed around that name once the member has been changed,
+// retired, recovered or deleted: the names are read when this is made,
+// before the change.
+class NameFlagsAround {
+public:
+    NameFlagsAround(cDatabase& db, std::int32_t number);
+    void recompute();
+
+private:
+    cDatabase& db_;
+    std::string first_, last_;
+    bool known_ = false;
+};
+
 // The order of the member dialog's arrow buttons.
 enum class MemberSequence { ByNumber, BySurname, ByFirstName };
 // The member after (next) or before the one on show in that order, -1 when

@@ -412,8 +412,6 @@ bool GenerateReport(std::string_view ReportPath, std::string_view ReportTitle, s
 
         std::vector<Column> columns;
         for (const auto& f : query.Fields) columns.push_back(columnOf(f));
-        // Room for the rows up front: a long report is not copied as it grows.
-        page.reserve(page.size() + static_cast<std::size_t>(std::max(0L, rs->RecordCount())) * (columns.size() * 40 + 16));
         // The server's connection serves the name look-ups of the rows and is
         // let go with the page: nothing stays open once the report is written.
         MembershipDatabaseOpen membership;
