@@ -368,36 +368,14 @@ std::string DistributionList(cDatabase& db) {
 
 namespace {
 
-// The text with what XML 1.0 cannot hold left out: control characters other
-// than tab, line feed and carriage return, U+FFFE and U+FFFF, and bytes that
-// are no UTF-8 (surrogates and overlong forms included). A name pasted or
-// imported with such a character would otherwise make the file unreadable.
-std::string xmlCharactersOnly(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            if (b >= 0x20 || b == '\t' || b == '\n' || b == '\r') out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        const std::size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 0;
-        bool ok = n > 0 && b < 0xF5 && i + n <= text.size();
-        char32_t cp = n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
-        for (std::size_t k = 1; ok && k < n; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            ok = (c & 0xC0) == 0x80;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        ok = ok && !(n == 3 && cp < 0x800) && !(n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
-             !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0xFFFE && cp != 0xFFFF;
-        if (ok) out.append(text.substr(i, n));
-        i += ok ? n : 1;
-    }
-    return out;
-}
+// What XML 1.0 can hold: tab, line ends and everything from space up but
+// U+FFFE and U+FFFF (surrogates are never well-formed UTF-8).
+bool xmlCanHold(char32_t c) { return c >= 0x20 ? c != 0xFFFE && c != 0xFFFF : c == '\t' || c == '\n' || c == '\r'; }
+
+// The text with what XML 1.0 cannot hold left out, and bytes that are no
+// UTF-8 (overlong forms included). A name pasted or imported with such a
+// character would otherwise make the file unreadable.
+std::string xmlCharactersOnly(std::string_view text) { return dz::rt::keepCodePoints(text, xmlCanHold); }
 
 std::string xmlText(std::string_view text) { return BridgeShares::HtmlEscape(xmlCharactersOnly(text)); }
 

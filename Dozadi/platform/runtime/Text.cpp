@@ -333,4 +333,17 @@ std::string fromUtf16(std::u16string_view utf16) {
     return out;
 }
 
+std::string keepCodePoints(std::string_view utf8, bool (*keep)(char32_t)) {
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const std::size_t start = pos;
+        bool ok = true;
+        const char32_t cp = detail::decodeUtf8(utf8, pos, &ok);
+        if (ok && keep(cp)) out.append(utf8.substr(start, pos - start));
+    }
+    return out;
+}
+
 } // namespace dz::rt

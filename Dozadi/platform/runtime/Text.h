@@ -68,4 +68,8 @@ char32_t upperChar(char32_t c);
 std::u16string toUtf16(std::string_view utf8);
 std::string fromUtf16(std::u16string_view utf16);
 
+// The text with what is not well-formed UTF-8 left out a byte at a time, and
+// every code point keep refuses left out whole.
+std::string keepCodePoints(std::string_view utf8, bool (*keep)(char32_t));
+
 } // namespace dz::rt

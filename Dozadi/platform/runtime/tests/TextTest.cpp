@@ -186,3 +186,21 @@ TEST(RuntimeErrorTest, NumbersAndTexts) {
         EXPECT_STREQ(e.what(), "Subscript out of range");
     }
 }
+
+TEST(CodePointsTest, KeepCodePointsLeavesOutRefusedAndMalformed) {
+    auto notDigit = [](char32_t c) { return c < U'0' || c > U'9'; };
+    struct Case {
+        std::string in, out;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"", ""},
+             {"a1b2", "ab"},
+             {"Bront\xC3\xAB 7", "Bront\xC3\xAB "},   // a whole two-byte letter kept
+             {"x\xC3", "x"},                          // cut short
+             {"x\xC0\xAFy", "xy"},                    // overlong
+             {"x\xED\xA0\x80y", "xy"},                // surrogate
+             {"\xF0\x9F\x82\xA1!", "\xF0\x9F\x82\xA1!"}, // four bytes kept
+             {"a\xFF" "b", "ab"},
+         })
+        EXPECT_EQ(keepCodePoints(c.in, notDigit), c.out) << c.in;
+}
