@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -177,6 +178,9 @@ private:
     cPlayerDetails walkRecord_;          // the member walk's current record, filled row by row
     bool retired_ = false;
     int scoringLevels_ = 0;              // levels SetCompetitionEx holds open
+    // Per competition being scored, the highest award number when its scoring
+    // began: the awards after it are that scoring's own.
+    std::map<std::int32_t, std::int64_t> awardsBeforeScoring_;
     std::uint64_t heldGeneration_ = 0;   // the layer the walk or scoring belongs to
     dz::com::Ref<ParwellSettings> settings_;
     std::optional<std::set<std::int32_t>> orphans_; // players of pairs without a member

@@ -67,6 +67,16 @@ std::int32_t MembershipDatabase::SetCompetitionEx(const std::string& compName, d
         conn.Execute("Update MasterPoints Set RecordUpdated = 0 Where CompetitionID = " + num(id) + " And " +
                      kPending);
     }
+    // Awards are numbered upwards and never reuse a number: every award this
+    // scoring writes comes after the highest one now. EndResultUpdate removes
+    // only unmarked awards up to it, so an award of this scoring survives
+    // another program clearing the marks meanwhile (an issue run sets
+    // RecordUpdated back on every award of the file).
+    {
+        auto highest = d.OpenRecordset("Select IfNull(Max(ID), 0) As Highest From MasterPoints");
+        awardsBeforeScoring_[static_cast<std::int32_t>(id)] =
+            static_cast<std::int64_t>(cDatabase::GetNonIntegerField(highest, "Highest", 0));
+    }
     conn.Execute("Update Competitions Set Individual = " + std::string(bit(individual)) +
                  ", ScoringMethod = " + num(scoringMethod) + ", ButlerType = " + num(butlerType) +
                  ", MasterPointsType = " + num(masterPointsLevel) +
@@ -190,8 +200,14 @@ void MembershipDatabase::UpdateResult(std::int32_t competitionId, std::int32_t p
 
 void MembershipDatabase::EndResultUpdate(std::int32_t competitionId) {
     cDatabase& d = db();
-    d.Execute("Delete From MasterPoints Where CompetitionID = " + num(competitionId) + " And RecordUpdated = 0 And " +
-              kPending);
+    std::string sql = "Delete From MasterPoints Where CompetitionID = " + num(competitionId) +
+                      " And RecordUpdated = 0 And " + kPending;
+    auto began = awardsBeforeScoring_.find(competitionId);
+    if (began != awardsBeforeScoring_.end()) {
+        sql += " And ID <= " + num(began->second);
+        awardsBeforeScoring_.erase(began);
+    }
+    d.Execute(sql);
     if (scoringLevels_ > 0) {
         --scoringLevels_;
         d.CloseDB(false);

@@ -101,6 +101,25 @@ TEST_F(Scoring, IssuedAwardsSurviveARescoring) {
     EXPECT_EQ(awards(id), "-1|John Doe|1|1.0|0|2|1;3||1|2.0|0|1|1;9||1|5.0|0|0|1");
 }
 
+// The manager's issue run, in another program, clears the change mark of
+// every award of the file; a scoring under way at that moment must still
+// keep the awards it has written, and drop only the old ones it did not renew.
+TEST_F(Scoring, AwardsOfAScoringSurviveAnIssueRunThatClearsTheMarksMeanwhile) {
+    std::int32_t id = setCompetition("Monday Pairs", kMay6, false, false);
+    updateResult(id, 3, "", 9, "", 55, 2);
+    updateResult(id, 12, "", 15, "", 45, 1);
+    o.call("EndResultUpdate", {i32(id)});
+
+    EXPECT_EQ(setCompetition("Monday Pairs", kMay6, false, false), id);
+    updateResult(id, 3, "", 9, "", 60, 4);
+    sql("Update MasterPoints set RecordUpdated = 0");
+    updateResult(id, 12, "", -1, "John Doe", 40, 1);
+    o.call("EndResultUpdate", {i32(id)});
+    // Member 15 is not named by the new scoring: gone. The others carry the
+    // new awards, including the two written before the marks were cleared.
+    EXPECT_EQ(awards(id), "-1|John Doe|1|1.0|0|0|1;3||1|4.0|0|0|0;9||1|4.0|0|0|0;12||1|1.0|0|0|1");
+}
+
 TEST_F(Scoring, ANameWithEscapedCharactersIsFoundAgain) {
     std::int32_t id = setCompetition(" 50% Pairs ", kMay6, false, false);
     o.call("EndResultUpdate", {i32(id)});
