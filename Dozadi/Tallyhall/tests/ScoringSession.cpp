@@ -28,14 +28,7 @@ int main(int argc, char** argv) {
         dz::com::Object server = dz::com::CreateObject("QelMembership.MembershipDatabase");
         server.let("DatabaseFolder", Variant(folder));
         const double may2009 = 39939.0; // 6 May 2009, before awards went to the governing body
-        // "STOP.pause" holds the scoring between rounds; "STOP.paused" says it is held.
-        const std::filesystem::path pause = stop.string() + ".pause", paused = stop.string() + ".paused";
         for (int round = 1; round <= rounds && !std::filesystem::exists(stop); ++round) {
-            if (std::filesystem::exists(pause)) {
-                std::ofstream(paused) << round;
-                while (std::filesystem::exists(pause) && !std::filesystem::exists(stop))
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
             const std::int32_t member =
                 server.call("AddNewMember", {Variant("Scored"), Variant(""), Variant("Player" + std::to_string(round)),
                                              Variant(-1.0)})

@@ -75,19 +75,14 @@ TEST_P(SharedClubFile, EveryCommittedRowSurvivesAndTheFileStaysWhole) {
 
         clubSql(folder, "Insert into MasterPoints (CompetitionID, MembershipNumber, NonMemberName, MasterPoints, "
                         "Colour, Status, RecordUpdated) Values (1, 1, '', 12, 0, 0, 0)");
-        // An issue run marks every award as not updated by it, and a scoring
-        // pass drops the pending awards it has not marked when it ends; the two
-        // must not interleave, so the scoring is held between rounds meanwhile.
-        const auto pause = stop.string() + ".pause", paused = stop.string() + ".paused";
-        { std::ofstream(pause) << "hold"; }
-        for (int i = 0; i < 400 && !std::filesystem::exists(paused); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // An issue run clears the change mark of every award, while the
+        // scoring may be between its awards and the end of its pass, which
+        // drops the unmarked pending awards of the competition: the scoring's
+        // own must survive that.
         tallyhalltest::issueMasterPoints(script, main(), [](Form& f) {
             f.control<OptionButton>("oManual")->setValue(true);
             f.control<TextBox>("mpFolder")->setText("C:\\Out");
         });
-        std::filesystem::remove(paused);
-        std::filesystem::remove(pause);
         checked("manual issue");
 
         tallyhalltest::membersReport(script, main());
