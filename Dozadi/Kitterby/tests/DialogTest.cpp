@@ -222,6 +222,36 @@ END
     EXPECT_EQ(f.prefix.shellRequests()[0].verb, "Open");
 }
 
+TEST(StartupDialog, WhatTheDesktopCannotOpenIsSaidWithTheOpenersReason) {
+    struct Case {
+        const char* list;
+        const char* offer; // the start of the box that offers it
+        const char* target;
+    } cases[] = {
+        {"TITLE \"Needs\"\nTEMP \"C:\\Needs\"\nDESIRABLE \"one.dll\"\nURL \"http://example.invalid/deps.exe\"\nEND\n",
+         "Installation completed but", "http://example.invalid/deps.exe"},
+        {"TITLE \"Next\"\nRUNURL \"http://example.invalid/next.exe\"\nEND\n",
+         "To complete installation, you now need to run", "http://example.invalid/next.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        DialogFixture f;
+        ScriptedResponder script;
+        dz::testing::DesktopOpener opener(f.prefix, "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3");
+        std::string pkg = f.build(c.list);
+        MainDialog d;
+        d.Initialise(QelString(""), QelString(pkg));
+        script.expect(c.offer, dz::forms::vbOK)
+            .expect(std::string("Cannot open ") + c.target + ".\r\n\r\nxdg-open: no method available for opening '" +
+                        c.target + "'",
+                    dz::forms::vbOK);
+        d.cmdOK_Click();
+        ASSERT_TRUE(waitFor([&] { return d.Ended(); }));
+        script.verify();
+        EXPECT_EQ(script.boxes().back().buttons, dz::forms::vbOKOnly + dz::forms::vbExclamation);
+    }
+}
+
 TEST(StartupDialog, TheFollowUpProgramIsOffered) {
     DialogFixture f;
     ScriptedResponder script;

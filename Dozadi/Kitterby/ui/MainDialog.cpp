@@ -6,6 +6,7 @@
 #include "Kitterby/ui/OptionsDialog.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/DialogButtons.h"
+#include "platform/forms/Help.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/Responder.h"
 #include "platform/shell/Shell.h"
@@ -443,19 +444,25 @@ void MainDialog::onInstallDone() {
     if (ended_)
         return;
     auto& s = Shared();
+    // A page or program the desktop cannot open is said, with the opener's
+    // own reason, rather than left to look as if nothing happened.
+    auto open = [](const std::string& target) {
+        if (!dz::shell::shellExecute("Open", target))
+            dz::forms::sayCannotOpen(target, dz::shell::shellExecuteError());
+    };
     if (!s.Diagnostic && s.State != StateFailed) {
         if (s.MissingCount > 0) {
             s.FollowUpProgram.Clear();
             if (dz::forms::MsgBox(u8(MissingDependencyText()), dz::forms::vbOKCancel | dz::forms::vbQuestion,
                                   "Installation") == dz::forms::vbOK) {
-                dz::shell::shellExecute("Open", u8(s.DependencyUrl));
+                open(u8(s.DependencyUrl));
                 postCancel();
             }
         }
         if (!s.FollowUpProgram.IsEmpty()) {
             if (dz::forms::MsgBox(u8(FollowUpText()), dz::forms::vbOKCancel | dz::forms::vbQuestion,
                                   "Installation") == dz::forms::vbOK) {
-                dz::shell::shellExecute("Open", u8(s.FollowUpProgram));
+                open(u8(s.FollowUpProgram));
                 postCancel();
             }
         }
