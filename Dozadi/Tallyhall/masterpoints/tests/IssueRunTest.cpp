@@ -13,8 +13,10 @@
 #include "Tallyhall/masterpoints/tests/IssueTestData.h"
 #include "Tallyhall/testing/ProgramFixture.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/fs/Files.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
+#include "shared/BridgeShares.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,25 @@ TEST_F(Issue, PlayersAreNamedAsTheMembershipServerNamesThem) {
     EXPECT_EQ(names(run.Awards[1]), "Stan||In|" + std::to_string(retired));
     EXPECT_EQ(names(run.Awards[2]), "|||");
     EXPECT_EQ(names(run.Awards[3]), names(run.Awards[0]));
+}
+
+TEST_F(Issue, EachAwardReadIsLoggedWhileTheLogFolderExists) {
+    const auto comp = competition("EBU", day(2009, 5, 1));
+    award(comp, ann, "");
+    award(comp, -1, "Carol  Ann Brown");
+    award(competition("EBU", day(2011, 5, 1)), bob, "");
+    award(competition("EBU", day(2008, 12, 24)), bob, "");
+    run.ReadPendingAwards();
+    EXPECT_FALSE(dz::fs::exists(BridgeShares::DiagnosticsLog)) << "no folder, no log";
+
+    ASSERT_TRUE(dz::fs::makeFolder("C:\\Diagnostics"));
+    dz::rt::setClockForTesting(day(2024, 3, 5) + dz::rt::TimeSerial(9, 7, 3));
+    run.ReadPendingAwards();
+    dz::rt::setClockForTesting(std::nullopt);
+    EXPECT_EQ(dz::fs::readFile(BridgeShares::DiagnosticsLog).value_or("(none)"),
+              "09:07:03: MP record: 24/12/2008(3) Bob Jones 12\r\n"
+              "09:07:03: MP record: 01/05/2009(1) Ann Smith 12\r\n"
+              "09:07:03: MP record: 01/05/2009(1) Carol Brown 12\r\n");
 }
 
 TEST_F(Issue, ManualRunMarksExactlyThisRunsAwards) {
