@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+
 namespace {
 
 using dz::forms::vbCancel;
@@ -141,6 +144,59 @@ TEST_F(Issue, ClassifiesAwardsInDateOrder) {
     ebu->colours = "0&2";
     run.ReadPendingAwards();
     EXPECT_EQ(run.Awards[2].Colour, 0);
+}
+
+TEST_F(Issue, EachTypeGetsTheColoursItsPluginAllowsForIt) {
+    ebu->coloursByType = {{2, "1-3"}, {4, "0&2"}, {5, ""}};
+    struct Case {
+        int type, stored, expected;
+    };
+    const Case cases[] = {
+        {2, 3, 3}, {2, 0, 1}, {4, 3, 0}, {4, 2, 2}, {5, 2, 0}, {2, 7, 1}, {4, 1, 0}, {5, 0, 0}, {3, 2, 2}, {3, 5, 0},
+    };
+    int d = 1;
+    for (const Case& c : cases) award(competition("EBU", day(2009, 5, d++), c.type), ann, "", c.stored);
+    run.ReadPendingAwards();
+    ASSERT_EQ(run.Awards.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(run.Awards[i].Colour, cases[i].expected)
+            << "type " << cases[i].type << ", stored colour " << cases[i].stored;
+}
+
+TEST_F(Issue, PrintableAndExportableAsThePluginAnswers) {
+    const auto comp = competition("EBU", day(2009, 5, 1));
+    award(comp, ann, "");
+    award(comp, bob, "");
+    award(comp, -1, "Vera Visitor");
+    struct Case {
+        bool canPrint, canExport;
+        const char* expected; // per award in ID order: P printable, X exportable
+    };
+    const Case cases[] = {
+        {true, true, "PX P- P-"}, {true, false, "P- P- P-"}, {false, true, "-X -- --"}, {false, false, "-- -- --"}};
+    for (const Case& c : cases) {
+        ebu->canPrint = c.canPrint;
+        ebu->canExport = c.canExport;
+        run.ReadPendingAwards();
+        std::map<std::int32_t, std::string> flags;
+        for (const auto& a : run.Awards) flags[a.ID] = std::string(a.Printable ? "P" : "-") + (a.Exportable ? "X" : "-");
+        std::string got;
+        for (const auto& [id, f] : flags) got += (got.empty() ? "" : " ") + f;
+        EXPECT_EQ(got, c.expected) << c.canPrint << c.canExport;
+    }
+}
+
+TEST_F(Issue, ThePluginIsAskedWhetherItExportsOnlyForAPlayerWithAnEBUNumber) {
+    const auto comp = competition("EBU", day(2009, 5, 1));
+    award(comp, bob, "");
+    award(comp, -1, "Vera Visitor");
+    ebu->failing = {"CanExport"};
+    EXPECT_NO_THROW(run.ReadPendingAwards());
+    EXPECT_EQ(run.Awards.size(), 2u);
+    award(comp, ann, "");
+    EXPECT_THROW(run.ReadPendingAwards(), dz::com::Error);
+    ebu->failing = {"CanPrint"};
+    EXPECT_THROW(run.ReadPendingAwards(), dz::com::Error);
 }
 
 TEST_F(Issue, PlayersAreNamedAsTheMembershipServerNamesThem) {
