@@ -129,6 +129,11 @@ void LogDiagnostic(std::string_view text);
 // The membership server's form: the text alone, without the time and ": ".
 void LogDiagnosticText(std::string_view text);
 
+// Whether a line logged now is written (the log's folder exists). A loop that
+// logs a line per record asks once before it and builds no line while the
+// log does not write.
+bool DiagnosticsLogWrites();
+
 // ---- User Knowledge ----------------------------------------------------------
 
 // Bit 1: never offer to move data out of the program files folder.

@@ -2,6 +2,7 @@
 
 #include "QelMembership/MembershipDatabase.h"
 #include "Tallyhall/globals/Globals.h"
+#include "Tallyhall/globals/RecordColumn.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/DateTime.h"
@@ -10,7 +11,9 @@
 #include "shared/BridgeShares.h"
 #include "shared/IntegerList.h"
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 #include <unordered_map>
 
 using dz::forms::MsgBox;
@@ -91,6 +94,17 @@ bool IssueRun::ReadPendingAwards() {
         std::string ebuNumber, first, initials, last;
     };
     std::unordered_map<std::int32_t, PlayerNames> players;
+    // What a body's plug-in answers does not change during a read: each
+    // question is asked at the first award that needs its answer (so that a
+    // failing plug-in stops the read where it always did) and not again.
+    struct BodyAnswers {
+        dz::com::Object calculator;
+        std::optional<bool> canPrint, canExport;
+        std::unordered_map<std::int16_t, cIntegerList> colours; // by type
+    };
+    std::unordered_map<std::string, BodyAnswers> bodies;
+    // A line per award is built only while the log writes.
+    const bool logging = BridgeShares::DiagnosticsLogWrites();
 
     DatabaseLevel level(*g_cDatabase);
     MembershipDatabaseOpen membership;
@@ -107,37 +121,57 @@ bool IssueRun::ReadPendingAwards() {
         "MasterPoints.MembershipNumber And Members.Active <> 0 Where NatCode = ? And Status = 0 Order by "
         "CompetitionDate, CompetitionID",
         {dz::com::Variant(cDatabase::SQLText(NatCode))});
+    const RecordColumn idColumn(*rs, "ID"), typeColumn(*rs, "MasterPointsType"),
+        competitionColumn(*rs, "CompetitionID"), nameColumn(*rs, "CompetitionName"),
+        dateColumn(*rs, "CompetitionDate"), natCodeColumn(*rs, "NatCode"), colourColumn(*rs, "Colour"),
+        pointsColumn(*rs, "MasterPoints"), memberColumn(*rs, "MembershipNumber"),
+        nonMemberColumn(*rs, "NonMemberName"), activeColumn(*rs, "ActiveMember"),
+        firstColumn(*rs, "MemberFirstName"), initialsColumn(*rs, "MemberInitials"),
+        lastColumn(*rs, "MemberLastName"), ebuColumn(*rs, "MemberEBUNumber");
+    Awards.reserve(static_cast<std::size_t>(std::max(0L, rs->RecordCount())));
     for (; !rs->Eof(); rs->MoveNext()) {
         IssueAward award;
-        award.CompetitionDate = cDatabase::GetDateField(rs, "CompetitionDate", kNoDate);
-        award.CompetitionID = cDatabase::GetNumericField(rs, "CompetitionID", 0);
-        award.CompetitionName = cDatabase::GetTextField(rs, "CompetitionName", false, "");
+        award.CompetitionDate = dateColumn.date(kNoDate);
+        award.CompetitionID = competitionColumn.number(0);
+        award.CompetitionName = nameColumn.text(false);
         if (award.CompetitionDate == kNoDate)
             dz::com::raise("IssuePendingAwards", "The competition \"" + award.CompetitionName + "\" has no date.");
-        award.NatCode = cDatabase::GetTextField(rs, "NatCode", true, "EBU");
+        award.NatCode = natCodeColumn.text(true, "EBU");
         if (IsUniversalMembershipCompetition(award.NatCode, award.CompetitionDate)) {
             leftOut = true;
             continue;
         }
-        award.ID = cDatabase::GetNumericField(rs, "ID", 0);
-        award.MasterPoints = cDatabase::GetNonIntegerField(rs, "MasterPoints", 0);
-        award.Colour = cDatabase::GetNumericField(rs, "Colour", 0);
-        if (g_cMPCalculators) award.Calculator = g_cMPCalculators->Find(award.NatCode, true);
-        const std::int32_t mpType = cDatabase::GetNumericField(rs, "MasterPointsType", 0);
+        award.ID = idColumn.number(0);
+        award.MasterPoints = pointsColumn.real(0);
+        award.Colour = colourColumn.number(0);
+        auto body = bodies.find(award.NatCode);
+        if (body == bodies.end()) {
+            BodyAnswers answers;
+            if (g_cMPCalculators) answers.calculator = g_cMPCalculators->Find(award.NatCode, true);
+            body = bodies.emplace(award.NatCode, std::move(answers)).first;
+        }
+        BodyAnswers& answers = body->second;
+        award.Calculator = answers.calculator;
+        const std::int32_t mpType = typeColumn.number(0);
 
         if (!award.Calculator.isNothing()) {
-            cIntegerList colours;
-            colours.SetTo(award.Calculator.call("GetColoursForType", {dz::com::Variant(
-                                                                        static_cast<std::int16_t>(mpType))})
-                              .toString());
+            const auto type = static_cast<std::int16_t>(mpType);
+            auto known = answers.colours.find(type);
+            if (known == answers.colours.end()) {
+                cIntegerList list;
+                list.SetTo(award.Calculator.call("GetColoursForType", {dz::com::Variant(type)}).toString());
+                known = answers.colours.emplace(type, std::move(list)).first;
+            }
+            const cIntegerList& colours = known->second;
             if (!colours.Contains(static_cast<std::int16_t>(award.Colour)))
                 award.Colour = colours.Contains(0) ? 0 : (colours.Count() > 0 ? colours.Item(1) : 0);
-            award.Printable = award.Calculator.get("CanPrint").toBool();
+            if (!answers.canPrint) answers.canPrint = award.Calculator.get("CanPrint").toBool();
+            award.Printable = *answers.canPrint;
         }
 
-        award.Player.MembershipNumber = cDatabase::GetNumericField(rs, "MembershipNumber", -1);
+        award.Player.MembershipNumber = memberColumn.number(-1);
         if (award.Player.MembershipNumber == -1) {
-            const auto parts = BridgeShares::SplitName(cDatabase::GetTextField(rs, "NonMemberName", false, ""));
+            const auto parts = BridgeShares::SplitName(nonMemberColumn.text(false));
             award.Player.SetNameComponents(parts.FirstName, parts.MiddleInitials, parts.LastName);
         } else if (g_Membership) {
             // A member's details are asked of the server once per read: most
@@ -145,11 +179,11 @@ bool IssueRun::ReadPendingAwards() {
             auto known = players.find(award.Player.MembershipNumber);
             if (known == players.end()) {
                 PlayerNames p;
-                if (cDatabase::GetNumericField(rs, "ActiveMember", -1) == award.Player.MembershipNumber) {
-                    p.ebuNumber = cDatabase::GetTextField(rs, "MemberEBUNumber", false, "");
-                    p.first = cDatabase::GetTextField(rs, "MemberFirstName", false, "");
-                    p.initials = cDatabase::GetTextField(rs, "MemberInitials", false, "");
-                    p.last = cDatabase::GetTextField(rs, "MemberLastName", false, "");
+                if (activeColumn.number(-1) == award.Player.MembershipNumber) {
+                    p.ebuNumber = ebuColumn.text(false);
+                    p.first = firstColumn.text(false);
+                    p.initials = initialsColumn.text(false);
+                    p.last = lastColumn.text(false);
                 } else {
                     p.ebuNumber =
                         g_Membership->GetEBUNoAndNames(award.Player.MembershipNumber, p.first, p.initials, p.last)
@@ -161,12 +195,15 @@ bool IssueRun::ReadPendingAwards() {
             award.Player.SetNameComponents(known->second.first, known->second.initials, known->second.last);
         }
         award.NewStatus = asNotCredited;
-        BridgeShares::LogDiagnostic("MP record: " + dz::rt::FormatDate(award.CompetitionDate, "Short Date") + "(" +
-                                    std::to_string(award.CompetitionID) + ") " + award.Player.Name(5) + " " +
-                                    dz::rt::CStr(award.MasterPoints));
+        if (logging)
+            BridgeShares::LogDiagnostic("MP record: " + dz::rt::FormatDate(award.CompetitionDate, "Short Date") +
+                                        "(" + std::to_string(award.CompetitionID) + ") " + award.Player.Name(5) +
+                                        " " + dz::rt::CStr(award.MasterPoints));
 
-        award.Exportable = !award.Player.EBUNumber.empty() && !award.Calculator.isNothing() &&
-                           award.Calculator.get("CanExport").toBool();
+        if (!award.Player.EBUNumber.empty() && !award.Calculator.isNothing()) {
+            if (!answers.canExport) answers.canExport = award.Calculator.get("CanExport").toBool();
+            award.Exportable = *answers.canExport;
+        }
         if (award.Exportable) {
             const double day = dz::rt::DateValue(award.CompetitionDate);
             if (firstExportable || day < FirstCompetitionDate) FirstCompetitionDate = day;

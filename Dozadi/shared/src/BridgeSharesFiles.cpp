@@ -37,16 +37,7 @@ class DiagnosticsFile {
 public:
     void append(std::string_view line) {
         std::lock_guard lock(mutex_);
-        const std::filesystem::path root = dz::fs::prefixRootPath();
-        if (root != root_) {
-            root_ = root;
-            decide();
-        } else if (!file_.isOpen()) {
-            std::error_code ec;
-            const auto changed = std::filesystem::last_write_time(driveRoot_, ec);
-            if (ec || changed != driveChanged_ || !settled_) decide();
-        }
-        if (!file_.isOpen()) return;
+        if (!check()) return;
         // The log may hold anything the programs note: the user's alone, also
         // when something made it wider since it was opened.
         dz::fs::keepHostPathToOwner(logHost_);
@@ -56,7 +47,27 @@ public:
         if (!file_.write(bytes)) file_.close();
     }
 
+    bool writes() {
+        std::lock_guard lock(mutex_);
+        return check();
+    }
+
 private:
+    // Whether a line is written now, deciding again when the prefix or the
+    // drive's root changed.
+    bool check() {
+        const std::filesystem::path root = dz::fs::prefixRootPath();
+        if (root != root_) {
+            root_ = root;
+            decide();
+        } else if (!file_.isOpen()) {
+            std::error_code ec;
+            const auto changed = std::filesystem::last_write_time(driveRoot_, ec);
+            if (ec || changed != driveChanged_ || !settled_) decide();
+        }
+        return file_.isOpen();
+    }
+
     void decide() {
         file_.close();
         driveRoot_ = dz::fs::hostPath("C:\\");
@@ -81,11 +92,15 @@ private:
     dz::fs::File file_;
 };
 
+DiagnosticsFile& diagnosticsFile() {
+    // Never destroyed: lines may still come while the program ends.
+    static DiagnosticsFile* log = new DiagnosticsFile;
+    return *log;
+}
+
 void appendLine(std::string_view line) {
     try {
-        // Never destroyed: lines may still come while the program ends.
-        static DiagnosticsFile* log = new DiagnosticsFile;
-        log->append(line);
+        diagnosticsFile().append(line);
     } catch (...) {
         // the log never reports anything to its caller
     }
@@ -167,6 +182,14 @@ void LogDiagnostic(std::string_view text) {
 }
 
 void LogDiagnosticText(std::string_view text) { appendLine(text); }
+
+bool DiagnosticsLogWrites() {
+    try {
+        return diagnosticsFile().writes();
+    } catch (...) {
+        return false;
+    }
+}
 
 bool UserKnows(std::int16_t bit) {
     const std::int32_t known = Registry::GetRegNumber(Registry::HKEY_CURRENT_USER, kBrannockKey, kUserKnowledge, 0);

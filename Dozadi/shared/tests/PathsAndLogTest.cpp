@@ -155,6 +155,21 @@ TEST(DiagnosticsLog, KeepsItsFileOpenWhileItWritesAndAppendsAfterOtherPrograms) 
     EXPECT_EQ(dz::testing::descriptorsOpenOn(file), 1);
 }
 
+TEST(DiagnosticsLog, SaysWhetherALineIsWrittenAsTheLineWouldBe) {
+    dz::testing::TempPrefix prefix;
+    EXPECT_FALSE(DiagnosticsLogWrites());
+    EXPECT_FALSE(dz::fs::exists(DiagnosticsLog)) << "asking makes no file";
+    ASSERT_TRUE(dz::fs::makeFolder("C:\\Diagnostics"));
+    EXPECT_TRUE(DiagnosticsLogWrites());
+    LogDiagnosticText("a line");
+    EXPECT_EQ(readHost(prefix.host(DiagnosticsLog)), "a line\r\n");
+    {
+        // Another prefix without the folder: its log does not write.
+        dz::testing::TempPrefix other;
+        EXPECT_FALSE(DiagnosticsLogWrites());
+    }
+}
+
 TEST(DiagnosticsLog, TheLogAndItsFolderAreTheUsersAlone) {
     namespace sfs = std::filesystem;
     dz::testing::TempPrefix prefix;

@@ -5,6 +5,8 @@
 
 #include "platform/com/Com.h"
 
+#include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -17,6 +19,8 @@ public:
     bool canExport = true;
     std::string email = "mp@ebu.test";
     std::string colours = "0&1&2";
+    // The colours of the types that allow others than `colours`.
+    std::map<std::int16_t, std::string> coloursByType;
     // Names of members that fail ("CanPrint", "GetColoursForType", ...).
     std::set<std::string> failing;
 
@@ -43,9 +47,10 @@ public:
         return "#^#14##B" + certificateNo + "\r\n#^" + playerName + "\r\n#^" + clubName + " " +
                std::to_string(static_cast<int>(points));
     }
-    std::string GetColoursForType(std::int16_t) {
+    std::string GetColoursForType(std::int16_t type) {
         check("GetColoursForType");
-        return colours;
+        const auto own = coloursByType.find(type);
+        return own == coloursByType.end() ? colours : own->second;
     }
 
     static const dz::com::ClassMembers<IssueCalculator>& members() {

@@ -13,10 +13,15 @@
 #include "Tallyhall/masterpoints/tests/IssueTestData.h"
 #include "Tallyhall/testing/ProgramFixture.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/fs/Files.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
+#include "shared/BridgeShares.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <map>
 
 namespace {
 
@@ -141,6 +146,59 @@ TEST_F(Issue, ClassifiesAwardsInDateOrder) {
     EXPECT_EQ(run.Awards[2].Colour, 0);
 }
 
+TEST_F(Issue, EachTypeGetsTheColoursItsPluginAllowsForIt) {
+    ebu->coloursByType = {{2, "1-3"}, {4, "0&2"}, {5, ""}};
+    struct Case {
+        int type, stored, expected;
+    };
+    const Case cases[] = {
+        {2, 3, 3}, {2, 0, 1}, {4, 3, 0}, {4, 2, 2}, {5, 2, 0}, {2, 7, 1}, {4, 1, 0}, {5, 0, 0}, {3, 2, 2}, {3, 5, 0},
+    };
+    int d = 1;
+    for (const Case& c : cases) award(competition("EBU", day(2009, 5, d++), c.type), ann, "", c.stored);
+    run.ReadPendingAwards();
+    ASSERT_EQ(run.Awards.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(run.Awards[i].Colour, cases[i].expected)
+            << "type " << cases[i].type << ", stored colour " << cases[i].stored;
+}
+
+TEST_F(Issue, PrintableAndExportableAsThePluginAnswers) {
+    const auto comp = competition("EBU", day(2009, 5, 1));
+    award(comp, ann, "");
+    award(comp, bob, "");
+    award(comp, -1, "Vera Visitor");
+    struct Case {
+        bool canPrint, canExport;
+        const char* expected; // per award in ID order: P printable, X exportable
+    };
+    const Case cases[] = {
+        {true, true, "PX P- P-"}, {true, false, "P- P- P-"}, {false, true, "-X -- --"}, {false, false, "-- -- --"}};
+    for (const Case& c : cases) {
+        ebu->canPrint = c.canPrint;
+        ebu->canExport = c.canExport;
+        run.ReadPendingAwards();
+        std::map<std::int32_t, std::string> flags;
+        for (const auto& a : run.Awards) flags[a.ID] = std::string(a.Printable ? "P" : "-") + (a.Exportable ? "X" : "-");
+        std::string got;
+        for (const auto& [id, f] : flags) got += (got.empty() ? "" : " ") + f;
+        EXPECT_EQ(got, c.expected) << c.canPrint << c.canExport;
+    }
+}
+
+TEST_F(Issue, ThePluginIsAskedWhetherItExportsOnlyForAPlayerWithAnEBUNumber) {
+    const auto comp = competition("EBU", day(2009, 5, 1));
+    award(comp, bob, "");
+    award(comp, -1, "Vera Visitor");
+    ebu->failing = {"CanExport"};
+    EXPECT_NO_THROW(run.ReadPendingAwards());
+    EXPECT_EQ(run.Awards.size(), 2u);
+    award(comp, ann, "");
+    EXPECT_THROW(run.ReadPendingAwards(), dz::com::Error);
+    ebu->failing = {"CanPrint"};
+    EXPECT_THROW(run.ReadPendingAwards(), dz::com::Error);
+}
+
 TEST_F(Issue, PlayersAreNamedAsTheMembershipServerNamesThem) {
     // An active member (names as stored, escapes undone); a retired one, whom
     // the server names from the member whose EBU number is his number; one
@@ -163,6 +221,25 @@ TEST_F(Issue, PlayersAreNamedAsTheMembershipServerNamesThem) {
     EXPECT_EQ(names(run.Awards[1]), "Stan||In|" + std::to_string(retired));
     EXPECT_EQ(names(run.Awards[2]), "|||");
     EXPECT_EQ(names(run.Awards[3]), names(run.Awards[0]));
+}
+
+TEST_F(Issue, EachAwardReadIsLoggedWhileTheLogFolderExists) {
+    const auto comp = competition("EBU", day(2009, 5, 1));
+    award(comp, ann, "");
+    award(comp, -1, "Carol  Ann Brown");
+    award(competition("EBU", day(2011, 5, 1)), bob, "");
+    award(competition("EBU", day(2008, 12, 24)), bob, "");
+    run.ReadPendingAwards();
+    EXPECT_FALSE(dz::fs::exists(BridgeShares::DiagnosticsLog)) << "no folder, no log";
+
+    ASSERT_TRUE(dz::fs::makeFolder("C:\\Diagnostics"));
+    dz::rt::setClockForTesting(day(2024, 3, 5) + dz::rt::TimeSerial(9, 7, 3));
+    run.ReadPendingAwards();
+    dz::rt::setClockForTesting(std::nullopt);
+    EXPECT_EQ(dz::fs::readFile(BridgeShares::DiagnosticsLog).value_or("(none)"),
+              "09:07:03: MP record: 24/12/2008(3) Bob Jones 12\r\n"
+              "09:07:03: MP record: 01/05/2009(1) Ann Smith 12\r\n"
+              "09:07:03: MP record: 01/05/2009(1) Carol Brown 12\r\n");
 }
 
 TEST_F(Issue, ManualRunMarksExactlyThisRunsAwards) {
