@@ -420,14 +420,17 @@ bool GenerateReport(std::string_view ReportPath, std::string_view ReportTitle, s
         if (state.uncredited.empty()) state.uncredited = "&nbsp;";
 
         std::unique_ptr<cMPDetails> previous;
-        const std::size_t rowsStart = page.size();
-        const long rowCount = std::max(0L, rs->RecordCount());
-        long written = 0;
+        // The page goes to the file in pieces of whole rows as it is made:
+        // one piece's room is used again for the next, so a page of ten
+        // thousand members is never held whole.
+        constexpr std::size_t kPiece = 256 * 1024;
+        page.reserve(kPiece + kPiece / 4);
         for (; !rs->Eof(); rs->MoveNext()) {
-            // After the first row the room for the rest is known closely:
-            // the page is never copied to a larger place as it grows.
-            if (written++ == 1)
-                page.reserve(page.size() + (page.size() - rowsStart) * static_cast<std::size_t>(rowCount) * 11 / 10 + 4096);
+            if (page.size() >= kPiece) {
+                if (!file.Write(page, ec))
+                    throw dz::com::Error(dz::fs::vbErrorNumber(ec), "GenerateReport", ReportFile::Describe(ec));
+                page.clear();
+            }
             if (TotalsPerPerson) {
                 auto person = std::make_unique<cMPDetails>();
                 person->FromRs(*rs, true);

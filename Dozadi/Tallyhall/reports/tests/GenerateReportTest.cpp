@@ -330,6 +330,32 @@ TEST_F(ReportWriter, TheFooterEndsThePageAndThePrivacyNoteComesFirst) {
     EXPECT_EQ(page().substr(page().size() - end.size()), end);
 }
 
+// A page far longer than what the writer holds at once: every row arrives
+// whole and in order, each accented letter as its one Windows-1252 byte.
+TEST_F(ReportWriter, ALongPageKeepsEveryRowAndLetter) {
+    constexpr int kMembers = 5000;
+    sql("Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, Active, Notes) "
+        "With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < " + std::to_string(kMembers) +
+        ") Select i, 'Zo\xC3\xAB', '', 'M\xC3\xBCller' || i, 1, "
+        "'Caf\xC3\xA9 au lait, cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e and \xE2\x82\xAC' || i From n");
+    ASSERT_TRUE(write("Members", "No,Name,Notes", ">Members.MembershipNumber,#name,Notes", false, false, "",
+                      "MembershipNumber"));
+    const std::string text = page();
+    ASSERT_GT(text.size(), 600u * 1024u); // well past what is held before it is written
+    EXPECT_EQ(text.find('?'), std::string::npos);
+    const auto r = rows();
+    ASSERT_EQ(r.size(), static_cast<std::size_t>(kMembers));
+    for (int i = 1; i <= kMembers; ++i) {
+        const std::string n = std::to_string(i);
+        ASSERT_EQ(r[static_cast<std::size_t>(i - 1)],
+                  "<tr>\t<td valign=\"top\" align=\"right\">" + n + "</td>\t<td valign=\"top\">Zo\xEB M\xFCller" + n +
+                      "</td>\t<td valign=\"top\">Caf\xE9 au lait, cr\xE8me br\xFBl\xE9" "e and \x80" + n + "</td></tr>")
+            << "row " << i;
+    }
+    const std::string end = "</tr>\r\n</table>\r\n\r\n</body>\r\n</html>\r\n";
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
+}
+
 TEST_F(ReportWriter, OnlyMembersWithABboName) {
     addMember("Ann", "Smith", ", bboname", ", 'annie'");
     addMember("Bob", "Jones", ", bboname", ", ''");
