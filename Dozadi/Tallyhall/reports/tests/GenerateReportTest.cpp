@@ -330,6 +330,33 @@ TEST_F(ReportWriter, TheFooterEndsThePageAndThePrivacyNoteComesFirst) {
     EXPECT_EQ(page().substr(page().size() - end.size()), end);
 }
 
+// Fields are found without regard to case, as the record set finds them:
+// the same cells whichever case the caller writes a field's name in.
+TEST_F(ReportWriter, FieldNamesInAnyCaseGiveTheSameCells) {
+    addMember("Ann", "Smith", ", Address, HouseID, PostCode, DOB, Sex, AmountOwing, Handicap, Notes, bboname",
+              ", 'High St\r\nTown', '12', 'AB1 2CD', " + cDatabase::SQLDate(dz::rt::DateSerial(1960, 5, 4)) +
+                  ", 2, 12.5, 48.256, 'Plays %p Tuesdays', 'annie'");
+    addMember("Bob", "Old", ", Sex, Notes", ", 1, Null");
+    const std::string headings = "No,Name,Formal,Address,Addr,DOB,Sex,Owes,H,Notes,BBO";
+    ASSERT_TRUE(write("Members", headings,
+                      ">Members.MembershipNumber,#name,#formal,#address,Address,DOB,Sex,AmountOwing,Handicap,Notes,"
+                      "bboname",
+                      false, false, "", "MembershipNumber"));
+    const auto canonical = rows();
+    ASSERT_EQ(canonical.size(), 2u);
+    EXPECT_NE(canonical[0].find(">4 May 1960<"), std::string::npos) << canonical[0];
+    EXPECT_NE(canonical[0].find(">12.50<"), std::string::npos) << canonical[0];
+    EXPECT_NE(canonical[0].find(">48.26%<"), std::string::npos) << canonical[0];
+    EXPECT_NE(canonical[0].find(">Plays % Tuesdays<"), std::string::npos) << canonical[0];
+    EXPECT_NE(canonical[0].find(">annie<"), std::string::npos) << canonical[0];
+    EXPECT_NE(canonical[1].find(">M<"), std::string::npos) << canonical[1];
+    ASSERT_TRUE(write("Members", headings,
+                      ">members.membershipnumber,#NAME,#Formal,#Address,ADDRESS,dob,sEX,amountowing,HANDICAP,nOTES,"
+                      "BBONAME",
+                      false, false, "", "MembershipNumber"));
+    EXPECT_EQ(rows(), canonical);
+}
+
 // A page far longer than what the writer holds at once: every row arrives
 // whole and in order, each accented letter as its one Windows-1252 byte.
 TEST_F(ReportWriter, ALongPageKeepsEveryRowAndLetter) {
