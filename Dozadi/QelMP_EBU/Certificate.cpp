@@ -2,10 +2,16 @@
 
 #include "QelMP_EBU/Calculator.h"
 #include "QelMP_EBU/Export.h"
-#include "shared/LegacySettingsStore.h"
+#include "platform/registry/Registry.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/RuntimeError.h"
+#include "platform/runtime/Win1252.h"
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace qelmp_ebu::Certificate {
 
@@ -74,9 +80,70 @@ std::string PointsInWords(double points) {
     return wordsOf(dz::rt::CLng(points));
 }
 
+namespace {
+
+// The plug-in's settings key, held open once the first certificate has
+// opened it: each later certificate then reads its value straight from the
+// key rather than walking the key's path from the root again. Every read
+// still goes to the registry, so a change made meanwhile, by this program or
+// another, is on the next certificate. A key gone since (deleted, or the
+// registry moved) is opened again as the first read did.
+class SettingsKey {
+public:
+    // The value as LegacySettingsStore::GetRegString reads it: REG_SZ text up
+    // to its first NUL, in Windows-1252; nothing for a missing value, another
+    // type, or a key that cannot be opened.
+    std::optional<std::string> readString(const char* name) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!open_ && !open()) return std::nullopt;
+            std::vector<dz::reg::BYTE> buffer(256, 0);
+            dz::reg::DWORD type = dz::reg::REG_NONE;
+            dz::reg::DWORD size = 255;
+            dz::reg::LONG rc = dz::reg::RegQueryValueEx(handle_, name, nullptr, &type, buffer.data(), &size);
+            if (rc == dz::reg::ERROR_MORE_DATA && size >= buffer.size()) {
+                buffer.assign(static_cast<std::size_t>(size) + 1, 0);
+                rc = dz::reg::RegQueryValueEx(handle_, name, nullptr, &type, buffer.data(), &size);
+            }
+            if (rc == dz::reg::ERROR_INVALID_HANDLE || rc == dz::reg::ERROR_KEY_DELETED) {
+                close();
+                continue;
+            }
+            if (rc != dz::reg::ERROR_SUCCESS || type != dz::reg::REG_SZ) return std::nullopt;
+            std::string bytes(reinterpret_cast<const char*>(buffer.data()), std::min<std::size_t>(size, buffer.size()));
+            const std::size_t nul = bytes.find('\0');
+            if (nul != std::string::npos) bytes.resize(nul);
+            return dz::rt::fromWin1252(bytes);
+        }
+        return std::nullopt;
+    }
+
+private:
+    bool open() {
+        // Created when missing, as every read of the plug-in's settings does.
+        dz::reg::DWORD disposition = 0;
+        open_ = dz::reg::RegCreateKeyEx(dz::reg::HKEY_LOCAL_MACHINE, Export::kSettingsKey, 0, nullptr,
+                                        dz::reg::REG_OPTION_NON_VOLATILE, dz::reg::KEY_READ, nullptr, &handle_,
+                                        &disposition) == dz::reg::ERROR_SUCCESS;
+        return open_;
+    }
+    void close() {
+        if (open_) dz::reg::RegCloseKey(handle_);
+        open_ = false;
+    }
+
+    std::mutex mutex_;
+    dz::reg::HKEY handle_{};
+    bool open_ = false;
+};
+
+} // namespace
+
 std::string PostalAddress() {
-    return LegacySettingsStore::GetRegString(LegacySettingsStore::HKEY_LOCAL_MACHINE, Export::kSettingsKey,
-                                             "EBU Postal Address", kPostalAddress);
+    // Never destroyed: the registry's own state may go first when the
+    // program ends, and the handle goes with it.
+    static SettingsKey& key = *new SettingsKey;
+    return key.readString("EBU Postal Address").value_or(kPostalAddress);
 }
 
 std::string CertificateText(const std::string& certificateNo, double awardDate, double points, std::int16_t colour,

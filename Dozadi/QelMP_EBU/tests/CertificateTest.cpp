@@ -4,6 +4,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/testing/TempPrefix.h"
 #include "platform/runtime/DateTime.h"
+#include "shared/LegacySettingsStore.h"
 #include "QelMP_EBU/tests/Helpers.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,64 @@ TEST(Certificate, PostalAddressFromTheSettingBesideTheMailbox) {
     EXPECT_EQ(lines(certificate(c, 75, 0)).at(10), std::string("#^#8#") + Certificate::kPostalAddress);
     dz::reg::setString(dz::reg::HKEY_LOCAL_MACHINE, Export::kSettingsKey, "EBU Postal Address", "");
     EXPECT_EQ(lines(certificate(c, 75, 0)).at(10), "#^#8#");
+}
+
+// The address is read from the key the plug-in keeps open: for every form
+// the stored value can take, the text the settings store itself reads.
+TEST(Certificate, PostalAddressReadsAsTheSettingsStoreReadsIt) {
+    dz::testing::TempPrefix prefix;
+    using dz::reg::HKEY_LOCAL_MACHINE;
+    const char* const name = "EBU Postal Address";
+    struct Case {
+        const char* what;
+        dz::reg::DWORD type;
+        std::string data; // as stored; none: the value is deleted
+        bool present;
+    };
+    const Case cases[] = {
+        {"missing", dz::reg::REG_SZ, "", false},
+        {"text", dz::reg::REG_SZ, std::string("EBU, 1 New Street\0", 18), true},
+        {"empty", dz::reg::REG_SZ, std::string("\0", 1), true},
+        {"no NUL", dz::reg::REG_SZ, "EBU, 2 Old Street", true},
+        {"cut at NUL", dz::reg::REG_SZ, std::string("EBU\0Hidden\0", 11), true},
+        {"Windows-1252", dz::reg::REG_SZ, std::string("Caf\xE9 \x80 Street\0", 15), true},
+        {"longer than 255", dz::reg::REG_SZ, std::string(300, 'x') + std::string("\0", 1), true},
+        {"exactly 255", dz::reg::REG_SZ, std::string(255, 'y'), true},
+        {"expandable", dz::reg::REG_EXPAND_SZ, std::string("%HOME%\0", 7), true},
+        {"number", dz::reg::REG_DWORD, std::string("\x03\0\0\0", 4), true},
+        {"bytes", dz::reg::REG_BINARY, "abc", true},
+    };
+    for (const Case& c : cases) {
+        if (c.present) ASSERT_TRUE(dz::reg::setValue(HKEY_LOCAL_MACHINE, Export::kSettingsKey, name, c.type, c.data));
+        else dz::reg::deleteValue(HKEY_LOCAL_MACHINE, Export::kSettingsKey, name);
+        EXPECT_EQ(Certificate::PostalAddress(),
+                  LegacySettingsStore::GetRegString(LegacySettingsStore::HKEY_LOCAL_MACHINE, Export::kSettingsKey,
+                                                    name, Certificate::kPostalAddress))
+            << c.what;
+    }
+}
+
+// A key deleted between certificates, or a registry in another place, is
+// opened again: the next certificate has what is stored now, and a missing
+// key is made again as every read of the plug-in's settings makes it.
+TEST(Certificate, PostalAddressFollowsADeletedKeyAndAnotherRegistry) {
+    const auto address = [] {
+        return lines(certificate(newCalculator(), 75, 0)).at(10);
+    };
+    {
+        dz::testing::TempPrefix prefix;
+        dz::reg::setString(dz::reg::HKEY_LOCAL_MACHINE, Export::kSettingsKey, "EBU Postal Address", "First");
+        EXPECT_EQ(address(), "#^#8#First");
+        ASSERT_TRUE(dz::reg::deleteKeyTree(dz::reg::HKEY_LOCAL_MACHINE, Export::kSettingsKey));
+        EXPECT_EQ(address(), std::string("#^#8#") + Certificate::kPostalAddress);
+        EXPECT_TRUE(dz::reg::keyExists(dz::reg::HKEY_LOCAL_MACHINE, Export::kSettingsKey));
+        ASSERT_TRUE(dz::reg::deleteKeyTree(dz::reg::HKEY_LOCAL_MACHINE, Export::kSettingsKey));
+        dz::reg::setString(dz::reg::HKEY_LOCAL_MACHINE, Export::kSettingsKey, "EBU Postal Address", "Second");
+        EXPECT_EQ(address(), "#^#8#Second");
+    }
+    dz::testing::TempPrefix other;
+    dz::reg::setString(dz::reg::HKEY_LOCAL_MACHINE, Export::kSettingsKey, "EBU Postal Address", "Third");
+    EXPECT_EQ(address(), "#^#8#Third");
 }
 
 TEST(Certificate, UnitColourAndFigures) {

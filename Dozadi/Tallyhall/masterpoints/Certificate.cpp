@@ -4,6 +4,8 @@
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/RuntimeError.h"
 
+#include <algorithm>
+
 namespace {
 
 using dz::rt::checked16;
@@ -47,8 +49,37 @@ void applyFontSize(CertificatePrinter& printer, std::int16_t size) {
 
 // ---- the forms layer's printer -------------------------------------------------
 
-double FormsCertificatePrinter::TextWidth(std::string_view sample) { return p_.TextWidth(sample); }
-double FormsCertificatePrinter::TextHeight(std::string_view sample) { return p_.TextHeight(sample); }
+// A text's extent depends on the font's name, size and styles and on the
+// text alone (its height only on its number of lines), so each is measured
+// once however often it is asked for.
+std::string FormsCertificatePrinter::measureKey(char what, std::string_view text) const {
+    const double size = p_.FontSize();
+    std::string key(1, what);
+    key += p_.FontBold() ? 'B' : '-';
+    key += p_.FontItalic() ? 'I' : '-';
+    key += p_.FontUnderline() ? 'U' : '-';
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key += p_.FontName();
+    key += '\0';
+    key += text;
+    return key;
+}
+
+double FormsCertificatePrinter::TextWidth(std::string_view sample) {
+    std::string key = measureKey('W', sample);
+    if (auto at = measured_.find(key); at != measured_.end()) return at->second;
+    const double width = p_.TextWidth(sample); // a failure keeps nothing
+    measured_.emplace(std::move(key), width);
+    return width;
+}
+
+double FormsCertificatePrinter::TextHeight(std::string_view sample) {
+    std::string key = measureKey('H', std::to_string(std::count(sample.begin(), sample.end(), '\n')));
+    if (auto at = measured_.find(key); at != measured_.end()) return at->second;
+    const double height = p_.TextHeight(sample);
+    measured_.emplace(std::move(key), height);
+    return height;
+}
 // The printer checks that a font is installed each time a name is set, a
 // look through every installed family: the name it holds already passed.
 void FormsCertificatePrinter::setFontName(std::string_view name) {

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // What the certificate needs of a printer: fonts, the current position, the
@@ -66,7 +67,14 @@ public:
     void Print(std::string_view text) override;
 
 private:
+    // The key of a measurement: the printer's font as it stands, and what
+    // of the text the measure depends on.
+    std::string measureKey(char what, std::string_view text) const;
+
     dz::forms::PrinterObject& p_;
+    // Extents already measured in this printer's life: a run of
+    // certificates repeats most of its texts in the same fonts.
+    std::unordered_map<std::string, double> measured_;
 };
 
 // One run: a stretch of text with one set of attributes.

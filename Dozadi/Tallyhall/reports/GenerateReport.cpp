@@ -20,6 +20,8 @@
 #include "shared/Registry.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <system_error>
 
 using namespace dz::forms;
@@ -55,7 +57,77 @@ struct Column {
     CellKind kind = CellKind::Text;
     Align align = Align::None;
     bool noWrap = false;
+    // The places among the rows' fields of what the cell reads (see
+    // placeFields); -1 for a field the rows do not have.
+    std::array<int, 4> at{-1, -1, -1, -1};
 };
+
+// ---- fields of the rows ----------------------------------------------------------
+
+bool sameAsciiName(std::string_view a, std::string_view b) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+// The place of a field among the record set's columns, found once for the
+// page rather than by its name for every cell: the first column of that name
+// without regard to ASCII case, the one the record set gives for the name;
+// -1 when the rows have no such field.
+int fieldIndex(dz::ado::Recordset& rs, std::string_view name) {
+    if (!rs.hasField(name)) return -1;
+    const int count = rs.fieldCount();
+    for (int i = 0; i < count; ++i)
+        if (sameAsciiName(rs.fieldName(i), name)) return i;
+    return -1;
+}
+
+// The club file's field readers (cDatabase's Get...Field) for a field known
+// by its place: the same value, and the same default for a missing field, a
+// Null or a value that does not convert.
+bool valueAt(dz::ado::Recordset& rs, int index, dz::com::Variant& out) {
+    if (index < 0) return false;
+    try {
+        out = rs.value(index);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+template <class T, class Convert>
+T valueAtOr(dz::ado::Recordset& rs, int index, T fallback, Convert convert) {
+    dz::com::Variant v;
+    if (!valueAt(rs, index, v) || v.isNull()) return fallback;
+    try {
+        return convert(v);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+std::string textAt(dz::ado::Recordset& rs, int index) {
+    return valueAtOr(rs, index, std::string(), [](const dz::com::Variant& v) { return cDatabase::DecodeText(v.toString()); });
+}
+
+std::int32_t numberAt(dz::ado::Recordset& rs, int index, std::int32_t fallback) {
+    return valueAtOr(rs, index, fallback, [](const dz::com::Variant& v) { return v.toInt32(); });
+}
+
+double nonIntegerAt(dz::ado::Recordset& rs, int index, double fallback) {
+    return valueAtOr(rs, index, fallback, [](const dz::com::Variant& v) { return v.toDouble(); });
+}
+
+double dateAt(dz::ado::Recordset& rs, int index, double fallback) {
+    constexpr double kJan2000 = 36526.0; // what a missing or unreadable date reads as
+    dz::com::Variant v;
+    if (!valueAt(rs, index, v)) return kJan2000;
+    try {
+        if (v.isNull()) return dz::rt::DateValue(fallback);
+        return v.toDate().value;
+    } catch (...) {
+        return kJan2000;
+    }
+}
 
 CellKind kindOf(const std::string& f) {
     auto is = [&f](std::string_view name) { return dz::rt::textEqual(f, name); };
@@ -108,20 +180,16 @@ const dz::rt::NumberPattern& amountFormat() {
     return pattern;
 }
 
-std::string dateCell(dz::ado::Recordset& rs, const std::string& field) {
+std::string dateCell(dz::ado::Recordset& rs, int field) {
     constexpr double kNoDateRead = 36526.0; // 1 January 2000: what an unreadable date reads as
-    const double date = cDatabase::GetDateField(rs, field, dz::rt::oleNoDate);
+    const double date = dateAt(rs, field, dz::rt::oleNoDate);
     if (date == dz::rt::oleNoDate || date == kNoDateRead) return {};
     return dateFormat()(dz::rt::DateValue(date));
 }
 
-std::string percentCell(dz::ado::Recordset& rs, const std::string& field) {
+std::string percentCell(dz::ado::Recordset& rs, int field) {
     dz::com::Variant v;
-    try {
-        v = rs.value(field);
-    } catch (...) {
-        return {};
-    }
+    if (!valueAt(rs, field, v)) return {};
     if (v.isNull() || v.isEmpty()) return {};
     double value = 0;
     try {
@@ -206,40 +274,36 @@ std::string pairCell(dz::ado::Recordset& rs, std::int16_t format, bool transferS
 std::string cellText(dz::ado::Recordset& rs, const Column& column, std::int32_t memberNumber, WriterState& state,
                      Align& align) {
     using BridgeShares::HtmlEscape;
-    const std::string& f = column.column;
+    const auto& at = column.at;
     switch (column.kind) {
     case CellKind::Formal:
     case CellKind::Name: {
         const bool formal = column.kind == CellKind::Formal;
         if (memberNumber >= 1) {
-            state.player.SetNameComponents(cDatabase::GetTextField(rs, "FirstName", false),
-                                           cDatabase::GetTextField(rs, "MiddleInitials", false),
-                                           cDatabase::GetTextField(rs, "LastName", false));
+            state.player.SetNameComponents(textAt(rs, at[0]), textAt(rs, at[1]), textAt(rs, at[2]));
             return HtmlEscape(state.player.Name(formal ? 10 : 7));
         }
-        const std::string stored = cDatabase::GetTextField(rs, "NonMemberName", false);
+        const std::string stored = textAt(rs, at[3]);
         if (!formal) return "Non member:" + HtmlEscape(stored);
         const auto parts = BridgeShares::SplitName(stored);
         state.player.SetNameComponents(parts.FirstName, parts.MiddleInitials, parts.LastName);
         return "Non member:" + HtmlEscape(state.player.Name(10));
     }
     case CellKind::FullAddress:
-        return HtmlEscape(FullAddress(cDatabase::GetTextField(rs, "HouseID", false),
-                                      cDatabase::GetTextField(rs, "Address", false),
-                                      cDatabase::GetTextField(rs, "PostCode", false)));
+        return HtmlEscape(FullAddress(textAt(rs, at[0]), textAt(rs, at[1]), textAt(rs, at[2])));
     case CellKind::PairNames: return pairCell(rs, 7, true);
     case CellKind::PairFormal: return pairCell(rs, 10, false);
     case CellKind::Address: {
-        std::string address = Replace(cDatabase::GetTextField(rs, f, false), "\r", ", ");
+        std::string address = Replace(textAt(rs, at[0]), "\r", ", ");
         return HtmlEscape(Replace(address, "\n", ""));
     }
-    case CellKind::Date: return dateCell(rs, f);
+    case CellKind::Date: return dateCell(rs, at[0]);
     case CellKind::Sex: {
-        const std::int32_t sex = cDatabase::GetNumericField(rs, f, 0);
+        const std::int32_t sex = numberAt(rs, at[0], 0);
         return sex == 1 ? "M" : sex == 2 ? "F" : "";
     }
     case CellKind::AmountOwing: {
-        const double owing = cDatabase::GetNonIntegerField(rs, f, 0);
+        const double owing = nonIntegerAt(rs, at[0], 0);
         return owing == 0 ? std::string() : amountFormat()(owing);
     }
     case CellKind::MemberNumber:
@@ -250,13 +314,31 @@ std::string cellText(dz::ado::Recordset& rs, const Column& column, std::int32_t 
         if (state.totals) return HtmlEscape(cDatabase::GetTextField(rs, "MPTotalsString", false));
         return awardCell(rs, state);
     case CellKind::Status: {
-        const std::int32_t status = cDatabase::GetNumericField(rs, f, 0);
+        const std::int32_t status = numberAt(rs, at[0], 0);
         return status == 1 ? "CP" : status == 2 ? "DC" : state.uncredited;
     }
-    case CellKind::Percent: return percentCell(rs, f);
+    case CellKind::Percent: return percentCell(rs, at[0]);
     case CellKind::Text: break;
     }
-    return HtmlEscape(cDatabase::GetTextField(rs, f, false));
+    return HtmlEscape(textAt(rs, at[0]));
+}
+
+// Finds, once for the page, the places of the fields a column's cells read.
+void placeFields(dz::ado::Recordset& rs, Column& column) {
+    auto place = [&](std::initializer_list<std::string_view> names) {
+        std::size_t k = 0;
+        for (std::string_view name : names) column.at[k++] = fieldIndex(rs, name);
+    };
+    switch (column.kind) {
+    case CellKind::Formal:
+    case CellKind::Name: place({"FirstName", "MiddleInitials", "LastName", "NonMemberName"}); break;
+    case CellKind::FullAddress: place({"HouseID", "Address", "PostCode"}); break;
+    case CellKind::PairNames:
+    case CellKind::PairFormal:
+    case CellKind::MemberNumber:
+    case CellKind::Points: break; // read by name: not a cell of every row
+    default: place({column.column}); break;
+    }
 }
 
 } // namespace
@@ -411,7 +493,11 @@ bool GenerateReport(std::string_view ReportPath, std::string_view ReportTitle, s
         line("</tr>");
 
         std::vector<Column> columns;
-        for (const auto& f : query.Fields) columns.push_back(columnOf(f));
+        for (const auto& f : query.Fields) {
+            columns.push_back(columnOf(f));
+            placeFields(*rs, columns.back());
+        }
+        const int memberNumberAt = fieldIndex(*rs, "MembershipNumber");
         // The server's connection serves the name look-ups of the rows and is
         // let go with the page: nothing stays open once the report is written.
         MembershipDatabaseOpen membership;
@@ -420,31 +506,37 @@ bool GenerateReport(std::string_view ReportPath, std::string_view ReportTitle, s
         if (state.uncredited.empty()) state.uncredited = "&nbsp;";
 
         std::unique_ptr<cMPDetails> previous;
-        const std::size_t rowsStart = page.size();
-        const long rowCount = std::max(0L, rs->RecordCount());
-        long written = 0;
+        // The page goes to the file in pieces of whole rows as it is made:
+        // one piece's room is used again for the next, so a page of ten
+        // thousand members is never held whole.
+        constexpr std::size_t kPiece = 256 * 1024;
+        page.reserve(kPiece + kPiece / 4);
         for (; !rs->Eof(); rs->MoveNext()) {
-            // After the first row the room for the rest is known closely:
-            // the page is never copied to a larger place as it grows.
-            if (written++ == 1)
-                page.reserve(page.size() + (page.size() - rowsStart) * static_cast<std::size_t>(rowCount) * 11 / 10 + 4096);
+            if (page.size() >= kPiece) {
+                if (!file.Write(page, ec))
+                    throw dz::com::Error(dz::fs::vbErrorNumber(ec), "GenerateReport", ReportFile::Describe(ec));
+                page.clear();
+            }
             if (TotalsPerPerson) {
                 auto person = std::make_unique<cMPDetails>();
                 person->FromRs(*rs, true);
                 if (person->IsSamePersonAs(previous.get())) continue;
                 previous = std::move(person);
             }
-            const std::int32_t memberNumber = cDatabase::GetNumericField(*rs, "MembershipNumber", -1);
+            const std::int32_t memberNumber = numberAt(*rs, memberNumberAt, -1);
             page += "<tr>";
             for (const auto& column : columns) {
                 Align align = column.align;
-                std::string text = dz::rt::Trim(cellText(*rs, column, memberNumber, state, align));
+                const std::string cell = cellText(*rs, column, memberNumber, state, align);
+                std::string_view text = cell;
+                while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+                while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
                 page += "\t<td valign=\"top\"";
                 if (align == Align::Right) page += " align=\"right\"";
                 else if (align == Align::Center) page += " align=\"center\"";
                 page += '>';
                 if (column.noWrap) page += "<nobr>";
-                page += text.empty() ? std::string_view("&nbsp;") : std::string_view(text);
+                page += text.empty() ? std::string_view("&nbsp;") : text;
                 if (column.noWrap) page += "</nobr>";
                 page += "</td>";
             }

@@ -22,7 +22,10 @@ std::string ReportPageHead(std::string_view Title) {
 ReportFile::ReportFile(std::string_view Target) : target_(Target), temporary_(target_ + ".tmp") {}
 
 ReportFile::~ReportFile() {
-    if (opened_ && !committed_) dz::fs::deleteFile(temporary_);
+    if (opened_ && !committed_) {
+        file_.close();
+        dz::fs::deleteFile(temporary_);
+    }
 }
 
 bool ReportFile::Open(std::error_code& ec) {
@@ -30,22 +33,31 @@ bool ReportFile::Open(std::error_code& ec) {
         ec = std::make_error_code(std::errc::no_such_file_or_directory);
         return false;
     }
-    opened_ = dz::fs::writeFile(temporary_, "", &ec);
+    file_ = dz::fs::File::open(temporary_, dz::fs::OpenMode::CreateAlways, &ec);
+    opened_ = file_.isOpen();
     if (!opened_ && !ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
     return opened_;
 }
 
-bool ReportFile::Commit(std::string_view Text, std::error_code& ec) {
-    // A page of plain ASCII is its own Windows-1252: written as it is, with
-    // no second copy of a page that may run to megabytes.
+bool ReportFile::Write(std::string_view Text, std::error_code& ec) {
+    if (!file_.isOpen()) {
+        ec = std::make_error_code(std::errc::bad_file_descriptor);
+        return false;
+    }
+    // Plain ASCII is its own Windows-1252: written as it is, with no copy.
     const bool ascii =
         std::all_of(Text.begin(), Text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    std::string converted;
-    if (!ascii) converted = dz::rt::toWin1252(Text);
-    committed_ = dz::fs::writeFile(temporary_, ascii ? Text : std::string_view(converted), &ec) &&
-                 dz::fs::moveFileReplace(temporary_, target_, &ec);
+    if (ascii) return file_.write(Text, &ec);
+    return file_.write(dz::rt::toWin1252(Text), &ec);
+}
+
+bool ReportFile::Commit(std::error_code& ec) {
+    committed_ = file_.isOpen() && file_.close(&ec) && dz::fs::moveFileReplace(temporary_, target_, &ec);
+    if (!committed_ && !ec) ec = std::make_error_code(std::errc::bad_file_descriptor);
     return committed_;
 }
+
+bool ReportFile::Commit(std::string_view Text, std::error_code& ec) { return Write(Text, ec) && Commit(ec); }
 
 std::string ReportFile::Describe(const std::error_code& ec) {
     return dz::rt::errorDescription(dz::fs::vbErrorNumber(ec));

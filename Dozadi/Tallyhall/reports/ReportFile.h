@@ -4,6 +4,8 @@
 // ends, so that a failure never leaves half a page where the last one was.
 #pragma once
 
+#include "platform/fs/File.h"
+
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,8 +25,14 @@ public:
     // Creates the file beside the target; false, with ec set, when it cannot
     // (an empty target, a missing folder, no right to write there).
     bool Open(std::error_code& ec);
-    // Writes Text (UTF-8) in Windows-1252 and puts it in the target's place;
-    // false, with ec set, when either step fails.
+    // Adds Text (UTF-8) in Windows-1252 to the file beside the target, so
+    // that a long page is written as it is made rather than held whole.
+    // Text must end on a whole character. False, with ec set, on a failure.
+    bool Write(std::string_view Text, std::error_code& ec);
+    // Puts what was written in the target's place; false, with ec set, when
+    // it cannot.
+    bool Commit(std::error_code& ec);
+    // Writes Text and commits, as the two calls above.
     bool Commit(std::string_view Text, std::error_code& ec);
 
     // The runtime's description of a file error ("Path not found").
@@ -33,6 +41,7 @@ public:
 private:
     std::string target_;
     std::string temporary_;
+    dz::fs::File file_;
     bool opened_ = false;
     bool committed_ = false;
 };

@@ -3,6 +3,8 @@
 #include "Tallyhall/masterpoints/Certificate.h"
 
 #include "platform/base/Error.h"
+#include "platform/forms/Printer.h"
+#include "platform/forms/testing/ScriptedResponder.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,65 @@ TEST(CertificateMarkup, FittingPicksTheLargestSizeThatFitsAndKeepsIt) {
     wide.PrintLine(p, 0, 0, 1000);
     EXPECT_EQ(p.printed.back().size, 10);
     EXPECT_EQ(wide.Size(p).Width, 1000) << "the fitted size stays in the runs";
+}
+
+// The program's printer as a certificate printer keeps each extent it has
+// measured: asked again, in any order and after other fonts, it answers
+// what the printer itself measures in the font as it stands.
+TEST(CertificateMarkup, TheFormsPrinterMeasuresAsThePrinterDoes) {
+    struct Case {
+        const char* font;
+        double size;
+        bool bold, italic, underline;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Times New Roman", 10, false, false, false, "This is to certify that"},
+        {"Times New Roman", 10, true, false, false, "This is to certify that"},
+        {"Times New Roman", 10, false, true, false, "This is to certify that"},
+        {"Times New Roman", 10, false, false, true, "This is to certify that"},
+        {"Times New Roman", 18, true, false, false, "This is to certify that"},
+        {"Times New Roman", 17, true, false, false, "This is to certify that"},
+        {"Arial", 10, false, false, false, "This is to certify that"},
+        {"Courier New", 10, false, false, false, "This is to certify that"},
+        {"Times New Roman", 10, false, false, false, "This is to certify tha"},
+        {"Times New Roman", 10, false, false, false, "WWWW"},
+        {"Times New Roman", 10, false, false, false, "iiii"},
+        {"Times New Roman", 10, false, false, false, ""},
+        {"Times New Roman", 10, false, false, false, "Caf\xC3\xA9 \xE2\x82\xAC"},
+        {"Times New Roman", 10, false, false, false, "two\r\nlines"},
+        {"Times New Roman", 10, false, false, false, "three\nshort\nlines"},
+        {"Times New Roman", 10, false, false, false, std::string("nul\0inside", 10)},
+    };
+    dz::forms::testing::ensureApplication();
+    auto& printer = dz::forms::Printer();
+    FormsCertificatePrinter cp(printer);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            cp.setFontName(c.font);
+            cp.setFontSize(c.size);
+            cp.setFontBold(c.bold);
+            cp.setFontItalic(c.italic);
+            cp.setFontUnderline(c.underline);
+            const std::string what = std::string(c.font) + " " + std::to_string(c.size) + (c.bold ? " bold" : "") +
+                                     (c.italic ? " italic" : "") + (c.underline ? " underlined" : "") + " \"" +
+                                     c.text + "\" pass " + std::to_string(pass);
+            EXPECT_EQ(cp.TextWidth(c.text), printer.TextWidth(c.text)) << what;
+            EXPECT_EQ(cp.TextHeight(c.text), printer.TextHeight(c.text)) << what;
+        }
+    }
+    // The measures really differ between the fonts and texts of the table.
+    cp.setFontName("Times New Roman");
+    cp.setFontSize(10);
+    cp.setFontBold(false);
+    cp.setFontItalic(false);
+    cp.setFontUnderline(false);
+    const double plain = cp.TextWidth("This is to certify that");
+    cp.setFontBold(true);
+    EXPECT_NE(cp.TextWidth("This is to certify that"), plain);
+    cp.setFontBold(false);
+    EXPECT_NE(cp.TextHeight("two\r\nlines"), cp.TextHeight("three\nshort\nlines"));
+    EXPECT_NE(cp.TextWidth("WWWW"), cp.TextWidth("iiii"));
 }
 
 TEST(CertificateMarkup, PositionsOutsideSixteenBitsOverflow) {

@@ -330,6 +330,59 @@ TEST_F(ReportWriter, TheFooterEndsThePageAndThePrivacyNoteComesFirst) {
     EXPECT_EQ(page().substr(page().size() - end.size()), end);
 }
 
+// Fields are found without regard to case, as the record set finds them:
+// the same cells whichever case the caller writes a field's name in.
+TEST_F(ReportWriter, FieldNamesInAnyCaseGiveTheSameCells) {
+    addMember("Ann", "Smith", ", Address, HouseID, PostCode, DOB, Sex, AmountOwing, Handicap, Notes, bboname",
+              ", 'High St\r\nTown', '12', 'AB1 2CD', " + cDatabase::SQLDate(dz::rt::DateSerial(1960, 5, 4)) +
+                  ", 2, 12.5, 48.256, 'Plays %p Tuesdays', 'annie'");
+    addMember("Bob", "Old", ", Sex, Notes", ", 1, Null");
+    const std::string headings = "No,Name,Formal,Address,Addr,DOB,Sex,Owes,H,Notes,BBO";
+    ASSERT_TRUE(write("Members", headings,
+                      ">Members.MembershipNumber,#name,#formal,#address,Address,DOB,Sex,AmountOwing,Handicap,Notes,"
+                      "bboname",
+                      false, false, "", "MembershipNumber"));
+    const auto canonical = rows();
+    ASSERT_EQ(canonical.size(), 2u);
+    EXPECT_NE(canonical[0].find(">4 May 1960<"), std::string::npos) << canonical[0];
+    EXPECT_NE(canonical[0].find(">12.50<"), std::string::npos) << canonical[0];
+    EXPECT_NE(canonical[0].find(">48.26%<"), std::string::npos) << canonical[0];
+    EXPECT_NE(canonical[0].find(">Plays % Tuesdays<"), std::string::npos) << canonical[0];
+    EXPECT_NE(canonical[0].find(">annie<"), std::string::npos) << canonical[0];
+    EXPECT_NE(canonical[1].find(">M<"), std::string::npos) << canonical[1];
+    ASSERT_TRUE(write("Members", headings,
+                      ">members.membershipnumber,#NAME,#Formal,#Address,ADDRESS,dob,sEX,amountowing,HANDICAP,nOTES,"
+                      "BBONAME",
+                      false, false, "", "MembershipNumber"));
+    EXPECT_EQ(rows(), canonical);
+}
+
+// A page far longer than what the writer holds at once: every row arrives
+// whole and in order, each accented letter as its one Windows-1252 byte.
+TEST_F(ReportWriter, ALongPageKeepsEveryRowAndLetter) {
+    constexpr int kMembers = 5000;
+    sql("Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, Active, Notes) "
+        "With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < " + std::to_string(kMembers) +
+        ") Select i, 'Zo\xC3\xAB', '', 'M\xC3\xBCller' || i, 1, "
+        "'Caf\xC3\xA9 au lait, cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e and \xE2\x82\xAC' || i From n");
+    ASSERT_TRUE(write("Members", "No,Name,Notes", ">Members.MembershipNumber,#name,Notes", false, false, "",
+                      "MembershipNumber"));
+    const std::string text = page();
+    ASSERT_GT(text.size(), 600u * 1024u); // well past what is held before it is written
+    EXPECT_EQ(text.find('?'), std::string::npos);
+    const auto r = rows();
+    ASSERT_EQ(r.size(), static_cast<std::size_t>(kMembers));
+    for (int i = 1; i <= kMembers; ++i) {
+        const std::string n = std::to_string(i);
+        ASSERT_EQ(r[static_cast<std::size_t>(i - 1)],
+                  "<tr>\t<td valign=\"top\" align=\"right\">" + n + "</td>\t<td valign=\"top\">Zo\xEB M\xFCller" + n +
+                      "</td>\t<td valign=\"top\">Caf\xE9 au lait, cr\xE8me br\xFBl\xE9" "e and \x80" + n + "</td></tr>")
+            << "row " << i;
+    }
+    const std::string end = "</tr>\r\n</table>\r\n\r\n</body>\r\n</html>\r\n";
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
+}
+
 TEST_F(ReportWriter, OnlyMembersWithABboName) {
     addMember("Ann", "Smith", ", bboname", ", 'annie'");
     addMember("Bob", "Jones", ", bboname", ", ''");
