@@ -96,10 +96,14 @@ void prepare(sqlite3* db, std::string_view sql, Stmt& st, StatementCache* cache)
     std::string key;
     if (cache) {
         key.assign(sql);
-        if (sqlite3_stmt* kept = cache->take(key)) {
-            st.s = kept;
+        if (StatementCache::Entry* kept = cache->take(key)) {
+            st.s = kept->statement;
             st.cache = cache;
+            st.entry = kept;
             st.sql = std::move(key);
+            st.layout = kept->layout;
+            st.layoutMadeAt = kept->layoutMadeAt;
+            st.layoutByTable = kept->layoutByTable;
             return;
         }
     }
