@@ -335,10 +335,6 @@ std::int32_t cDatabase::AddMember(std::string_view Title, std::string_view First
     std::int32_t id = RequiredID < 1 ? NextAvailableMemberNo() : RequiredID;
     // Every value is bound, each as its literal of the quoting functions would
     // have stored it.
-    std::string columns =
-        "MembershipNumber, EBUNumber, Title, FirstName, MiddleInitials, LastName, FuzzedFirstName, "
-        "FuzzedLastName, KnownAs, Sex, DOB, email, HouseID, Address, PostCode, HomePhone, WorkPhone, "
-        "MobilePhone, Notes, MemberType, DateOfJoining, SubsPaid, SubsDue, AmountOwing, Handicap, Privacy";
     std::vector<Variant> values = {
         Variant(id), Variant(SQLText(EBUNo)), Variant(SQLText(Title)), Variant(SQLText(FirstName)),
         Variant(SQLText(Initials)), Variant(SQLText(LastName)), Variant(SQLText(fuzzedFirst)),
@@ -347,15 +343,26 @@ std::int32_t cDatabase::AddMember(std::string_view Title, std::string_view First
         Variant(SQLText(PostCode)), Variant(SQLText(HomePhone)), Variant(SQLText(WorkPhone)),
         Variant(SQLText(MobilePhone)), Variant(SQLText(Notes)), Variant(SQLText(MemberType)),
         Variant(SQLDateValue(JoinDate)), Variant(SQLDateValue(LastPaid)), Variant(SQLDateValue(NextDue)),
-        Variant(SQLNumberValue(Subs)), Variant(SQLNumberValue(Handicap)), Variant(std::int32_t{Privacy ? 1 : 0})};
+        Variant(SQLNumberValue(Subs)), Variant(SQLNumberValue(Handicap)), Variant(std::int32_t{Privacy ? 1 : 0}),
 #ifndef DOZADI_MEMBERSHIP_SERVER
-    columns += ", bboname";
-    values.emplace_back(SQLText(BBOName));
+        Variant(SQLText(BBOName)),
 #endif
-    std::string marks = "?";
-    for (std::size_t i = 1; i < values.size(); ++i) marks += ", ?";
+    };
+    // The statement's text is the same for every member: made once.
+    static const std::string insert = [count = values.size()] {
+        std::string columns =
+            "MembershipNumber, EBUNumber, Title, FirstName, MiddleInitials, LastName, FuzzedFirstName, "
+            "FuzzedLastName, KnownAs, Sex, DOB, email, HouseID, Address, PostCode, HomePhone, WorkPhone, "
+            "MobilePhone, Notes, MemberType, DateOfJoining, SubsPaid, SubsDue, AmountOwing, Handicap, Privacy";
+#ifndef DOZADI_MEMBERSHIP_SERVER
+        columns += ", bboname";
+#endif
+        std::string marks = "?";
+        for (std::size_t i = 1; i < count; ++i) marks += ", ?";
+        return "Insert into Members (" + columns + ") Values (" + marks + ")";
+    }();
     // The new row and the flags it changes are written together.
-    Execute("Insert into Members (" + columns + ") Values (" + marks + ")", values);
+    Execute(insert, values);
     SetNameUniquenessFlagsAround(FirstName, LastName);
     transaction.commit();
     return id;

@@ -127,7 +127,7 @@ public:
     ~StatementCache() { clear(); }
 
     // The kept statement of the text, lent out; null when there is none free.
-    Entry* take(const std::string& sql) {
+    Entry* take(std::string_view sql) {
         auto it = entries_.find(sql);
         if (it == entries_.end() || it->second.lent) return nullptr;
         it->second.lent = true;
@@ -172,7 +172,12 @@ private:
             }
         }
     }
-    std::unordered_map<std::string, Entry> entries_;
+    // Looked up by the text as given, without copying it first.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries_;
 };
 
 // One prepared statement for a scope: given back to its connection's cache,
