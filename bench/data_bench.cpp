@@ -91,30 +91,20 @@ void addAll(cDatabase& db, int members = kMembers) {
                      "", "1 High Street", "AB1 2CD", "", "", "", "", "", false, "");
 }
 
-void bareInsertAll(cDatabase& db, int members) {
+// The bare inserts, in one transaction or each row committed on its own.
+void bareInsertAll(cDatabase& db, int members, bool commitEach = false) {
     auto& conn = db.connection();
-    conn.BeginTrans();
-    for (int i = 0; i < members; ++i)
-        conn.Execute("Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, "
-                     "MemberType, DateOfJoining, SubsPaid, SubsDue, AmountOwing, Handicap, Address, PostCode, "
-                     "Privacy) Values (" +
-                     std::to_string(i + 1) + ", '" + first(i) + "', '', '" + last(i) +
-                     "', 'Standard', 40000, 40000, 40365, 12.5, 50, '1 High Street', 'AB1 2CD', 0)");
-    conn.CommitTrans();
-}
-
-// The same bare inserts, each row committed on its own.
-void bareInsertEachCommitted(cDatabase& db, int members) {
-    auto& conn = db.connection();
+    if (!commitEach) conn.BeginTrans();
     for (int i = 0; i < members; ++i) {
-        conn.BeginTrans();
+        if (commitEach) conn.BeginTrans();
         conn.Execute("Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, "
                      "MemberType, DateOfJoining, SubsPaid, SubsDue, AmountOwing, Handicap, Address, PostCode, "
                      "Privacy) Values (" +
                      std::to_string(i + 1) + ", '" + first(i) + "', '', '" + last(i) +
                      "', 'Standard', 40000, 40000, 40365, 12.5, 50, '1 High Street', 'AB1 2CD', 0)");
-        conn.CommitTrans();
+        if (commitEach) conn.CommitTrans();
     }
+    if (!commitEach) conn.CommitTrans();
 }
 
 double median(std::vector<double> v) {
@@ -162,7 +152,7 @@ void AddMember_HeldOpen(benchmark::State& state) {
             const double bareAgain = bareSeconds(members);
             OpenClubFile each;
             commitEach.push_back(bench::SameRunRatio::seconds([&] {
-                                     bareInsertEachCommitted(each.db, members);
+                                     bareInsertAll(each.db, members, true);
                                      each.db.CloseDB();
                                  }) /
                                  bareAgain);
