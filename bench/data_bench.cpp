@@ -12,15 +12,23 @@
 //                                   in one transaction
 //
 // Both AddMember runs time BareSqlInsert of the same rows on a fresh file in
-// the same iteration: "ratio" is AddMember's time over it.
+// the same iteration: "ratio" is AddMember's time over it. AddMember commits
+// every member it adds; two more counters of the held-open run, each over a
+// bare run of its own, show what those commits weigh:
+//   commit_each_ratio         the bare inserts with a commit after each row,
+//                             the least that one commit per member costs
+//   in_one_transaction_ratio  the same AddMember calls inside one transaction
+//                             of the caller's, so that none of them commits
 #include "SameRunRatio.h"
 #include "data/cDatabase.h"
 #include "platform/testing/TempPrefix.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,16 +91,25 @@ void addAll(cDatabase& db, int members = kMembers) {
                      "", "1 High Street", "AB1 2CD", "", "", "", "", "", false, "");
 }
 
-void bareInsertAll(cDatabase& db, int members) {
+// The bare inserts, in one transaction or each row committed on its own.
+void bareInsertAll(cDatabase& db, int members, bool commitEach = false) {
     auto& conn = db.connection();
-    conn.BeginTrans();
-    for (int i = 0; i < members; ++i)
+    if (!commitEach) conn.BeginTrans();
+    for (int i = 0; i < members; ++i) {
+        if (commitEach) conn.BeginTrans();
         conn.Execute("Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, "
                      "MemberType, DateOfJoining, SubsPaid, SubsDue, AmountOwing, Handicap, Address, PostCode, "
                      "Privacy) Values (" +
                      std::to_string(i + 1) + ", '" + first(i) + "', '', '" + last(i) +
                      "', 'Standard', 40000, 40000, 40365, 12.5, 50, '1 High Street', 'AB1 2CD', 0)");
-    conn.CommitTrans();
+        if (commitEach) conn.CommitTrans();
+    }
+    if (!commitEach) conn.CommitTrans();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // The bare inserts of the same rows into a fresh file, timed.
@@ -121,6 +138,7 @@ void AddMember_OpenedByEachCall(benchmark::State& state) {
 void AddMember_HeldOpen(benchmark::State& state) {
     const int members = static_cast<int>(state.range(0));
     bench::SameRunRatio ratio;
+    std::vector<double> commitEach, inOneTransaction;
     for (auto _ : state) {
         const double bare = bareSeconds(members);
         OpenClubFile club;
@@ -130,9 +148,31 @@ void AddMember_HeldOpen(benchmark::State& state) {
                       db.CloseDB();
                   }),
                   bare);
+        {
+            const double bareAgain = bareSeconds(members);
+            OpenClubFile each;
+            commitEach.push_back(bench::SameRunRatio::seconds([&] {
+                                     bareInsertAll(each.db, members, true);
+                                     each.db.CloseDB();
+                                 }) /
+                                 bareAgain);
+        }
+        {
+            const double bareAgain = bareSeconds(members);
+            OpenClubFile one;
+            inOneTransaction.push_back(bench::SameRunRatio::seconds([&] {
+                                           one.db.connection().BeginTrans();
+                                           addAll(one.db, members);
+                                           one.db.connection().CommitTrans();
+                                           one.db.CloseDB();
+                                       }) /
+                                       bareAgain);
+        }
     }
     state.counters["members"] = members;
     state.counters["per_member_us"] = perMember(members);
+    state.counters["commit_each_ratio"] = median(commitEach);
+    state.counters["in_one_transaction_ratio"] = median(inOneTransaction);
     ratio.report(state, "bare");
 }
 

@@ -7,7 +7,9 @@
 //   BareInsert          the same rows as plain SQL inserts in one run
 //
 // CsvImport times BareInsert of the same rows on a fresh file in the same
-// iteration: "ratio" is the import's time over it.
+// iteration: "ratio" is the import's time over it. Its counter
+// "commit_each_ratio" is the same bare inserts with a commit after each row,
+// over a bare run of its own: the least that one transaction per line costs.
 #include "SameRunRatio.h"
 #include "Tallyhall/ebu/MemberExchange.h"
 #include "data/cDatabase.h"
@@ -16,8 +18,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,25 +55,34 @@ struct Club {
     cPolicies policies;
 };
 
-void bareInsertAll(Club& club, bool shared) {
+// The bare inserts, in one transaction or each row in its own.
+void bareInsertAll(Club& club, bool shared, bool commitEach = false) {
     DatabaseLevel level(club.db);
     auto& conn = club.db.connection();
-    conn.BeginTrans();
+    if (!commitEach) conn.BeginTrans();
     for (int i = 1; i <= kRows; ++i) {
         const std::string n = std::to_string(i);
+        if (commitEach) conn.BeginTrans();
         conn.Execute("Insert Into Members (MembershipNumber, Title, EBUNumber, FirstName, MiddleInitials, "
                      "LastName, Sex, DOB, HouseID, Address, PostCode, HomePhone, WorkPhone, MobilePhone, email, "
                      "MemberType) Values (" + n + ", 'Mr', 'E" + n + "', '" + firstName(i, shared) + "', 'K', 'Last" + n +
                      "', 1, 25600, '12', 'High St%c%l Town', 'AB1 2CD', '0123" + n + "', '0456" + n + "', '0789" +
                      n + "', 'm" + n + "@x.org', 'Standard')");
+        if (commitEach) conn.CommitTrans();
     }
-    conn.CommitTrans();
+    if (!commitEach) conn.CommitTrans();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void CsvImport(benchmark::State& state) {
     const bool shared = state.range(0) != 0;
     const std::string text = csvText(shared);
     bench::SameRunRatio ratio;
+    std::vector<double> commitEach;
     for (auto _ : state) {
         double bare = 0;
         {
@@ -89,8 +102,16 @@ void CsvImport(benchmark::State& state) {
                       while (file.Next(fields, error) == exchange::CsvFile::Result::Record) import.Store(fields);
                   }),
                   bare);
+        double bareAgain = 0;
+        {
+            Club again;
+            bareAgain = bench::SameRunRatio::seconds([&] { bareInsertAll(again, shared); });
+        }
+        Club each;
+        commitEach.push_back(bench::SameRunRatio::seconds([&] { bareInsertAll(each, shared, true); }) / bareAgain);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["commit_each_ratio"] = median(commitEach);
     ratio.report(state, "bare", kRows);
 }
 

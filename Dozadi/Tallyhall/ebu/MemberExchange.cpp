@@ -180,12 +180,6 @@ CsvMemberImport::CsvMemberImport(cDatabase& db, const cPolicies& policies, const
 CsvMemberImport::Outcome CsvMemberImport::Store(const std::vector<std::string>& fields) {
     auto v = [&](int field) { return map_.value(fields, field); };
     const std::int32_t clubNumber = clubNumberOf(v(csvClubNumber));
-    std::int32_t match = 0;
-    if (clubNumber > 0) {
-        std::string f, i, l;
-        bool retired = false;
-        if (db_.GetMembersNames(clubNumber, f, i, l, retired)) match = clubNumber;
-    }
     const bool fullNameMode = map_.selected(csvFullName);
     NameParts names;
     if (fullNameMode) {
@@ -197,8 +191,6 @@ CsvMemberImport::Outcome CsvMemberImport::Store(const std::vector<std::string>& 
     }
     std::string fuzzedFirst, fuzzedLast;
     VezivoZEDadizaDezore::GetFuzzedNames(fuzzedFirst, fuzzedLast, names);
-    if (match == 0) match = db_.GetMembershipID(names.FirstName, names.MiddleInitials, names.LastName);
-    if (match > 0 && clubNumber > 0 && match != clubNumber) return Outcome::Clash;
 
     std::string address = dz::rt::Replace(v(csvAddress), ",", kCrLf);
     std::string house, postcode;
@@ -212,48 +204,62 @@ CsvMemberImport::Outcome CsvMemberImport::Store(const std::vector<std::string>& 
     double dob = NoDate();
     if (auto date = dz::rt::parseDate(v(csvDateOfBirth))) dob = std::floor(*date);
 
-    if (match > 0) {
-        const auto S = [](std::string_view text) { return cDatabase::SQLString(text); };
-        std::string list;
-        if (map_.selected(csvTitle)) appendAssignment(list, "Title", S(v(csvTitle)));
-        if (map_.selected(csvFirstName) || fullNameMode) {
-            appendAssignment(list, "FirstName", S(names.FirstName));
-            appendAssignment(list, "FuzzedFirstName", S(fuzzedFirst));
+    // The member the record matches is looked up in the record's transaction,
+    // so that no other program can add or change that member in between.
+    return inTransaction(db_, [&] {
+        std::int32_t match = clubNumber > 0 && db_.MemberExists(clubNumber) ? clubNumber : 0;
+        if (match == 0) match = db_.GetMembershipID(names.FirstName, names.MiddleInitials, names.LastName);
+        if (match > 0 && clubNumber > 0 && match != clubNumber) return Outcome::Clash;
+        if (match > 0) {
+            updateMember(match, fields, names, fuzzedFirst, fuzzedLast, gender, address, house, postcode);
+            return Outcome::Imported;
         }
-        if (map_.selected(csvMiddleInitials) || fullNameMode)
-            appendAssignment(list, "MiddleInitials", S(names.MiddleInitials));
-        if (map_.selected(csvLastName) || fullNameMode) {
-            appendAssignment(list, "LastName", S(names.LastName));
-            appendAssignment(list, "FuzzedLastName", S(fuzzedLast));
-        }
-        if (map_.selected(csvGender)) appendAssignment(list, "Sex", std::to_string(gender));
-        if (map_.selected(csvEBUNumber)) appendAssignment(list, "EBUNumber", S(v(csvEBUNumber)));
-        if (map_.selected(csvAddress)) {
-            appendAssignment(list, "Address", S(address));
-            if (map_.splitAddresses) {
-                appendAssignment(list, "HouseID", S(house));
-                appendAssignment(list, "PostCode", S(postcode));
-            }
-        }
-        if (!map_.splitAddresses) {
-            if (map_.selected(csvHouse)) appendAssignment(list, "HouseID", S(house));
-            if (map_.selected(csvPostcode)) appendAssignment(list, "PostCode", S(postcode));
-        }
-        if (map_.selected(csvHomePhone)) appendAssignment(list, "HomePhone", S(v(csvHomePhone)));
-        if (map_.selected(csvWorkPhone)) appendAssignment(list, "WorkPhone", S(v(csvWorkPhone)));
-        if (map_.selected(csvMobile)) appendAssignment(list, "MobilePhone", S(v(csvMobile)));
-        if (map_.selected(csvEmail)) appendAssignment(list, "email", S(v(csvEmail)));
-        if (!list.empty())
-            db_.Execute("Update Members Set " + list + " Where MembershipNumber = " + std::to_string(match));
-        return Outcome::Imported;
-    }
-    inTransaction(db_, [&] {
         db_.AddMember(v(csvTitle), names.FirstName, names.MiddleInitials, names.LastName, kNewMemberHandicap,
                       "Standard", today_, today_, nextDue_, amount_, clubNumber, "", gender, dob, v(csvEBUNumber),
                       house, address, postcode, v(csvEmail), v(csvHomePhone), v(csvWorkPhone), v(csvMobile), "",
                       false, "");
+        return Outcome::Imported;
     });
-    return Outcome::Imported;
+}
+
+void CsvMemberImport::updateMember(std::int32_t match, const std::vector<std::string>& fields, const NameParts& names,
+                                   const std::string& fuzzedFirst, const std::string& fuzzedLast,
+                                   std::int16_t gender, const std::string& address, const std::string& house,
+                                   const std::string& postcode) {
+    auto v = [&](int field) { return map_.value(fields, field); };
+    const bool fullNameMode = map_.selected(csvFullName);
+    const auto S = [](std::string_view text) { return cDatabase::SQLString(text); };
+    std::string list;
+    if (map_.selected(csvTitle)) appendAssignment(list, "Title", S(v(csvTitle)));
+    if (map_.selected(csvFirstName) || fullNameMode) {
+        appendAssignment(list, "FirstName", S(names.FirstName));
+        appendAssignment(list, "FuzzedFirstName", S(fuzzedFirst));
+    }
+    if (map_.selected(csvMiddleInitials) || fullNameMode)
+        appendAssignment(list, "MiddleInitials", S(names.MiddleInitials));
+    if (map_.selected(csvLastName) || fullNameMode) {
+        appendAssignment(list, "LastName", S(names.LastName));
+        appendAssignment(list, "FuzzedLastName", S(fuzzedLast));
+    }
+    if (map_.selected(csvGender)) appendAssignment(list, "Sex", std::to_string(gender));
+    if (map_.selected(csvEBUNumber)) appendAssignment(list, "EBUNumber", S(v(csvEBUNumber)));
+    if (map_.selected(csvAddress)) {
+        appendAssignment(list, "Address", S(address));
+        if (map_.splitAddresses) {
+            appendAssignment(list, "HouseID", S(house));
+            appendAssignment(list, "PostCode", S(postcode));
+        }
+    }
+    if (!map_.splitAddresses) {
+        if (map_.selected(csvHouse)) appendAssignment(list, "HouseID", S(house));
+        if (map_.selected(csvPostcode)) appendAssignment(list, "PostCode", S(postcode));
+    }
+    if (map_.selected(csvHomePhone)) appendAssignment(list, "HomePhone", S(v(csvHomePhone)));
+    if (map_.selected(csvWorkPhone)) appendAssignment(list, "WorkPhone", S(v(csvWorkPhone)));
+    if (map_.selected(csvMobile)) appendAssignment(list, "MobilePhone", S(v(csvMobile)));
+    if (map_.selected(csvEmail)) appendAssignment(list, "email", S(v(csvEmail)));
+    if (!list.empty())
+        db_.Execute("Update Members Set " + list + " Where MembershipNumber = " + std::to_string(match));
 }
 
 // ---- names files -----------------------------------------------------------------

@@ -84,6 +84,11 @@ public:
     Outcome Store(const std::vector<std::string>& fields);
 
 private:
+    // Writes the chosen fields of the record to the matching member.
+    void updateMember(std::int32_t match, const std::vector<std::string>& fields, const BridgeShares::NameParts& names,
+                      const std::string& fuzzedFirst, const std::string& fuzzedLast, std::int16_t gender,
+                      const std::string& address, const std::string& house, const std::string& postcode);
+
     cDatabase& db_;
     CsvMapping map_;
     double today_ = 0;

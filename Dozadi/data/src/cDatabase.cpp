@@ -335,10 +335,6 @@ std::int32_t cDatabase::AddMember(std::string_view Title, std::string_view First
     std::int32_t id = RequiredID < 1 ? NextAvailableMemberNo() : RequiredID;
     // Every value is bound, each as its literal of the quoting functions would
     // have stored it.
-    std::string columns =
-        "MembershipNumber, EBUNumber, Title, FirstName, MiddleInitials, LastName, FuzzedFirstName, "
-        "FuzzedLastName, KnownAs, Sex, DOB, email, HouseID, Address, PostCode, HomePhone, WorkPhone, "
-        "MobilePhone, Notes, MemberType, DateOfJoining, SubsPaid, SubsDue, AmountOwing, Handicap, Privacy";
     std::vector<Variant> values = {
         Variant(id), Variant(SQLText(EBUNo)), Variant(SQLText(Title)), Variant(SQLText(FirstName)),
         Variant(SQLText(Initials)), Variant(SQLText(LastName)), Variant(SQLText(fuzzedFirst)),
@@ -347,15 +343,26 @@ std::int32_t cDatabase::AddMember(std::string_view Title, std::string_view First
         Variant(SQLText(PostCode)), Variant(SQLText(HomePhone)), Variant(SQLText(WorkPhone)),
         Variant(SQLText(MobilePhone)), Variant(SQLText(Notes)), Variant(SQLText(MemberType)),
         Variant(SQLDateValue(JoinDate)), Variant(SQLDateValue(LastPaid)), Variant(SQLDateValue(NextDue)),
-        Variant(SQLNumberValue(Subs)), Variant(SQLNumberValue(Handicap)), Variant(std::int32_t{Privacy ? 1 : 0})};
+        Variant(SQLNumberValue(Subs)), Variant(SQLNumberValue(Handicap)), Variant(std::int32_t{Privacy ? 1 : 0}),
 #ifndef DOZADI_MEMBERSHIP_SERVER
-    columns += ", bboname";
-    values.emplace_back(SQLText(BBOName));
+        Variant(SQLText(BBOName)),
 #endif
-    std::string marks = "?";
-    for (std::size_t i = 1; i < values.size(); ++i) marks += ", ?";
+    };
+    // The statement's text is the same for every member: made once.
+    static const std::string insert = [count = values.size()] {
+        std::string columns =
+            "MembershipNumber, EBUNumber, Title, FirstName, MiddleInitials, LastName, FuzzedFirstName, "
+            "FuzzedLastName, KnownAs, Sex, DOB, email, HouseID, Address, PostCode, HomePhone, WorkPhone, "
+            "MobilePhone, Notes, MemberType, DateOfJoining, SubsPaid, SubsDue, AmountOwing, Handicap, Privacy";
+#ifndef DOZADI_MEMBERSHIP_SERVER
+        columns += ", bboname";
+#endif
+        std::string marks = "?";
+        for (std::size_t i = 1; i < count; ++i) marks += ", ?";
+        return "Insert into Members (" + columns + ") Values (" + marks + ")";
+    }();
     // The new row and the flags it changes are written together.
-    Execute("Insert into Members (" + columns + ") Values (" + marks + ")", values);
+    Execute(insert, values);
     SetNameUniquenessFlagsAround(FirstName, LastName);
     transaction.commit();
     return id;
@@ -492,6 +499,18 @@ struct FlagRow {
     int flag = 0;            // as stored
 };
 
+// Whether one stored text sorts before another in the database's case-blind
+// order (ASCII letters folded to lower case, then byte order).
+bool nocaseLess(const std::string& a, const std::string& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(a[i])));
+        const auto y = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(b[i])));
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
 FlagRow flagRow(const RecordsetPtr& rs) {
     FlagRow r;
     r.number = cDatabase::GetNumericField(rs, "MembershipNumber", 0);
@@ -549,34 +568,43 @@ void cDatabase::SetNameUniquenessFlagsAround(std::string_view FirstName, std::st
         SetNameUniquenessFlags("");
         return;
     }
-    const std::string sameFirst = "From Members Where Active <> 0 And FirstName = ? Collate NoCase ";
-    const Variant first(SQLText(FirstName)), last(SQLText(LastName));
+    // One query reads all that the name's place decides, each part marked:
+    // 0 a member of the first name without a surname (Null), 1 the members of
+    // the name's surname, 2 and 3 the two nearest below and above it.
+    static const std::string around = [] {
+        const std::string part = ", MembershipNumber, FirstName, LastName, UniquenessFlag From Members Where "
+                                 "Active <> 0 And FirstName = ?1 Collate NoCase And LastName ";
+        return "Select * From (Select 0 As Part" + part + "Is Null Limit 1) Union All " +
+               "Select * From (Select 1" + part + "= ?2 Collate NoCase) Union All " +
+               "Select * From (Select 2" + part +
+               "< ?2 Collate NoCase Order By LastName Collate NoCase Desc Limit 2) Union All " +
+               "Select * From (Select 3" + part + "> ?2 Collate NoCase Order By LastName Collate NoCase Limit 2)";
+    }();
+    std::vector<FlagRow> block, below, above;
+    // The surnames of the rows on either side as stored, which is what the
+    // database's order compares.
+    std::vector<std::string> belowStored, aboveStored;
     {
-        auto rs = OpenRecordset("Select 1 " + sameFirst + "And LastName Is Null Limit 1", {first});
-        const bool nullSurname = !rs->Eof();
-        rs->Close();
-        if (nullSurname) {
-            SetNameUniquenessFlags(FirstName);
-            return;
+        auto rs = OpenRecordset(around, {Variant(SQLText(FirstName)), Variant(SQLText(LastName))});
+        for (; !rs->Eof(); rs->MoveNext()) {
+            const std::int32_t part = GetNumericField(rs, "Part", -1);
+            if (part == 0) {
+                rs->Close();
+                SetNameUniquenessFlags(FirstName);
+                return;
+            }
+            if (part == 1) {
+                block.push_back(flagRow(rs));
+                continue;
+            }
+            (part == 2 ? below : above).push_back(flagRow(rs));
+            (part == 2 ? belowStored : aboveStored).push_back(rs->value("LastName").toString());
         }
-    }
-    auto read = [&](const std::string& where) {
-        std::vector<FlagRow> rows;
-        auto rs = OpenRecordset("Select MembershipNumber, FirstName, LastName, UniquenessFlag " + sameFirst + where,
-                                {first, last});
-        for (; !rs->Eof(); rs->MoveNext()) rows.push_back(flagRow(rs));
         rs->Close();
-        return rows;
-    };
-    // Within one first name the flags depend on the surnames alone: members of
-    // one surname are 1 when there are several, and a lone one takes the lower
-    // flag of the surnames on either side (4 with none). The name's own
-    // surname and the nearest on either side are the ones whose flags it can
-    // change; two rows each way say whether that neighbour is alone and what
-    // lies beyond it.
-    const auto block = read("And LastName = ? Collate NoCase");
-    const auto below = read("And LastName < ? Collate NoCase Order By LastName Collate NoCase Desc Limit 2");
-    const auto above = read("And LastName > ? Collate NoCase Order By LastName Collate NoCase Limit 2");
+    }
+    // The nearest first on either side, whatever order the parts come in.
+    if (below.size() == 2 && nocaseLess(belowStored[0], belowStored[1])) std::swap(below[0], below[1]);
+    if (above.size() == 2 && nocaseLess(aboveStored[1], aboveStored[0])) std::swap(above[0], above[1]);
     const std::string own = block.empty() ? std::string() : block[0].last;
     using Side = const std::string*;
     auto alone = [](Side before, const std::string& last, Side after) {

@@ -444,6 +444,39 @@ TEST_F(MembersTest, FlagsOfManyNamesInRandomOrderAreThoseOfTheWholePass) {
     }
 }
 
+TEST_F(MembersTest, FlagsBesideMembersWithoutSurnamesAreThoseOfTheWholePass) {
+    // Surnames left Null (by another program, or an older file) sort before
+    // every other surname of their first name; members added beside them must
+    // still get the flags of the whole pass.
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> before; // first name, surname ("~" for Null)
+        std::vector<std::pair<const char*, const char*>> added;
+    };
+    const Case cases[] = {
+        {{{"Al", "~"}, {"Al", "Ab"}, {"Al", "Zz"}}, {{"Al", "Ac"}, {"Al", "A"}, {"Al", ""}}},
+        {{{"Al", "~"}, {"Al", "~"}}, {{"Al", "Bb"}, {"Al", "Ba"}}},
+        {{{"Al", ""}, {"Al", "~"}, {"Bo", "Ab"}}, {{"Al", ""}, {"Bo", "Ac"}, {"Al", "Ab"}}},
+        {{{"al", "~"}, {"AL", "Cd"}}, {{"Al", "Ce"}}},
+    };
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        SCOPED_TRACE("case " + std::to_string(n));
+        db.Execute("Delete From Members");
+        for (const auto& [first, last] : cases[n].before) {
+            const std::int32_t id = addMember(db, first, std::string(last) == "~" ? "" : last);
+            if (std::string(last) == "~")
+                sqlExec(clubHost(), "Update Members Set LastName = Null Where MembershipNumber = " + std::to_string(id));
+        }
+        db.SetNameUniquenessFlags("");
+        for (const auto& [first, last] : cases[n].added) {
+            SCOPED_TRACE(std::string(first) + " " + last);
+            addMember(db, first, last);
+            const std::string flags = allFlags(db);
+            oracleFlags(db);
+            ASSERT_EQ(flags, allFlags(db));
+        }
+    }
+}
+
 TEST_F(MembersTest, AddingAMemberWritesOnlyTheFlagsThatChange) {
     // 60 Johns: surnames Aa0..Aa29 (one initial) and Ba0..Ba29.
     for (int i = 0; i < 30; ++i) {

@@ -17,32 +17,6 @@
 
 namespace dz::ado {
 
-struct Column {
-    std::string name;
-    std::uint16_t vt = com::VT_EMPTY;
-    int adType = adVariant;
-    std::string table;  // origin table, empty for expressions
-    std::string origin; // origin column
-};
-
-// Field names as SQLite matches them: without regard to ASCII case. The map
-// of names hashes and compares the names as asked, so that finding a field
-// by its name for every value of every row copies nothing.
-
-struct FoldedHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept {
-        std::size_t h = 14695981039346656037ull;
-        for (char c : s) h = (h ^ static_cast<unsigned char>(foldAscii(c))) * 1099511628211ull;
-        return h;
-    }
-};
-
-struct FoldedEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept { return iequals(a, b); }
-};
-
 struct Row {
     std::vector<Variant> values;
     std::int64_t rowid = 0;        // table opened by name
@@ -79,8 +53,9 @@ struct Recordset::Impl {
     int lockType = adLockReadOnly;
     bool byTable = false;
     std::string table; // when opened by name
-    std::vector<Column> columns;
-    std::unordered_map<std::string, int, FoldedHash, FoldedEqual> byName;
+    // The columns, shared with the statement's kept description.
+    std::shared_ptr<const ColumnLayout> layout;
+    const std::vector<Column>& cols() const { return layout->columns; }
     std::vector<Row> rows;
     long pos = 0;          // index into rows; rows.size() = EOF; -1 = BOF
     bool adding = false;
@@ -94,8 +69,8 @@ struct Recordset::Impl {
     }
     bool updatable() const { return lockType != adLockReadOnly; }
     int indexOf(std::string_view name) const {
-        auto it = byName.find(name);
-        return it == byName.end() ? -1 : it->second;
+        auto it = layout->byName.find(name);
+        return it == layout->byName.end() ? -1 : it->second;
     }
     bool atRow() const { return pos >= 0 && pos < static_cast<long>(rows.size()) && !rows[pos].deleted; }
     Row& current() {
@@ -121,8 +96,8 @@ struct Recordset::Impl {
         }
         const TableMeta& m = conn->meta(table);
         auto find = [&](const std::string& col) {
-            for (size_t i = 0; i < columns.size(); ++i)
-                if (iequals(columns[i].table, table) && iequals(columns[i].origin, col)) return static_cast<int>(i);
+            for (size_t i = 0; i < cols().size(); ++i)
+                if (iequals(cols()[i].table, table) && iequals(cols()[i].origin, col)) return static_cast<int>(i);
             return -1;
         };
         std::vector<std::string> keys = m.keyColumns;
@@ -145,7 +120,7 @@ struct Recordset::Impl {
     Variant coerce(int index, const Variant& v) {
         const Variant& d = v.deref();
         if (d.isNull() || d.isEmpty()) return Variant::null();
-        std::uint16_t vt = columns[index].vt;
+        std::uint16_t vt = cols()[index].vt;
         if (vt == com::VT_EMPTY || d.valueType() == vt) return d;
         try {
             return d.changeType(vt);
@@ -157,10 +132,10 @@ struct Recordset::Impl {
     void refetch(Row& row, const std::string& tbl, std::int64_t rowid) {
         std::string sql = "SELECT ";
         std::vector<int> idx;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (!iequals(columns[i].table, tbl)) continue;
+        for (size_t i = 0; i < cols().size(); ++i) {
+            if (!iequals(cols()[i].table, tbl)) continue;
             if (!idx.empty()) sql += ", ";
-            sql += quoteIdent(columns[i].origin);
+            sql += quoteIdent(cols()[i].origin);
             idx.push_back(static_cast<int>(i));
         }
         if (idx.empty()) return;
@@ -170,7 +145,7 @@ struct Recordset::Impl {
         conn->prepare(sql, st);
         sqlite3_bind_int64(st.s, 1, rowid);
         if (sqlite3_step(st.s) == SQLITE_ROW) {
-            for (size_t k = 0; k < idx.size(); ++k) row.values[idx[k]] = readColumn(st.s, static_cast<int>(k), columns[idx[k]].vt);
+            for (size_t k = 0; k < idx.size(); ++k) row.values[idx[k]] = readColumn(st.s, static_cast<int>(k), cols()[idx[k]].vt);
         }
     }
 
@@ -178,17 +153,17 @@ struct Recordset::Impl {
         sqlite3* db = conn->handle();
         std::string tbl = byTable ? table : std::string();
         std::vector<int> set;
-        for (size_t i = 0; i < columns.size(); ++i) {
+        for (size_t i = 0; i < cols().size(); ++i) {
             if (!dirty[i]) continue;
-            if (columns[i].table.empty())
-                fail(E_FAIL, "Cannot update '" + columns[i].name + "'; field not updateable.");
-            if (tbl.empty()) tbl = columns[i].table;
-            else if (!iequals(tbl, columns[i].table))
+            if (cols()[i].table.empty())
+                fail(E_FAIL, "Cannot update '" + cols()[i].name + "'; field not updateable.");
+            if (tbl.empty()) tbl = cols()[i].table;
+            else if (!iequals(tbl, cols()[i].table))
                 fail(E_FAIL, "Insufficient key column information for updating or refreshing.");
             set.push_back(static_cast<int>(i));
         }
         if (tbl.empty()) {
-            for (auto& c : columns) if (!c.table.empty()) { tbl = c.table; break; }
+            for (auto& c : cols()) if (!c.table.empty()) { tbl = c.table; break; }
         }
         if (tbl.empty()) fail(E_FAIL, "Cannot add a row to a record set without a table.");
         std::string sql = "INSERT INTO " + quoteIdent(tbl);
@@ -199,7 +174,7 @@ struct Recordset::Impl {
             std::string vals;
             for (size_t k = 0; k < set.size(); ++k) {
                 if (k) { sql += ", "; vals += ", "; }
-                sql += quoteIdent(columns[set[k]].origin);
+                sql += quoteIdent(cols()[set[k]].origin);
                 vals += "?";
             }
             sql += ") VALUES (" + vals + ")";
@@ -235,7 +210,7 @@ struct Recordset::Impl {
     // that the caller did not give, or gave to a column of no declared type
     // (whose value the database's own type decides).
     bool unread(const Row& row, int index) const {
-        return row.unreadPending() && (!row.change->given[index] || columns[index].vt == com::VT_EMPTY);
+        return row.unreadPending() && (!row.change->given[index] || cols()[index].vt == com::VT_EMPTY);
     }
 
     void saveChange() {
@@ -244,18 +219,18 @@ struct Recordset::Impl {
         readBack(row);
         // Group the changed fields by their table.
         std::map<std::string, std::vector<int>> byTbl;
-        for (size_t i = 0; i < columns.size(); ++i) {
+        for (size_t i = 0; i < cols().size(); ++i) {
             if (!dirty[i]) continue;
-            if (columns[i].table.empty())
-                fail(E_FAIL, "Cannot update '" + columns[i].name + "'; field not updateable.");
-            byTbl[byTable ? table : columns[i].table].push_back(static_cast<int>(i));
+            if (cols()[i].table.empty())
+                fail(E_FAIL, "Cannot update '" + cols()[i].name + "'; field not updateable.");
+            byTbl[byTable ? table : cols()[i].table].push_back(static_cast<int>(i));
         }
         for (auto& [tbl, idx] : byTbl) {
             std::vector<Variant> binds;
             std::string sql = "UPDATE " + quoteIdent(tbl) + " SET ";
             for (size_t k = 0; k < idx.size(); ++k) {
                 if (k) sql += ", ";
-                sql += quoteIdent(columns[idx[k]].origin) + " = ?";
+                sql += quoteIdent(cols()[idx[k]].origin) + " = ?";
                 binds.push_back(row.values[idx[k]]);
             }
             sql += " WHERE " + identify(tbl, row, binds);
@@ -324,30 +299,40 @@ std::shared_ptr<Recordset> Connection::OpenRecordset(std::string_view source, co
     // rows hold.
     int rc = sqlite3_step(st.s);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) failFrom(db, rc);
-    int n = sqlite3_column_count(st.s);
-    int first = impl->byTable ? 1 : 0;
-    for (int i = first; i < n; ++i) {
-        Column c;
-        c.name = sqlite3_column_name(st.s, i);
-        const char* decl = sqlite3_column_decltype(st.s, i);
-        c.vt = decl ? varTypeOfDeclared(decl) : static_cast<std::uint16_t>(com::VT_EMPTY);
-        c.adType = decl ? adTypeOfDeclared(decl) : adVariant;
-        const char* t = sqlite3_column_table_name(st.s, i);
-        const char* o = sqlite3_column_origin_name(st.s, i);
-        if (t) c.table = t;
-        if (o) c.origin = o;
-        if (impl->byTable) c.table = impl->table;
-        impl->byName.emplace(c.name, static_cast<int>(impl->columns.size()));
-        impl->columns.push_back(std::move(c));
+    const int first = impl->byTable ? 1 : 0;
+    // The description kept with the statement serves while SQLite has not
+    // made the statement again since it was read.
+    const int madeAgain = sqlite3_stmt_status(st.s, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (!st.layout || st.layoutMadeAt != madeAgain || st.layoutByTable != impl->byTable) {
+        auto layout = std::make_shared<ColumnLayout>();
+        const int n = sqlite3_column_count(st.s);
+        for (int i = first; i < n; ++i) {
+            Column c;
+            c.name = sqlite3_column_name(st.s, i);
+            const char* decl = sqlite3_column_decltype(st.s, i);
+            c.vt = decl ? varTypeOfDeclared(decl) : static_cast<std::uint16_t>(com::VT_EMPTY);
+            c.adType = decl ? adTypeOfDeclared(decl) : adVariant;
+            const char* t = sqlite3_column_table_name(st.s, i);
+            const char* o = sqlite3_column_origin_name(st.s, i);
+            if (t) c.table = t;
+            if (o) c.origin = o;
+            if (impl->byTable) c.table = impl->table;
+            layout->byName.emplace(c.name, static_cast<int>(layout->columns.size()));
+            layout->columns.push_back(std::move(c));
+        }
+        st.layout = std::move(layout);
+        st.layoutMadeAt = madeAgain;
+        st.layoutByTable = impl->byTable;
     }
-    impl->dirty.assign(impl->columns.size(), false);
-    const std::size_t fields = impl->columns.size();
+    impl->layout = st.layout;
+    impl->dirty.assign(impl->cols().size(), false);
+    const std::size_t fields = impl->cols().size();
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st.s)) {
         Row& row = impl->rows.emplace_back(); // made in its place, its values read straight in
         row.values.reserve(fields);
         if (impl->byTable) row.rowid = sqlite3_column_int64(st.s, 0);
         for (std::size_t i = 0; i < fields; ++i)
-            row.values.push_back(readColumn(st.s, static_cast<int>(i) + first, impl->columns[i].vt));
+            row.values.push_back(readColumn(st.s, static_cast<int>(i) + first, impl->cols()[i].vt));
     }
     if (rc != SQLITE_DONE) failFrom(db, rc);
     return std::shared_ptr<Recordset>(new Recordset(std::move(impl)));
@@ -420,7 +405,7 @@ long Recordset::RecordCount() const {
 
 int Recordset::fieldCount() const {
     impl_->checkOpen();
-    return static_cast<int>(impl_->columns.size());
+    return static_cast<int>(impl_->cols().size());
 }
 
 Field Recordset::Fields(std::string_view name) {
@@ -432,7 +417,7 @@ Field Recordset::Fields(std::string_view name) {
 
 Field Recordset::Fields(int index) {
     impl_->checkOpen();
-    if (index < 0 || index >= static_cast<int>(impl_->columns.size()))
+    if (index < 0 || index >= static_cast<int>(impl_->cols().size()))
         adoFail(adErrItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
     return Field(this, index);
 }
@@ -454,7 +439,7 @@ void Recordset::AddNew() {
     impl_->endPending();
     impl_->adding = true;
     impl_->pending = Row{};
-    impl_->pending.values.assign(impl_->columns.size(), Variant::null());
+    impl_->pending.values.assign(impl_->cols().size(), Variant::null());
     std::fill(impl_->dirty.begin(), impl_->dirty.end(), false);
 }
 
@@ -484,9 +469,9 @@ void Recordset::Delete() {
     std::string tbl = impl_->byTable ? impl_->table : std::string();
     if (tbl.empty()) {
         std::set<std::string> tabs;
-        for (auto& c : impl_->columns) if (!c.table.empty()) tabs.insert(lower(c.table));
+        for (auto& c : impl_->cols()) if (!c.table.empty()) tabs.insert(lower(c.table));
         if (tabs.size() != 1) fail(E_FAIL, "Insufficient key column information for updating or refreshing.");
-        for (auto& c : impl_->columns) if (!c.table.empty()) { tbl = c.table; break; }
+        for (auto& c : impl_->cols()) if (!c.table.empty()) { tbl = c.table; break; }
     }
     sqlite3* db = impl_->conn->handle();
     std::vector<Variant> binds;
@@ -503,8 +488,8 @@ void Recordset::Delete() {
 
 bool Recordset::editing() const { return impl_->adding || impl_->changed; }
 
-const std::string& Field::Name() const { return rs_->impl_->columns[index_].name; }
-int Field::Type() const { return rs_->impl_->columns[index_].adType; }
+const std::string& Field::Name() const { return rs_->impl_->cols()[index_].name; }
+int Field::Type() const { return rs_->impl_->cols()[index_].adType; }
 
 Variant Field::Value() const {
     auto& impl = *rs_->impl_;

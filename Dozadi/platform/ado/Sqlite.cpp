@@ -93,13 +93,15 @@ bool onlyBlanksOrSemicolons(const char* tail) {
 void prepare(sqlite3* db, std::string_view sql, Stmt& st, StatementCache* cache) {
     // Pragmas answer from the layout as it was when they were prepared: never kept.
     if (cache && sql.size() >= 6 && iequals(sql.substr(0, 6), "pragma")) cache = nullptr;
-    std::string key;
     if (cache) {
-        key.assign(sql);
-        if (sqlite3_stmt* kept = cache->take(key)) {
-            st.s = kept;
+        // A kept statement goes back to its entry: its text is not needed.
+        if (StatementCache::Entry* kept = cache->take(sql)) {
+            st.s = kept->statement;
             st.cache = cache;
-            st.sql = std::move(key);
+            st.entry = kept;
+            st.layout = kept->layout;
+            st.layoutMadeAt = kept->layoutMadeAt;
+            st.layoutByTable = kept->layoutByTable;
             return;
         }
     }
@@ -112,7 +114,7 @@ void prepare(sqlite3* db, std::string_view sql, Stmt& st, StatementCache* cache)
         fail(DB_E_ERRORSINCOMMAND, "Characters found after end of SQL statement.");
     if (cache) {
         st.cache = cache;
-        st.sql = std::move(key);
+        st.sql.assign(sql);
     }
 }
 

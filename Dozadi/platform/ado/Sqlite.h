@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -68,42 +69,91 @@ bool headerSaysWal(sqlite3* db);
 // The busy timeout new connections take.
 extern std::atomic<int> g_busyTimeout;
 
+// Field names as SQLite matches them: without regard to ASCII case. The map
+// of names hashes and compares the names as asked, so that finding a field
+// by its name for every value of every row copies nothing.
+struct FoldedHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+        std::size_t h = 14695981039346656037ull;
+        for (char c : s) h = (h ^ static_cast<unsigned char>(foldAscii(c))) * 1099511628211ull;
+        return h;
+    }
+};
+
+struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return iequals(a, b); }
+};
+
+// One column of a query's result as a record set describes it.
+struct Column {
+    std::string name;
+    std::uint16_t vt = com::VT_EMPTY;
+    int adType = adVariant;
+    std::string table;  // origin table, empty for expressions
+    std::string origin; // origin column
+};
+
+// The columns of a statement's result and their names.
+struct ColumnLayout {
+    std::vector<Column> columns;
+    std::unordered_map<std::string, int, FoldedHash, FoldedEqual> byName;
+};
+
 // Prepared statements are kept per connection and used again for the same
 // text: the data code runs the same few statements (the update of one
 // column, the look-up of a member by number) over and over, with their
 // values bound, and parsing them each time costs more than running them.
 // A statement is lent out while in use; a text already lent out (a statement
-// run inside another of the same text) is prepared afresh.
+// run inside another of the same text) is prepared afresh. A kept query also
+// keeps the description of its columns, which a record set otherwise reads
+// from SQLite at every open; SQLite counts the times it made a statement
+// again (another connection, or this one, changed the layout), and a
+// description made before the last of them is made afresh.
 class StatementCache {
 public:
+    struct Entry {
+        sqlite3_stmt* statement;
+        bool lent;
+        std::shared_ptr<const ColumnLayout> layout; // none until a record set asks
+        int layoutMadeAt = 0;                       // the statement's count of being made again then
+        bool layoutByTable = false;                 // made for a table opened by name
+    };
+
     StatementCache() = default;
     StatementCache(const StatementCache&) = delete;
     StatementCache& operator=(const StatementCache&) = delete;
     ~StatementCache() { clear(); }
 
     // The kept statement of the text, lent out; null when there is none free.
-    sqlite3_stmt* take(const std::string& sql) {
+    Entry* take(std::string_view sql) {
         auto it = entries_.find(sql);
         if (it == entries_.end() || it->second.lent) return nullptr;
         it->second.lent = true;
-        return it->second.statement;
+        return &it->second;
     }
     // Takes back a statement: a lent one is reset for its next use, a new one
     // kept (room is made by dropping the free ones when the cache is full).
-    void give(const std::string& sql, sqlite3_stmt* s) {
+    // Answers the entry that keeps it (null when it was finalized).
+    Entry* give(const std::string& sql, sqlite3_stmt* s, Entry* lentAs = nullptr) {
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
+        if (lentAs && lentAs->statement == s) {
+            lentAs->lent = false;
+            return lentAs;
+        }
         auto it = entries_.find(sql);
         if (it != entries_.end()) {
             if (it->second.statement == s) {
                 it->second.lent = false;
-                return;
+                return &it->second;
             }
             sqlite3_finalize(s); // a second statement of a text in use
-            return;
+            return nullptr;
         }
         if (entries_.size() >= kLimit) dropFree();
-        entries_.emplace(sql, Entry{s, false});
+        return &entries_.emplace(sql, Entry{s, false, nullptr, 0, false}).first->second;
     }
     void clear() {
         for (auto& [sql, e] : entries_) sqlite3_finalize(e.statement);
@@ -111,10 +161,6 @@ public:
     }
 
 private:
-    struct Entry {
-        sqlite3_stmt* statement;
-        bool lent;
-    };
     static constexpr std::size_t kLimit = 200;
     void dropFree() {
         for (auto it = entries_.begin(); it != entries_.end();) {
@@ -126,7 +172,12 @@ private:
             }
         }
     }
-    std::unordered_map<std::string, Entry> entries_;
+    // Looked up by the text as given, without copying it first.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries_;
 };
 
 // One prepared statement for a scope: given back to its connection's cache,
@@ -134,13 +185,25 @@ private:
 struct Stmt {
     sqlite3_stmt* s = nullptr;
     StatementCache* cache = nullptr;
-    std::string sql; // its text, while it may go to the cache
+    StatementCache::Entry* entry = nullptr; // the cache's entry while lent from it
+    std::string sql;                        // its text, while it may go to the cache
+    // The description of its columns, as kept with it (see StatementCache).
+    std::shared_ptr<const ColumnLayout> layout;
+    int layoutMadeAt = 0;
+    bool layoutByTable = false;
     Stmt() = default;
     Stmt(const Stmt&) = delete;
     ~Stmt() {
         if (!s) return;
-        if (cache) cache->give(sql, s);
-        else sqlite3_finalize(s);
+        if (!cache) {
+            sqlite3_finalize(s);
+            return;
+        }
+        if (StatementCache::Entry* kept = cache->give(sql, s, entry); kept && layout) {
+            kept->layout = std::move(layout);
+            kept->layoutMadeAt = layoutMadeAt;
+            kept->layoutByTable = layoutByTable;
+        }
     }
 };
 

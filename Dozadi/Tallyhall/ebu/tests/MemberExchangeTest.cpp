@@ -128,6 +128,25 @@ TEST_F(ExchangeTest, HostileTextNeverChangesWhatTheSqlDoes) {
     EXPECT_EQ(q("SELECT email FROM Members WHERE LastName = 'Lee'"), "x'); Delete From Members; --%p\"");
 }
 
+TEST_F(ExchangeTest, ARecordThatFailsLeavesNothingOfItselfAndKeepsTheRecordsBeforeIt) {
+    // The file refuses a new flag for Bob Adams: a new Bob's row and flag are
+    // already written when the refusal comes.
+    datatest::addMember(db, "Bob", "Adams");
+    datatest::sqlExec(clubHost(), "Create Trigger RefuseFlag Before Update Of UniquenessFlag On Members "
+                                  "When old.LastName = 'Adams' Begin Select Raise(Abort, 'refused'); End");
+    const std::string flagsBefore = q("Select group_concat(UniquenessFlag) From Members");
+    CsvMemberImport import(db, policies, mapping({{csvClubNumber, 0}, {csvFirstName, 1}, {csvLastName, 2}}));
+    DatabaseLevel level(db);
+    EXPECT_EQ(import.Store({"", "Ann", "Lee"}), CsvMemberImport::Outcome::Imported);
+    EXPECT_THROW(import.Store({"9", "Bob", "Baker"}), dz::com::Error);
+    EXPECT_EQ(count("MembershipNumber = 9 Or LastName = 'Baker'"), "0");
+    EXPECT_EQ(q("Select group_concat(UniquenessFlag) From Members Where FirstName = 'Bob'"), flagsBefore);
+    EXPECT_EQ(count("LastName = 'Lee'"), "1");
+    // The import goes on with the next record as before.
+    EXPECT_EQ(import.Store({"", "Cy", "Ng"}), CsvMemberImport::Outcome::Imported);
+    EXPECT_EQ(count(), "3");
+}
+
 // ---- names files ------------------------------------------------------------------------
 
 TEST_F(ExchangeTest, NamesAndHandicaps) {
