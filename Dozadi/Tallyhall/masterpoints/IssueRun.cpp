@@ -2,7 +2,7 @@
 
 #include "QelMembership/MembershipDatabase.h"
 #include "Tallyhall/globals/Globals.h"
-#include "Tallyhall/globals/RecordColumn.h"
+#include "data/RecordColumn.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/DateTime.h"

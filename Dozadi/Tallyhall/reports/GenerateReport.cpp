@@ -6,6 +6,7 @@
 #include "Tallyhall/reports/ReportFile.h"
 #include "Tallyhall/reports/ReportQuery.h"
 #include "data/cDatabase.h"
+#include "data/RecordColumn.h"
 #include "data/cDateRange.h"
 #include "data/cPlayerDetails.h"
 #include "platform/base/Error.h"
@@ -57,77 +58,10 @@ struct Column {
     CellKind kind = CellKind::Text;
     Align align = Align::None;
     bool noWrap = false;
-    // The places among the rows' fields of what the cell reads (see
-    // placeFields); -1 for a field the rows do not have.
-    std::array<int, 4> at{-1, -1, -1, -1};
+    // The fields the cell reads, found once for the page (see placeFields).
+    std::vector<RecordColumn> fields;
 };
 
-// ---- fields of the rows ----------------------------------------------------------
-
-bool sameAsciiName(std::string_view a, std::string_view b) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return fold(x) == fold(y); });
-}
-
-// The place of a field among the record set's columns, found once for the
-// page rather than by its name for every cell: the first column of that name
-// without regard to ASCII case, the one the record set gives for the name;
-// -1 when the rows have no such field.
-int fieldIndex(dz::ado::Recordset& rs, std::string_view name) {
-    if (!rs.hasField(name)) return -1;
-    const int count = rs.fieldCount();
-    for (int i = 0; i < count; ++i)
-        if (sameAsciiName(rs.fieldName(i), name)) return i;
-    return -1;
-}
-
-// The club file's field readers (cDatabase's Get...Field) for a field known
-// by its place: the same value, and the same default for a missing field, a
-// Null or a value that does not convert.
-bool valueAt(dz::ado::Recordset& rs, int index, dz::com::Variant& out) {
-    if (index < 0) return false;
-    try {
-        out = rs.value(index);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-template <class T, class Convert>
-T valueAtOr(dz::ado::Recordset& rs, int index, T fallback, Convert convert) {
-    dz::com::Variant v;
-    if (!valueAt(rs, index, v) || v.isNull()) return fallback;
-    try {
-        return convert(v);
-    } catch (...) {
-        return fallback;
-    }
-}
-
-std::string textAt(dz::ado::Recordset& rs, int index) {
-    return valueAtOr(rs, index, std::string(), [](const dz::com::Variant& v) { return cDatabase::DecodeText(v.toString()); });
-}
-
-std::int32_t numberAt(dz::ado::Recordset& rs, int index, std::int32_t fallback) {
-    return valueAtOr(rs, index, fallback, [](const dz::com::Variant& v) { return v.toInt32(); });
-}
-
-double nonIntegerAt(dz::ado::Recordset& rs, int index, double fallback) {
-    return valueAtOr(rs, index, fallback, [](const dz::com::Variant& v) { return v.toDouble(); });
-}
-
-double dateAt(dz::ado::Recordset& rs, int index, double fallback) {
-    constexpr double kJan2000 = 36526.0; // what a missing or unreadable date reads as
-    dz::com::Variant v;
-    if (!valueAt(rs, index, v)) return kJan2000;
-    try {
-        if (v.isNull()) return dz::rt::DateValue(fallback);
-        return v.toDate().value;
-    } catch (...) {
-        return kJan2000;
-    }
-}
 
 CellKind kindOf(const std::string& f) {
     auto is = [&f](std::string_view name) { return dz::rt::textEqual(f, name); };
@@ -180,16 +114,17 @@ const dz::rt::NumberPattern& amountFormat() {
     return pattern;
 }
 
-std::string dateCell(dz::ado::Recordset& rs, int field) {
+std::string dateCell(const RecordColumn& field) {
     constexpr double kNoDateRead = 36526.0; // 1 January 2000: what an unreadable date reads as
-    const double date = dateAt(rs, field, dz::rt::oleNoDate);
+    const double date = field.date(dz::rt::oleNoDate);
     if (date == dz::rt::oleNoDate || date == kNoDateRead) return {};
     return dateFormat()(dz::rt::DateValue(date));
 }
 
-std::string percentCell(dz::ado::Recordset& rs, int field) {
-    dz::com::Variant v;
-    if (!valueAt(rs, field, v)) return {};
+std::string percentCell(const RecordColumn& field) {
+    const fieldvalue::Read read = field.value();
+    if (!read) return {};
+    const dz::com::Variant& v = *read;
     if (v.isNull() || v.isEmpty()) return {};
     double value = 0;
     try {
@@ -274,36 +209,36 @@ std::string pairCell(dz::ado::Recordset& rs, std::int16_t format, bool transferS
 std::string cellText(dz::ado::Recordset& rs, const Column& column, std::int32_t memberNumber, WriterState& state,
                      Align& align) {
     using BridgeShares::HtmlEscape;
-    const auto& at = column.at;
+    const auto& at = column.fields;
     switch (column.kind) {
     case CellKind::Formal:
     case CellKind::Name: {
         const bool formal = column.kind == CellKind::Formal;
         if (memberNumber >= 1) {
-            state.player.SetNameComponents(textAt(rs, at[0]), textAt(rs, at[1]), textAt(rs, at[2]));
+            state.player.SetNameComponents(at[0].text(false), at[1].text(false), at[2].text(false));
             return HtmlEscape(state.player.Name(formal ? 10 : 7));
         }
-        const std::string stored = textAt(rs, at[3]);
+        const std::string stored = at[3].text(false);
         if (!formal) return "Non member:" + HtmlEscape(stored);
         const auto parts = BridgeShares::SplitName(stored);
         state.player.SetNameComponents(parts.FirstName, parts.MiddleInitials, parts.LastName);
         return "Non member:" + HtmlEscape(state.player.Name(10));
     }
     case CellKind::FullAddress:
-        return HtmlEscape(FullAddress(textAt(rs, at[0]), textAt(rs, at[1]), textAt(rs, at[2])));
+        return HtmlEscape(FullAddress(at[0].text(false), at[1].text(false), at[2].text(false)));
     case CellKind::PairNames: return pairCell(rs, 7, true);
     case CellKind::PairFormal: return pairCell(rs, 10, false);
     case CellKind::Address: {
-        std::string address = Replace(textAt(rs, at[0]), "\r", ", ");
+        std::string address = Replace(at[0].text(false), "\r", ", ");
         return HtmlEscape(Replace(address, "\n", ""));
     }
-    case CellKind::Date: return dateCell(rs, at[0]);
+    case CellKind::Date: return dateCell(at[0]);
     case CellKind::Sex: {
-        const std::int32_t sex = numberAt(rs, at[0], 0);
+        const std::int32_t sex = at[0].number(0);
         return sex == 1 ? "M" : sex == 2 ? "F" : "";
     }
     case CellKind::AmountOwing: {
-        const double owing = nonIntegerAt(rs, at[0], 0);
+        const double owing = at[0].real(0);
         return owing == 0 ? std::string() : amountFormat()(owing);
     }
     case CellKind::MemberNumber:
@@ -314,20 +249,19 @@ std::string cellText(dz::ado::Recordset& rs, const Column& column, std::int32_t 
         if (state.totals) return HtmlEscape(cDatabase::GetTextField(rs, "MPTotalsString", false));
         return awardCell(rs, state);
     case CellKind::Status: {
-        const std::int32_t status = numberAt(rs, at[0], 0);
+        const std::int32_t status = at[0].number(0);
         return status == 1 ? "CP" : status == 2 ? "DC" : state.uncredited;
     }
-    case CellKind::Percent: return percentCell(rs, at[0]);
+    case CellKind::Percent: return percentCell(at[0]);
     case CellKind::Text: break;
     }
-    return HtmlEscape(textAt(rs, at[0]));
+    return HtmlEscape(at[0].text(false));
 }
 
 // Finds, once for the page, the places of the fields a column's cells read.
 void placeFields(dz::ado::Recordset& rs, Column& column) {
     auto place = [&](std::initializer_list<std::string_view> names) {
-        std::size_t k = 0;
-        for (std::string_view name : names) column.at[k++] = fieldIndex(rs, name);
+        for (std::string_view name : names) column.fields.emplace_back(rs, name);
     };
     switch (column.kind) {
     case CellKind::Formal:
@@ -497,7 +431,7 @@ bool GenerateReport(std::string_view ReportPath, std::string_view ReportTitle, s
             columns.push_back(columnOf(f));
             placeFields(*rs, columns.back());
         }
-        const int memberNumberAt = fieldIndex(*rs, "MembershipNumber");
+        const RecordColumn memberNumberColumn(*rs, "MembershipNumber");
         // The server's connection serves the name look-ups of the rows and is
         // let go with the page: nothing stays open once the report is written.
         MembershipDatabaseOpen membership;
@@ -523,7 +457,7 @@ bool GenerateReport(std::string_view ReportPath, std::string_view ReportTitle, s
                 if (person->IsSamePersonAs(previous.get())) continue;
                 previous = std::move(person);
             }
-            const std::int32_t memberNumber = numberAt(*rs, memberNumberAt, -1);
+            const std::int32_t memberNumber = memberNumberColumn.number(-1);
             page += "<tr>";
             for (const auto& column : columns) {
                 Align align = column.align;

@@ -2,6 +2,7 @@
 // members and partnerships, numbering and the settings row.
 #include "data/cDatabase.h"
 
+#include "data/RecordColumn.h"
 #include "data/src/DataInternal.h"
 #include "data/VezivoZEDadizaDezore.h"
 #include "platform/runtime/Conversion.h"
@@ -227,62 +228,25 @@ std::string cDatabase::DecodeText(std::string_view stored) {
 // ---------------------------------------------------------------------------
 // Field readers
 
-namespace {
-
-bool fieldValue(ado::Recordset& rs, std::string_view name, Variant& out) {
-    try {
-        out = rs.value(name);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-// A field's value converted, or the default when the field is missing, Null or
-// does not convert.
-template <class T, class Convert>
-T fieldOr(ado::Recordset& rs, std::string_view name, T DefaultValue, Convert convert) {
-    Variant v;
-    if (!fieldValue(rs, name, v) || v.isNull()) return DefaultValue;
-    try {
-        return convert(v);
-    } catch (...) {
-        return DefaultValue;
-    }
-}
-
-} // namespace
-
 std::string cDatabase::GetTextField(ado::Recordset& rs, std::string_view FieldName, bool Trimmed,
                                     std::string_view DefaultValue) {
-    return fieldOr(rs, FieldName, std::string(DefaultValue), [Trimmed](const Variant& v) {
-        std::string text = DecodeText(v.toString());
-        return Trimmed ? dz::rt::Trim(text) : text;
-    });
+    return fieldvalue::text(fieldvalue::byName(rs, FieldName), Trimmed, DefaultValue);
 }
 
 bool cDatabase::GetBooleanField(ado::Recordset& rs, std::string_view FieldName, bool DefaultValue) {
-    return fieldOr(rs, FieldName, DefaultValue, [](const Variant& v) { return v.toBool(); });
+    return fieldvalue::boolean(fieldvalue::byName(rs, FieldName), DefaultValue);
 }
 
 std::int32_t cDatabase::GetNumericField(ado::Recordset& rs, std::string_view FieldName, std::int32_t DefaultValue) {
-    return fieldOr(rs, FieldName, DefaultValue, [](const Variant& v) { return v.toInt32(); });
+    return fieldvalue::number(fieldvalue::byName(rs, FieldName), DefaultValue);
 }
 
 double cDatabase::GetNonIntegerField(ado::Recordset& rs, std::string_view FieldName, double DefaultValue) {
-    return fieldOr(rs, FieldName, DefaultValue, [](const Variant& v) { return v.toDouble(); });
+    return fieldvalue::real(fieldvalue::byName(rs, FieldName), DefaultValue);
 }
 
 double cDatabase::GetDateField(ado::Recordset& rs, std::string_view FieldName, double DefaultDate) {
-    constexpr double Jan2000 = 36526.0;
-    Variant v;
-    if (!fieldValue(rs, FieldName, v)) return Jan2000;
-    try {
-        if (v.isNull()) return dz::rt::DateValue(DefaultDate);
-        return v.toDate().value;
-    } catch (...) {
-        return Jan2000;
-    }
+    return fieldvalue::date(fieldvalue::byName(rs, FieldName), DefaultDate);
 }
 
 double cDatabase::GetDateField(const RecordsetPtr& rs, std::string_view FieldName, double DefaultDate) {

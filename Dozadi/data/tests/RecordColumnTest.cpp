@@ -2,7 +2,7 @@
 // readers give for the same field, row by row: a table of stored values of
 // every kind (text with escapes and blanks, Null, numbers stored as text,
 // values that do not convert, a column that is not there, no current row).
-#include "Tallyhall/globals/RecordColumn.h"
+#include "data/RecordColumn.h"
 
 #include "data/cDatabase.h"
 #include "platform/ado/Ado.h"
