@@ -8,6 +8,10 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
 namespace dz::forms {
 namespace {
 constexpr int kRowData = Qt::UserRole + 1;
@@ -44,7 +48,34 @@ Qt::Alignment qtAlignment(int a) {
 class GridCell : public QTableWidgetItem {
 public:
     GridCell() : QTableWidgetItem(UserType) {}
+    GridCell(const GridCell&) = default;
+    // Every value and flag of another cell (the item's own values with
+    // them); the views are not told.
+    GridCell& operator=(const GridCell&) = default;
     QTableWidgetItem* clone() const override { return new GridCell(*this); }
+
+    // The values a fill gives a cell just made (or made again from a new
+    // cell): the same as setText, setData of the row data and the colours
+    // of setForeColour and setBackColour give it, without wrapping each
+    // in a QVariant and a brush; the views are not told.
+    void fillText(const QString& text) {
+        text_ = text;
+        held_ |= bitOf(Qt::DisplayRole);
+    }
+    void fillRowData(std::int32_t data) {
+        rowData_ = data;
+        held_ |= bitOf(kRowData);
+    }
+    void fillForeColour(const QColor& colour, std::int32_t given) {
+        foreground_ = colour;
+        foreColour_ = given;
+        held_ |= bitOf(Qt::ForegroundRole) | bitOf(kForeColour);
+    }
+    void fillBackColour(const QColor& colour, std::int32_t given) {
+        background_ = colour;
+        backColour_ = given;
+        held_ = (held_ & ~bitOf(kFace)) | bitOf(Qt::BackgroundRole) | bitOf(kBackColour);
+    }
 
     QVariant data(int role) const override {
         if (role == Qt::EditRole) role = Qt::DisplayRole;
@@ -717,23 +748,54 @@ void FlexGrid::FillRows(int first, std::vector<GridRow> rows) {
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);
     quiet_ = true;
-    // One change of the row count; the rows kept are given new items in
-    // place, so that the current cell stays where it was.
+    // One change of the row count; the rows kept are made anew in place
+    // (their cells given a new cell's state), so that the current cell
+    // stays where it was and a refill makes and frees no cells.
     if (rowCount() != total) setRowCount(total);
     const int cols = columnCount();
+    // A new cell of each column, copied into every cell of it.
+    std::vector<std::unique_ptr<GridCell>> blank;
+    blank.reserve(static_cast<std::size_t>(cols));
+    for (int c = 0; c < cols; ++c) blank.emplace_back(static_cast<GridCell*>(newItem(std::max(first, fixedRows_), c)));
+    const auto blankOf = [&](int r, int c) {
+        // Rows above the fixed ones' end are fixed rows: made as such.
+        return r < fixedRows_ ? std::unique_ptr<GridCell>(static_cast<GridCell*>(newItem(r, c)))
+                              : std::unique_ptr<GridCell>();
+    };
+    // Lists repeat their texts (names, dates, states) many times over: each
+    // distinct text is converted once, its cells sharing the one string.
+    std::unordered_map<std::string_view, QString> texts;
+    std::unordered_map<std::int32_t, QColor> colours;
+    const auto textOf = [&](const std::string& s) -> const QString& {
+        auto it = texts.find(s);
+        if (it == texts.end())
+            it = texts.emplace(s, QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()))).first;
+        return it->second;
+    };
+    const auto colourOf = [&](std::int32_t c) -> const QColor& {
+        auto it = colours.find(c);
+        if (it == colours.end()) it = colours.emplace(c, qColor(c)).first;
+        return it->second;
+    };
     placeQuietly(first, total - 1, [&] {
         for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-            GridRow& row = rows[static_cast<std::size_t>(i)];
+            const GridRow& row = rows[static_cast<std::size_t>(i)];
             const int r = first + i;
             for (int c = 0; c < cols; ++c) {
-                QTableWidgetItem* it = newItem(r, c);
                 const auto k = static_cast<std::size_t>(c);
-                if (k < row.cells.size())
-                    it->setText(QString::fromUtf8(row.cells[k].data(), static_cast<int>(row.cells[k].size())));
-                if (row.backColor) setBackColour(it, *row.backColor);
-                if (k < row.foreColors.size() && row.foreColors[k]) setForeColour(it, *row.foreColors[k]);
-                if (c == 0 && row.rowData) it->setData(kRowData, *row.rowData);
-                setItem(r, c, it);
+                const std::unique_ptr<GridCell> fixedRow = blankOf(r, c);
+                const GridCell& made = fixedRow ? *fixedRow : *blank[k];
+                QTableWidgetItem* present = item(r, c);
+                GridCell* cell = dynamic_cast<GridCell*>(present);
+                const bool reuse = cell != nullptr;
+                if (reuse) *cell = made;
+                else cell = new GridCell(made);
+                if (k < row.cells.size()) cell->fillText(textOf(row.cells[k]));
+                if (row.backColor) cell->fillBackColour(colourOf(*row.backColor), *row.backColor);
+                if (k < row.foreColors.size() && row.foreColors[k])
+                    cell->fillForeColour(colourOf(*row.foreColors[k]), *row.foreColors[k]);
+                if (c == 0 && row.rowData) cell->fillRowData(*row.rowData);
+                if (!reuse) setItem(r, c, cell);
             }
         }
     });

@@ -126,9 +126,10 @@ public:
     // Empties every cell's text (the layout stays).
     void Clear();
     // Rows becomes first + rows.size(), and the rows from first on are made
-    // anew from `rows`, each cell whole (text, colours, flags) before it
-    // joins the grid, with painting held until the end: the views hear of
-    // the new cells once, not of every cell and property. The same cells as
+    // anew from `rows`, each cell whole (text, colours, flags) at once (a
+    // cell already there is given a new cell's state in place), with
+    // painting held until the end: the views hear of the new cells once,
+    // not of every cell and property. The same cells as
     // setRows followed by TextMatrix, RowData and the Cell colours, with the
     // current cell left alone (moved only off rows that are gone).
     void FillRows(int first, std::vector<GridRow> rows);

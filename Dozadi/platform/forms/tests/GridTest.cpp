@@ -243,6 +243,108 @@ TEST_F(GridTest, FillRowsMakesTheCellsACellByCellFillMakes) {
     }
 }
 
+// A refill over rows whose cells were formatted by hand (fonts, alignment,
+// a gradient, values of other roles, a check box): every cell comes out as
+// a fill of new rows makes it, whatever the cell held before, however many
+// rows there were, and however often the same text recurs.
+TEST_F(GridTest, FillRowsOverFormattedCellsMakesThemAsNewCellsAre) {
+    struct RefillCase {
+        const char* name;
+        int fixedRows, fixedCols, first, rowsBefore;
+        std::vector<GridRow> rows;
+    };
+    const std::vector<RefillCase> cases = {
+        {"as many rows as before", 1, 0, 1, 4,
+         {{{"Zoë Ōno", "10", "CP"}, 1, 0xFFFFFF, {std::nullopt, 0xC0}},
+          {{"Zoë Ōno", "10", ""}, 2, 0xE0E0E0, {std::nullopt, 0xC0}},
+          {{"", "10"}, 3, {}, {}}}},
+        {"fewer rows, fewer cells", 1, 0, 1, 6, {{{"a"}, {}, {}, {}}, {{}, 9, 0x00FF00, {0x0000FF}}}},
+        {"more rows than before", 1, 1, 1, 2,
+         {{{"1", "same"}, 7, {}, {0x800000}}, {{"2", "same"}, 8, 0x00FFFF, {}}, {{"3", "same"}, 9, {}, {}}}},
+        {"from the heading row on", 1, 0, 0, 3, {{{"Head", "Head"}, {}, {}, {}}, {{"x", "Head"}, 1, 0x123456, {}}}},
+    };
+    const auto refillState = [](FlexGrid& g, int r, int c) {
+        QTableWidgetItem* it = g.item(r, c);
+        std::string out = cellState(g, r, c);
+        if (!it) return out;
+        for (int role : {int(Qt::ToolTipRole), int(Qt::CheckStateRole), int(Qt::UserRole + 9)})
+            out += " " + std::to_string(role) + "=" + it->data(role).toString().toStdString();
+        return out;
+    };
+    for (const RefillCase& rc : cases) {
+        SCOPED_TRACE(rc.name);
+        FlexGrid byCell, atOnce;
+        for (FlexGrid* g : {&byCell, &atOnce}) {
+            g->setSelectionMode(flexSelectionByRow);
+            g->setCols(4);
+            g->setRows(rc.rowsBefore);
+            g->setFixedRows(rc.fixedRows);
+            g->setFixedCols(rc.fixedCols);
+            // (The rows above the fill keep their text alone: the reference
+            // restyles them as it changes the row count.)
+            for (int r = 0; r < rc.first; ++r)
+                for (int c = 0; c < 4; ++c) g->setTextMatrix(r, c, "head" + std::to_string(c));
+            for (int r = rc.first; r < rc.rowsBefore; ++r) {
+                for (int c = 0; c < 4; ++c) {
+                    g->setTextMatrix(r, c, "old" + std::to_string(r * 4 + c));
+                    QTableWidgetItem* it = g->item(r, c);
+                    QFont f = it->font();
+                    f.setBold(true);
+                    it->setFont(f);
+                    it->setTextAlignment(Qt::AlignRight | Qt::AlignBottom);
+                    it->setToolTip("tip");
+                    it->setData(Qt::UserRole + 9, "extra");
+                    it->setCheckState(Qt::Checked);
+                    it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsEditable);
+                }
+                g->setRowData(r, 500 + r);
+                QLinearGradient gradient(0, 0, 10, 10);
+                gradient.setColorAt(0, Qt::red);
+                g->item(r, 1)->setBackground(QBrush(gradient));
+                g->item(r, 2)->setForeground(QColor(Qt::blue));
+            }
+        }
+        // The reference: the rows from `first` on dropped and made anew,
+        // then filled cell by cell.
+        byCell.setRows(rc.first);
+        byCell.setRows(rc.first + static_cast<int>(rc.rows.size()));
+        for (int i = 0; i < static_cast<int>(rc.rows.size()); ++i) {
+            const GridRow& row = rc.rows[static_cast<std::size_t>(i)];
+            const int r = rc.first + i;
+            for (int c = 0; c < static_cast<int>(row.cells.size()); ++c) byCell.setTextMatrix(r, c, row.cells[c]);
+            if (row.rowData) byCell.setRowData(r, *row.rowData);
+            if (row.backColor) {
+                byCell.setFillStyle(1);
+                byCell.setRow(r);
+                byCell.setCol(0);
+                byCell.setRowSel(r);
+                byCell.setColSel(3);
+                byCell.setCellBackColor(*row.backColor);
+                byCell.setFillStyle(0);
+            }
+            for (int c = 0; c < static_cast<int>(row.foreColors.size()); ++c)
+                if (row.foreColors[c]) {
+                    byCell.setRow(r);
+                    byCell.setCol(c);
+                    byCell.setCellForeColor(*row.foreColors[c]);
+                }
+        }
+        atOnce.FillRows(rc.first, rc.rows);
+        ASSERT_EQ(atOnce.Rows(), byCell.Rows());
+        for (int r = 0; r < byCell.Rows(); ++r) {
+            for (int c = 0; c < byCell.Cols(); ++c)
+                EXPECT_EQ(refillState(atOnce, r, c), refillState(byCell, r, c)) << r << "," << c;
+            EXPECT_EQ(atOnce.RowData(r), byCell.RowData(r)) << r;
+        }
+        // A cell's text is its own: changing one of a recurring text leaves the others.
+        if (rc.rows.size() >= 2 && atOnce.Rows() > rc.first + 1 && atOnce.TextMatrix(rc.first, 1) != "") {
+            const std::string other = atOnce.TextMatrix(rc.first + 1, 1);
+            atOnce.setTextMatrix(rc.first, 1, "changed");
+            EXPECT_EQ(atOnce.TextMatrix(rc.first + 1, 1), other);
+        }
+    }
+}
+
 TEST_F(GridTest, FillRowsTellsTheViewsOnceAndRefusesARowPastTheEnd) {
     FlexGrid g;
     fill(g);
