@@ -32,7 +32,7 @@ dz::com::Object calculatorFor(const cMPCalculators* Calculators, std::string_vie
 // was a tenth of an awards load.
 class Column {
 public:
-    Column(dz::ado::Recordset& rs, std::string_view name) {
+    Column(dz::ado::Recordset& rs, std::string_view name) : rs_(rs), name_(name) {
         if (rs.hasField(name)) field_.emplace(rs.Fields(name));
     }
     std::int32_t number(std::int32_t fallback) const {
@@ -43,6 +43,12 @@ public:
     }
     std::string text(std::string_view fallback) const {
         return read(std::string(fallback), [](const Variant& v) { return cDatabase::DecodeText(v.toString()); });
+    }
+    // The whole day of a date; 0 for none. A missing column or a value that
+    // is no date raises, as the record set's own value by name does.
+    double day() const {
+        const Variant v = field_ ? field_->Value() : rs_.value(name_);
+        return v.isNull() || v.isEmpty() ? 0 : std::floor(v.toDate().value);
     }
 
 private:
@@ -56,6 +62,8 @@ private:
             return fallback;
         }
     }
+    dz::ado::Recordset& rs_;
+    std::string_view name_;
     std::optional<dz::ado::Field> field_;
 };
 
@@ -126,8 +134,15 @@ std::string AwardsQuery(const cDateRange& Range, std::int32_t MemberID) {
 
 std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculators, const std::string& Query,
                                  const MemberNamesFn& MemberNames) {
-    DatabaseLevel level(Db);
     std::vector<AwardRow> awards;
+    LoadAwards(Db, Calculators, Query, MemberNames, awards);
+    return awards;
+}
+
+void LoadAwards(cDatabase& Db, const cMPCalculators* Calculators, const std::string& Query,
+                const MemberNamesFn& MemberNames, std::vector<AwardRow>& awards) {
+    DatabaseLevel level(Db);
+    awards.clear();
     // Awards repeat bodies, levels and members many times over: each is
     // asked of the plug-in or the membership server once per load.
     using LevelKey = std::tuple<std::string, std::int32_t, std::int32_t>;
@@ -141,7 +156,7 @@ std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculator
     const Column competitionID(*rs, "CompetitionID"), id(*rs, "ID"), points(*rs, "MasterPoints"),
         member(*rs, "MembershipNumber"), natCode(*rs, "NatCode"), type(*rs, "MasterPointsType"),
         colour(*rs, "MasterPointsColour"), guest(*rs, "NonMemberName"), status(*rs, "Status"),
-        competition(*rs, "CompetitionName");
+        competition(*rs, "CompetitionName"), date(*rs, "CompetitionDate");
     for (; !rs->Eof(); rs->MoveNext()) {
         AwardRow& a = awards.emplace_back(); // made in its place, never moved
         a.CompetitionID = competitionID.number(0);
@@ -178,11 +193,9 @@ std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculator
         a.Status = status.number(0);
         a.OriginalStatus = a.Status;
         a.CompetitionName = competition.text("");
-        const Variant date = rs->value("CompetitionDate");
-        a.CompetitionDate = date.isNull() || date.isEmpty() ? 0 : std::floor(date.toDate().value);
+        a.CompetitionDate = date.day();
     }
     rs->Close();
-    return awards;
 }
 
 namespace {

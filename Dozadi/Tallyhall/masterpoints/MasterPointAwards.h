@@ -53,6 +53,11 @@ std::string AwardsQuery(const cDateRange& Range, std::int32_t MemberID);
 // with the governing body's calculator; a body without one gives 0 and 0.
 std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculators, const std::string& Query,
                                  const MemberNamesFn& MemberNames);
+// The same into Awards, emptied first; its room is used again (a reload of
+// tens of thousands of awards then needs no fresh memory). On a failure
+// Awards holds the awards read so far.
+void LoadAwards(cDatabase& Db, const cMPCalculators* Calculators, const std::string& Query,
+                const MemberNamesFn& MemberNames, std::vector<AwardRow>& Awards);
 
 // Points as the browser shows them: the number with the decimals the body's
 // calculator allows for the colour, then the colour's abbreviation ("12blk");

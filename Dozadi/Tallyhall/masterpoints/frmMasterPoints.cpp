@@ -245,7 +245,7 @@ void frmMasterPoints::LoadAwards() {
     Awards.clear();
     SelectedIndex = 0;
     MembershipDatabaseOpen server; // each member's names would open it again
-    Awards = ::LoadAwards(*g_cDatabase, g_cMPCalculators.get(), query, MemberNames);
+    ::LoadAwards(*g_cDatabase, g_cMPCalculators.get(), query, MemberNames, Awards);
 }
 
 void frmMasterPoints::reload() {
