@@ -2,6 +2,7 @@
 
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/masterpoints/MPCalculators.h"
+#include "Tallyhall/masterpoints/RecordColumn.h"
 #include "platform/base/Error.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/DateTime.h"
@@ -26,46 +27,7 @@ dz::com::Object calculatorFor(const cMPCalculators* Calculators, std::string_vie
     return Calculators ? Calculators->Find(GovBody, true) : dz::com::Object();
 }
 
-// A column of a record set found by name once, read for each row by the
-// data layer's rules: a missing column, Null or a value that does not
-// convert gives the default. Finding a field by its name for every value
-// was a tenth of an awards load.
-class Column {
-public:
-    Column(dz::ado::Recordset& rs, std::string_view name) : rs_(rs), name_(name) {
-        if (rs.hasField(name)) field_.emplace(rs.Fields(name));
-    }
-    std::int32_t number(std::int32_t fallback) const {
-        return read(fallback, [](const Variant& v) { return v.toInt32(); });
-    }
-    double real(double fallback) const {
-        return read(fallback, [](const Variant& v) { return v.toDouble(); });
-    }
-    std::string text(std::string_view fallback) const {
-        return read(std::string(fallback), [](const Variant& v) { return cDatabase::DecodeText(v.toString()); });
-    }
-    // The whole day of a date; 0 for none. A missing column or a value that
-    // is no date raises, as the record set's own value by name does.
-    double day() const {
-        const Variant v = field_ ? field_->Value() : rs_.value(name_);
-        return v.isNull() || v.isEmpty() ? 0 : std::floor(v.toDate().value);
-    }
-
-private:
-    template <class T, class Convert>
-    T read(T fallback, Convert convert) const {
-        if (!field_) return fallback;
-        try {
-            const Variant v = field_->Value();
-            return v.isNull() ? fallback : convert(v);
-        } catch (...) {
-            return fallback;
-        }
-    }
-    dz::ado::Recordset& rs_;
-    std::string_view name_;
-    std::optional<dz::ado::Field> field_;
-};
+using Column = RecordColumn;
 
 std::int16_t asLevel(std::int32_t value) { return static_cast<std::int16_t>(value); }
 
