@@ -263,21 +263,18 @@ void frmMasterPoints::FillGrid(bool KeepTop) {
                                control<CheckBox>("ExcludeCredited")->Value() == vbChecked, NameFormatSetting, Marker,
                                g_cMPCalculators.get());
     // Every row whole at once: the row's background, the points' colour.
-    std::vector<GridRow> rows;
-    rows.reserve(lines.size());
     bool anyNonMember = false;
-    for (AwardLine& line : lines) {
-        GridRow row;
-        row.cells = {std::move(line.Name), std::move(line.Points), std::move(line.Status), std::move(line.Date),
-                     std::move(line.Competition)};
+    const int r = static_cast<int>(lines.size());
+    grid_->FillRows(1, r, [&](int i, GridRow& row) {
+        AwardLine& line = lines[static_cast<std::size_t>(i)];
+        for (std::string* text : {&line.Name, &line.Points, &line.Status, &line.Date, &line.Competition})
+            row.cells.push_back(std::move(*text));
         row.rowData = static_cast<std::int32_t>(line.Index);
         row.backColor = line.NonMember ? kNonMemberBack : kMemberBack;
-        row.foreColors = {std::nullopt, line.PointsColour};
+        row.foreColors.push_back(std::nullopt);
+        row.foreColors.push_back(line.PointsColour);
         anyNonMember = anyNonMember || line.NonMember;
-        rows.push_back(std::move(row));
-    }
-    const int r = static_cast<int>(rows.size());
-    grid_->FillRows(1, std::move(rows));
+    });
     control<dz::forms::Label>("NonMembersInGrey")->setVisible(anyNonMember);
     if (r > 0) {
         grid_->setRow(1);

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <exception>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -743,8 +744,22 @@ void FlexGrid::RemoveItem(int index) {
 }
 
 void FlexGrid::FillRows(int first, std::vector<GridRow> rows) {
-    if (first < 0 || first > rowCount()) raiseRuntimeError(381, objectName().toStdString(), "Subscript out of range");
-    const int total = first + static_cast<int>(rows.size());
+    FillRows(first, static_cast<int>(rows.size()),
+             [&rows](int i, GridRow& row) { row = std::move(rows[static_cast<std::size_t>(i)]); });
+}
+
+namespace {
+// Texts looked up by their UTF-8 without a copy of it.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+} // namespace
+
+void FlexGrid::FillRows(int first, int count, const std::function<void(int index, GridRow& row)>& make) {
+    if (first < 0 || first > rowCount() || count < 0)
+        raiseRuntimeError(381, objectName().toStdString(), "Subscript out of range");
+    const int total = first + count;
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);
     quiet_ = true;
@@ -764,10 +779,10 @@ void FlexGrid::FillRows(int first, std::vector<GridRow> rows) {
     };
     // Lists repeat their texts (names, dates, states) many times over: each
     // distinct text is converted once, its cells sharing the one string.
-    std::unordered_map<std::string_view, QString> texts;
+    std::unordered_map<std::string, QString, TextHash, std::equal_to<>> texts;
     std::unordered_map<std::int32_t, QColor> colours;
     const auto textOf = [&](const std::string& s) -> const QString& {
-        auto it = texts.find(s);
+        auto it = texts.find(std::string_view(s));
         if (it == texts.end())
             it = texts.emplace(s, QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()))).first;
         return it->second;
@@ -777,9 +792,24 @@ void FlexGrid::FillRows(int first, std::vector<GridRow> rows) {
         if (it == colours.end()) it = colours.emplace(c, qColor(c)).first;
         return it->second;
     };
+    GridRow row;
+    // A row that fails to be made leaves it and the rows after it empty
+    // (every cell there, as setRows makes them) and passes the error on.
+    std::exception_ptr failure;
     placeQuietly(first, total - 1, [&] {
-        for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-            const GridRow& row = rows[static_cast<std::size_t>(i)];
+        for (int i = 0; i < count; ++i) {
+            row.cells.clear();
+            row.rowData.reset();
+            row.backColor.reset();
+            row.foreColors.clear();
+            if (!failure) {
+                try {
+                    make(i, row);
+                } catch (...) {
+                    failure = std::current_exception();
+                    row = GridRow();
+                }
+            }
             const int r = first + i;
             for (int c = 0; c < cols; ++c) {
                 const auto k = static_cast<std::size_t>(c);
@@ -803,6 +833,7 @@ void FlexGrid::FillRows(int first, std::vector<GridRow> rows) {
     quiet_ = false;
     setUpdatesEnabled(updates);
     updateFrozen();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void FlexGrid::Clear() {

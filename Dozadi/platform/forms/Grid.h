@@ -17,6 +17,7 @@
 #include <QTableWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -133,6 +134,11 @@ public:
     // setRows followed by TextMatrix, RowData and the Cell colours, with the
     // current cell left alone (moved only off rows that are gone).
     void FillRows(int first, std::vector<GridRow> rows);
+    // The same for `count` rows made one at a time: `make` is given each
+    // row's index (from 0) and an empty GridRow to fill (the same one each
+    // time, emptied, its room kept), so that a list of many thousand rows
+    // is never held whole a second time.
+    void FillRows(int first, int count, const std::function<void(int index, GridRow& row)>& make);
 
     // Keeps the cell in view below and to the right of the fixed cells.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 using namespace dz::forms;
 
@@ -343,6 +344,48 @@ TEST_F(GridTest, FillRowsOverFormattedCellsMakesThemAsNewCellsAre) {
             EXPECT_EQ(atOnce.TextMatrix(rc.first + 1, 1), other);
         }
     }
+}
+
+// Rows made one at a time into the one GridRow come out as the same rows
+// given as a list (what one row set is gone from the next), and a row that
+// fails to be made leaves it and the rest empty, the grid whole and painting.
+TEST_F(GridTest, FillRowsOneAtATimeMakesWhatTheListMakes) {
+    const std::vector<GridRow> rows = {
+        {{"Adams", "10", "CP", "Jan 1"}, 1, 0xFFFFFF, {std::nullopt, 0xC0}},
+        {{"Brown"}, {}, {}, {}},
+        {{"Clark", "", "DC"}, 3, 0xE0E0E0, {0x10, std::nullopt, 0x20}},
+        {{}, 4, {}, {}},
+    };
+    FlexGrid asList, oneByOne;
+    for (FlexGrid* g : {&asList, &oneByOne}) {
+        fill(*g);
+        g->setRows(7);
+        g->setTextMatrix(6, 2, "earlier");
+    }
+    asList.FillRows(1, rows);
+    oneByOne.FillRows(1, static_cast<int>(rows.size()), [&](int i, GridRow& row) {
+        EXPECT_TRUE(row.cells.empty() && !row.rowData && !row.backColor && row.foreColors.empty()) << i;
+        row = rows[static_cast<std::size_t>(i)];
+    });
+    ASSERT_EQ(oneByOne.Rows(), asList.Rows());
+    for (int r = 0; r < asList.Rows(); ++r)
+        for (int c = 0; c < asList.Cols(); ++c)
+            EXPECT_EQ(cellState(oneByOne, r, c), cellState(asList, r, c)) << r << "," << c;
+
+    FlexGrid failing;
+    fill(failing);
+    try {
+        failing.FillRows(1, 3, [](int i, GridRow& row) {
+            if (i == 1) throw std::runtime_error("no row");
+            row.cells = {"made"};
+        });
+        FAIL() << "the row's failure passes on";
+    } catch (const std::runtime_error&) {
+    }
+    ASSERT_EQ(failing.Rows(), 4);
+    EXPECT_EQ(failing.TextMatrix(1, 0), "made");
+    for (int r : {2, 3}) EXPECT_EQ(failing.TextMatrix(r, 0), "") << r;
+    EXPECT_TRUE(failing.updatesEnabled());
 }
 
 TEST_F(GridTest, FillRowsTellsTheViewsOnceAndRefusesARowPastTheEnd) {
