@@ -39,11 +39,12 @@ Qt::Alignment qtAlignment(int a) {
 }
 
 // A cell: the text, alignment, colours and row data that every cell of a
-// grid has are kept in small fields of their own (a colour as a colour, a
-// brush made only when a view asks). The item's own list of values grows,
+// grid has are kept in small fields of their own (a plain colour as its
+// red, green, blue and alpha, a brush made only when a view asks). The item's own list of values grows,
 // and is copied, with each one set, and a brush holds memory of its own: a
 // grid of many thousand cells spent most of its fill on those. A value of
-// another kind (a gradient brush, a number as text) and other roles (the
+// another kind (a gradient brush, a colour finer than 8 bits a channel, a
+// number as text) and other roles (the
 // font) stay with the item as usual. (The item's own stream and drag data
 // see only those; the grid offers neither.)
 class GridCell : public QTableWidgetItem {
@@ -67,12 +68,12 @@ public:
         rowData_ = data;
         held_ |= bitOf(kRowData);
     }
-    void fillForeColour(const QColor& colour, std::int32_t given) {
+    void fillForeColour(QRgb colour, std::int32_t given) {
         foreground_ = colour;
         foreColour_ = given;
         held_ |= bitOf(Qt::ForegroundRole) | bitOf(kForeColour);
     }
-    void fillBackColour(const QColor& colour, std::int32_t given) {
+    void fillBackColour(QRgb colour, std::int32_t given) {
         background_ = colour;
         backColour_ = given;
         held_ = (held_ & ~bitOf(kFace)) | bitOf(Qt::BackgroundRole) | bitOf(kBackColour);
@@ -84,9 +85,10 @@ public:
         if (!bit || !(held_ & bit)) return QTableWidgetItem::data(role);
         switch (role) {
         case Qt::DisplayRole: return text_;
-        case Qt::TextAlignmentRole: return alignment_;
-        case Qt::BackgroundRole: return QBrush(background_);
-        case Qt::ForegroundRole: return QBrush(foreground_);
+        case Qt::TextAlignmentRole:
+            return flagsAlignment_ ? QVariant::fromValue(Qt::Alignment(alignment_)) : QVariant(alignment_);
+        case Qt::BackgroundRole: return QBrush(QColor::fromRgba(background_));
+        case Qt::ForegroundRole: return QBrush(QColor::fromRgba(foreground_));
         case kRowData: return rowData_;
         case kFace: return true;
         case kForeColour: return static_cast<qlonglong>(foreColour_);
@@ -134,17 +136,20 @@ private:
         }
     }
 
-    // A plain colour of a brush, when it is one.
-    static bool solidColour(const QVariant& value, QColor& colour) {
+    // A plain colour of a brush, when it is one that 8-bit red, green,
+    // blue and alpha hold exactly.
+    static bool solidColour(const QVariant& value, QRgb& rgb) {
+        QColor colour;
         if (value.metaType() == QMetaType::fromType<QColor>()) {
             colour = value.value<QColor>();
-            return true;
+        } else {
+            if (value.metaType() != QMetaType::fromType<QBrush>()) return false;
+            const QBrush brush = value.value<QBrush>();
+            if (brush.style() != Qt::SolidPattern || !brush.transform().isIdentity()) return false;
+            colour = brush.color();
         }
-        if (value.metaType() != QMetaType::fromType<QBrush>()) return false;
-        const QBrush brush = value.value<QBrush>();
-        if (brush.style() != Qt::SolidPattern || !brush.transform().isIdentity()) return false;
-        colour = brush.color();
-        return true;
+        rgb = colour.rgba();
+        return colour.spec() == QColor::Rgb && QColor::fromRgba(rgb) == colour;
     }
 
     // Keeps the value when it is of the kind this role keeps here; false
@@ -161,15 +166,21 @@ private:
             text_ = std::move(text);
             break;
         }
-        case Qt::TextAlignmentRole:
-            same = had && alignment_ == value;
-            alignment_ = value;
+        case Qt::TextAlignmentRole: {
+            // As a number, or as the alignment flags the item's own setter gives.
+            const bool flags = value.metaType() == QMetaType::fromType<Qt::Alignment>();
+            if (!flags && value.metaType() != QMetaType::fromType<int>()) return false;
+            const int alignment = flags ? static_cast<int>(value.value<Qt::Alignment>()) : value.toInt();
+            same = had && alignment_ == alignment && flagsAlignment_ == flags;
+            alignment_ = alignment;
+            flagsAlignment_ = flags;
             break;
+        }
         case Qt::BackgroundRole:
         case Qt::ForegroundRole: {
-            QColor colour;
+            QRgb colour = 0;
             if (!solidColour(value, colour)) return false;
-            QColor& slot = role == Qt::BackgroundRole ? background_ : foreground_;
+            QRgb& slot = role == Qt::BackgroundRole ? background_ : foreground_;
             same = had && slot == colour;
             slot = colour;
             break;
@@ -206,11 +217,13 @@ private:
                             role == Qt::DisplayRole ? QList<int>{Qt::DisplayRole, Qt::EditRole} : QList<int>{role});
     }
 
+    // Kept small: a grid holds one cell for every row and column.
     QString text_;
-    QVariant alignment_;
-    QColor background_, foreground_;
+    int alignment_ = 0;
+    QRgb background_ = 0, foreground_ = 0;
     std::int32_t rowData_ = 0, foreColour_ = 0, backColour_ = 0;
-    unsigned held_ = 0; // the roles kept here
+    unsigned held_ = 0;           // the roles kept here
+    bool flagsAlignment_ = false; // the alignment given as Qt::Alignment, not a number
 };
 
 int flexAlignment(Qt::Alignment a) {
@@ -780,16 +793,16 @@ void FlexGrid::FillRows(int first, int count, const std::function<void(int index
     // Lists repeat their texts (names, dates, states) many times over: each
     // distinct text is converted once, its cells sharing the one string.
     std::unordered_map<std::string, QString, TextHash, std::equal_to<>> texts;
-    std::unordered_map<std::int32_t, QColor> colours;
+    std::unordered_map<std::int32_t, QRgb> colours;
     const auto textOf = [&](const std::string& s) -> const QString& {
         auto it = texts.find(std::string_view(s));
         if (it == texts.end())
             it = texts.emplace(s, QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()))).first;
         return it->second;
     };
-    const auto colourOf = [&](std::int32_t c) -> const QColor& {
+    const auto colourOf = [&](std::int32_t c) {
         auto it = colours.find(c);
-        if (it == colours.end()) it = colours.emplace(c, qColor(c)).first;
+        if (it == colours.end()) it = colours.emplace(c, qColor(c).rgba()).first;
         return it->second;
     };
     GridRow row;

@@ -442,6 +442,31 @@ TEST_F(GridTest, ACellKeepsValuesOfEveryKindAndSignalsTheirChanges) {
     EXPECT_EQ(copy->background().color(), QColor(Qt::green));
 }
 
+// Colours and alignments come back exactly as given, in their own kind:
+// a colour of 16 bits a channel or of another model, an alignment given as a
+// number or as flags.
+TEST_F(GridTest, ACellGivesBackColoursAndAlignmentsExactlyAsGiven) {
+    FlexGrid g;
+    fill(g);
+    QTableWidgetItem* it = g.item(1, 1);
+    const QColor colours[] = {QColor(12, 34, 56), QColor::fromRgba64(0x1234, 0x5678, 0x9ABC), QColor::fromHsv(200, 100, 50),
+                              QColor(1, 2, 3, 4)};
+    for (const QColor& c : colours) {
+        it->setBackground(c);
+        it->setForeground(QBrush(c));
+        EXPECT_EQ(it->background().color(), c) << c.name().toStdString();
+        EXPECT_EQ(it->foreground().color(), c) << c.name().toStdString();
+        EXPECT_EQ(it->background().color().spec(), c.spec());
+    }
+    it->setTextAlignment(Qt::AlignRight | Qt::AlignTop);
+    EXPECT_EQ(it->data(Qt::TextAlignmentRole), QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignTop)));
+    it->setTextAlignment(static_cast<int>(Qt::AlignHCenter | Qt::AlignBottom));
+    EXPECT_EQ(it->data(Qt::TextAlignmentRole), QVariant(static_cast<int>(Qt::AlignHCenter | Qt::AlignBottom)));
+    EXPECT_EQ(it->data(Qt::TextAlignmentRole).metaType(), QMetaType::fromType<int>());
+    it->setData(Qt::TextAlignmentRole, QString("4"));
+    EXPECT_EQ(it->data(Qt::TextAlignmentRole), QVariant(QString("4")));
+}
+
 TEST_F(GridTest, SettingRowOrColRaisesRowColChangeWhenItMoves) {
     FlexGrid g;
     fill(g);
