@@ -259,14 +259,16 @@ void frmMasterPoints::reload() {
 }
 
 void frmMasterPoints::FillGrid(bool KeepTop) {
-    auto lines = ArrangeAwards(Awards, control<OptionButton>("oNewestFirst")->Value(),
-                               control<CheckBox>("ExcludeCredited")->Value() == vbChecked, NameFormatSetting, Marker,
-                               g_cMPCalculators.get());
-    // Every row whole at once: the row's background, the points' colour.
+    // Each line made as its row is: the row whole at once, with its
+    // background and the points' colour.
+    AwardArrangement lines(Awards, control<OptionButton>("oNewestFirst")->Value(),
+                           control<CheckBox>("ExcludeCredited")->Value() == vbChecked, NameFormatSetting, Marker,
+                           g_cMPCalculators.get());
     bool anyNonMember = false;
-    const int r = static_cast<int>(lines.size());
-    grid_->FillRows(1, r, [&](int i, GridRow& row) {
-        AwardLine& line = lines[static_cast<std::size_t>(i)];
+    const int r = static_cast<int>(lines.Count());
+    AwardLine line;
+    grid_->FillRows(1, r, [&](int, GridRow& row) {
+        if (!lines.Next(line)) return;
         for (std::string* text : {&line.Name, &line.Points, &line.Status, &line.Date, &line.Competition})
             row.cells.push_back(std::move(*text));
         row.rowData = static_cast<std::int32_t>(line.Index);

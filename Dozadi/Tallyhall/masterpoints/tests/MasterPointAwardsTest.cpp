@@ -7,6 +7,9 @@
 #include "Tallyhall/testing/TallyhallTesting.h"
 #include "platform/base/Error.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Format.h"
+
+#include <iterator>
 
 using awardstest::AwardsCalculator;
 using dz::rt::DateSerial;
@@ -211,6 +214,48 @@ TEST_F(MasterPointAwards, TheGridShowsTheListInEitherOrderAndHidesCreditedAwards
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].Competition, "First"); // oldest first
     EXPECT_EQ(awards[2].GridRow, 1);
+}
+
+// Lines made one at a time are the list's lines, each date written for its
+// own award however the dates repeat or go missing between them, and the
+// awards are marked alike.
+TEST_F(MasterPointAwards, LinesMadeOneAtATimeAreTheListsLines) {
+    const double d1 = DateSerial(2024, 3, 9), d2 = DateSerial(2023, 12, 31) + 0.75;
+    const double dates[] = {d1, d1, 0, d1, d2, d2, 0, d2};
+    std::vector<AwardRow> built;
+    for (std::size_t i = 0; i < std::size(dates); ++i) {
+        AwardRow& a = built.emplace_back();
+        a.Details.SetName("Player " + std::to_string(i));
+        a.Details.MembershipNumber = static_cast<std::int32_t>(i % 3 == 0 ? -1 : i);
+        a.Points = 1.5 * static_cast<double>(i);
+        a.Status = static_cast<std::int32_t>(i % 3);
+        a.CompetitionDate = dates[i];
+        a.CompetitionName = "Cup " + std::to_string(i);
+        a.NatCode = "EBU";
+    }
+    for (const bool newest : {true, false})
+        for (const bool exclude : {true, false}) {
+            SCOPED_TRACE(std::string(newest ? "newest" : "oldest") + (exclude ? ", uncredited only" : ""));
+            std::vector<AwardRow> listed = built, oneByOne = built;
+            const auto lines = ArrangeAwards(listed, newest, exclude, 5, "*", nullptr);
+            AwardArrangement arrangement(oneByOne, newest, exclude, 5, "*", nullptr);
+            ASSERT_EQ(arrangement.Count(), lines.size());
+            AwardLine line;
+            for (const AwardLine& expected : lines) {
+                ASSERT_TRUE(arrangement.Next(line));
+                EXPECT_EQ(line.Index, expected.Index);
+                EXPECT_EQ(line.Name, expected.Name);
+                EXPECT_EQ(line.Points, expected.Points);
+                EXPECT_EQ(line.Status, expected.Status);
+                EXPECT_EQ(line.Date, expected.Date);
+                EXPECT_EQ(line.Competition, expected.Competition);
+                EXPECT_EQ(line.NonMember, expected.NonMember);
+                const double date = built[line.Index - 1].CompetitionDate;
+                EXPECT_EQ(line.Date, date == 0 ? std::string() : dz::rt::FormatDate(date, "d mmm yyyy")) << line.Index;
+            }
+            EXPECT_FALSE(arrangement.Next(line));
+            for (std::size_t i = 0; i < built.size(); ++i) EXPECT_EQ(oneByOne[i].GridRow, listed[i].GridRow) << i;
+        }
 }
 
 TEST_F(MasterPointAwards, MarkAllReachesHiddenAwards) {
