@@ -3,9 +3,14 @@
 // points text, the grid's lines, marking and allocating in memory, and the
 // save that writes all or nothing.
 #include "Tallyhall/masterpoints/MasterPointAwards.h"
+#include "Tallyhall/masterpoints/frmMasterPoints.h"
 #include "Tallyhall/masterpoints/tests/AwardsCalculator.h"
 #include "Tallyhall/testing/TallyhallTesting.h"
 #include "platform/base/Error.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Grid.h"
+#include "platform/forms/testing/Screenshot.h"
+#include "platform/forms/testing/ScriptedResponder.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
 
@@ -256,6 +261,51 @@ TEST_F(MasterPointAwards, LinesMadeOneAtATimeAreTheListsLines) {
             EXPECT_FALSE(arrangement.Next(line));
             for (std::size_t i = 0; i < built.size(); ++i) EXPECT_EQ(oneByOne[i].GridRow, listed[i].GridRow) << i;
         }
+}
+
+// The browser's grid refilled over rows it had (another order, credited
+// awards hidden and shown again) shows cell for cell what a browser filled
+// once shows: texts, row data, colours, heading.
+TEST_F(MasterPointAwards, ARefilledBrowserShowsWhatAFreshOneShows) {
+    using namespace dz::forms;
+    dz::forms::testing::ensureApplication();
+    const auto c1 = comp("First", DateSerial(2024, 1, 1), 1, 1);
+    const auto c2 = comp("Second", DateSerial(2024, 2, 1), 1, 0);
+    const auto c3 = comp("Away", DateSerial(2024, 2, 1), 1, 2, "'XYZ'");
+    award(c1, 3, 2, 1);
+    award(c2, 3, 5, 0);
+    award(c2, -1, 1, 2, "Gus Guest");
+    award(c3, 4, 1.25, 0);
+    award(c3, 5, 7, 1);
+    frmMasterPoints refilled, fresh;
+    for (frmMasterPoints* f : {&refilled, &fresh}) f->MemberNames = names;
+    refilled.Initialise(-1, true);
+    refilled.control<OptionButton>("oOldestFirst")->setValue(true);
+    refilled.control<CheckBox>("ExcludeCredited")->setValue(vbUnchecked);
+    refilled.control<OptionButton>("oNewestFirst")->setValue(true);
+    fresh.Initialise(-1, false);
+    FlexGrid& a = *refilled.grid();
+    FlexGrid& b = *fresh.grid();
+    ASSERT_EQ(a.Rows(), 6);
+    ASSERT_EQ(a.Rows(), b.Rows());
+    for (int r = 0; r < b.Rows(); ++r) {
+        EXPECT_EQ(a.RowData(r), b.RowData(r)) << r;
+        for (int c = 0; c < b.Cols(); ++c) {
+            for (FlexGrid* g : {&a, &b}) {
+                g->setRow(r);
+                g->setCol(c);
+            }
+            EXPECT_EQ(a.TextMatrix(r, c), b.TextMatrix(r, c)) << r << "," << c;
+            EXPECT_EQ(a.CellBackColor(), b.CellBackColor()) << r << "," << c;
+            EXPECT_EQ(a.CellForeColor(), b.CellForeColor()) << r << "," << c;
+            EXPECT_EQ(a.CellFontBold(), b.CellFontBold()) << r << "," << c;
+            EXPECT_EQ(a.CellAlignment(), b.CellAlignment()) << r << "," << c;
+            EXPECT_EQ(a.item(r, c)->background().color(), b.item(r, c)->background().color()) << r << "," << c;
+            EXPECT_EQ(a.item(r, c)->foreground().color(), b.item(r, c)->foreground().color()) << r << "," << c;
+        }
+    }
+    EXPECT_EQ(a.TextMatrix(1, 4), "Second");
+    dz::forms::testing::saveScreenshot(refilled, "Tallyhall/frmMasterPointsRefilled");
 }
 
 TEST_F(MasterPointAwards, MarkAllReachesHiddenAwards) {
