@@ -14,6 +14,9 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
 
+#include <QItemSelectionModel>
+
+#include <algorithm>
 #include <iterator>
 
 using awardstest::AwardsCalculator;
@@ -288,6 +291,18 @@ TEST_F(MasterPointAwards, ARefilledBrowserShowsWhatAFreshOneShows) {
     FlexGrid& b = *fresh.grid();
     ASSERT_EQ(a.Rows(), 6);
     ASSERT_EQ(a.Rows(), b.Rows());
+    // The same cell current and the same row chosen.
+    const auto chosen = [](FlexGrid& g) {
+        std::vector<std::pair<int, int>> cells;
+        for (const QModelIndex& i : g.selectionModel()->selectedIndexes()) cells.emplace_back(i.row(), i.column());
+        std::sort(cells.begin(), cells.end());
+        return cells;
+    };
+    EXPECT_EQ(chosen(a), chosen(b));
+    EXPECT_EQ(chosen(a).size(), 5u);
+    EXPECT_EQ(a.currentRow(), b.currentRow());
+    EXPECT_EQ(a.currentColumn(), b.currentColumn());
+    EXPECT_EQ(a.Row(), b.Row());
     for (int r = 0; r < b.Rows(); ++r) {
         EXPECT_EQ(a.RowData(r), b.RowData(r)) << r;
         for (int c = 0; c < b.Cols(); ++c) {
@@ -305,6 +320,10 @@ TEST_F(MasterPointAwards, ARefilledBrowserShowsWhatAFreshOneShows) {
         }
     }
     EXPECT_EQ(a.TextMatrix(1, 4), "Second");
+    for (FlexGrid* g : {&a, &b}) { // as the browser leaves it, for the picture
+        g->setRow(1);
+        g->setCol(0);
+    }
     dz::forms::testing::saveScreenshot(refilled, "Tallyhall/frmMasterPointsRefilled");
 }
 
