@@ -163,12 +163,12 @@ struct FillCase {
 // Fills the grid cell by cell, as the windows always have: the earlier
 // rows dropped, the row count, then each text, the row data, the row's
 // background over the whole row and each cell's text colour.
-void fillCellByCell(FlexGrid& g, const std::vector<GridRow>& rows) {
-    g.setRows(1);
-    g.setRows(1 + static_cast<int>(rows.size()));
+void fillCellByCell(FlexGrid& g, const std::vector<GridRow>& rows, int first = 1) {
+    g.setRows(first);
+    g.setRows(first + static_cast<int>(rows.size()));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const GridRow& row = rows[static_cast<std::size_t>(i)];
-        const int r = i + 1;
+        const int r = first + i;
         for (int c = 0; c < static_cast<int>(row.cells.size()); ++c) g.setTextMatrix(r, c, row.cells[c]);
         if (row.rowData) g.setRowData(r, *row.rowData);
         if (row.backColor) {
@@ -307,29 +307,7 @@ TEST_F(GridTest, FillRowsOverFormattedCellsMakesThemAsNewCellsAre) {
         }
         // The reference: the rows from `first` on dropped and made anew,
         // then filled cell by cell.
-        byCell.setRows(rc.first);
-        byCell.setRows(rc.first + static_cast<int>(rc.rows.size()));
-        for (int i = 0; i < static_cast<int>(rc.rows.size()); ++i) {
-            const GridRow& row = rc.rows[static_cast<std::size_t>(i)];
-            const int r = rc.first + i;
-            for (int c = 0; c < static_cast<int>(row.cells.size()); ++c) byCell.setTextMatrix(r, c, row.cells[c]);
-            if (row.rowData) byCell.setRowData(r, *row.rowData);
-            if (row.backColor) {
-                byCell.setFillStyle(1);
-                byCell.setRow(r);
-                byCell.setCol(0);
-                byCell.setRowSel(r);
-                byCell.setColSel(3);
-                byCell.setCellBackColor(*row.backColor);
-                byCell.setFillStyle(0);
-            }
-            for (int c = 0; c < static_cast<int>(row.foreColors.size()); ++c)
-                if (row.foreColors[c]) {
-                    byCell.setRow(r);
-                    byCell.setCol(c);
-                    byCell.setCellForeColor(*row.foreColors[c]);
-                }
-        }
+        fillCellByCell(byCell, rc.rows, rc.first);
         atOnce.FillRows(rc.first, rc.rows);
         ASSERT_EQ(atOnce.Rows(), byCell.Rows());
         for (int r = 0; r < byCell.Rows(); ++r) {
