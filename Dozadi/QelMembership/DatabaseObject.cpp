@@ -229,14 +229,17 @@ std::shared_ptr<cPlayerDetails> MembershipDatabase::FindMemberRecord(std::int32_
                                                                       const std::string& defaultName) {
     cDatabase& d = db();
     DatabaseLevel level(d);
-    const std::string n = std::to_string(number);
+    // The number travels as a bound value: the look-up runs for each member
+    // a list names, and its text stays the same, parsed once per connection.
+    const Variant byNumber(number);
     auto rs = d.OpenRecordset(std::string("Select ") + kMemberColumns +
-                              " From Members Where Active <> 0 And MembershipNumber = " + n);
+                                  " From Members Where Active <> 0 And MembershipNumber = ?",
+                              {byNumber});
     if (!rs->Eof()) return PlayerFromMemberRecord(*rs);
-    rs = d.OpenRecordset(std::string("Select ") + kMemberColumns +
-                         " From Members Where Active <> 0 And EBUNumber = " + cDatabase::SQLString(n));
+    rs = d.OpenRecordset(std::string("Select ") + kMemberColumns + " From Members Where Active <> 0 And EBUNumber = ?",
+                         {Variant(cDatabase::SQLText(std::to_string(number)))});
     if (!rs->Eof()) return PlayerFromMemberRecord(*rs);
-    rs = d.OpenRecordset("Select * From " + d.EBUMembersTable() + " Where EBUNumber = " + n);
+    rs = d.OpenRecordset("Select * From " + d.EBUMembersTable() + " Where EBUNumber = ?", {byNumber});
     if (!rs->Eof()) return PlayerFromEBURecord(*rs);
     rs.reset();
     auto p = std::make_shared<cPlayerDetails>();

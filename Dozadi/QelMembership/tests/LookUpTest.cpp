@@ -183,6 +183,23 @@ TEST_F(LookUp, NamesAndNumbersOfOneMember) {
     EXPECT_EQ(q("Select count(*) From Members Where EBUNumber = '1'"), "0");
 }
 
+// The look-up of one member runs the same statements again and again with
+// other numbers: each answer is that number's, by membership number, by EBU
+// number or from the EBU table, in any order.
+TEST_F(LookUp, RepeatedLookUpsAnswerEachNumberItsOwnName) {
+    member(3, "Anne", "J", "Smith", 48, true, "1234");
+    member(5, "Bob", "", "Jones", 50, true, "9");
+    member(7, "Retired", "", "Member", 50, false, "77");
+    ebuEntry(4444, "Dora", "Green");
+    auto s = newServer();
+    const std::pair<int, const char*> lookUps[] = {{3, "Anne J Smith"}, {5, "Bob Jones"},   {3, "Anne J Smith"},
+                                                   {1234, "Anne J Smith"}, {4444, "Dora Green"}, {9, "Bob Jones"},
+                                                   {7, "Nobody Here"},   {77, "Nobody Here"}, {5, "Bob Jones"}};
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [number, name] : lookUps)
+            EXPECT_EQ(s->GetMemberName(number, 7, "Nobody Here"), name) << number << " round " << round;
+}
+
 TEST_F(LookUp, HandicapsOfMembersAndPairs) {
     member(3, "Anne", "", "Smith", 48);
     member(5, "Bob", "", "Jones", 51, false);

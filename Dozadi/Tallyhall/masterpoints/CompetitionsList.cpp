@@ -1,6 +1,7 @@
 #include "Tallyhall/masterpoints/CompetitionsList.h"
 
 #include "Tallyhall/masterpoints/MPCalculators.h"
+#include "Tallyhall/masterpoints/RecordColumn.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Text.h"
@@ -33,37 +34,9 @@ std::string awardCountSql(std::int32_t id) {
     return "Select count(*) from MasterPoints Where CompetitionID = " + std::to_string(id);
 }
 
-// The award state of every competition that has awards, read in one pass
-// over the awards for the whole list rather than one query per competition.
-struct AwardCounts {
-    std::int32_t awards = 0;
-    std::int32_t uncredited = 0; // Status 0
-};
-
-std::map<std::int32_t, AwardCounts> awardCountsByCompetition(cDatabase& db) {
-    std::map<std::int32_t, AwardCounts> counts;
-    auto rs = db.OpenRecordset("Select CompetitionID, count(*), "
-                               "sum(Case When Status = 0 Then 1 Else 0 End) From MasterPoints "
-                               "Group By CompetitionID");
-    for (; !rs->Eof(); rs->MoveNext()) {
-        const Variant id = rs->value(0);
-        if (id.isNull()) continue;
-        const Variant n = rs->value(1);
-        const Variant open = rs->value(2);
-        AwardCounts& c = counts[id.toInt32()];
-        c.awards = n.isNull() ? 0 : n.toInt32();
-        c.uncredited = open.isNull() ? 0 : open.toInt32();
-    }
-    rs->Close();
-    return counts;
-}
-
-} // namespace
-
-std::string CompetitionTypeText(dz::ado::Recordset& Record) {
-    const bool teams = numberField(Record, "IsTeams") != 0;
-    const bool individual = numberField(Record, "Individual") != 0;
-    const std::int32_t method = numberField(Record, "ScoringMethod");
+// The kind of a competition ("IMP Teams", "Butler pairs", ...) with its
+// name in front when it has one.
+std::string competitionKind(bool teams, bool individual, std::int32_t method, const std::string& name) {
     std::string kind;
     switch (method) {
     case 1:
@@ -76,8 +49,15 @@ std::string CompetitionTypeText(dz::ado::Recordset& Record) {
         kind = teams ? "Teams" : individual ? "Individual" : "Pairs";
         break;
     }
-    const std::string name = cDatabase::GetTextField(Record, "CompetitionName", true, "");
     return name.empty() ? kind : name + ": " + kind;
+}
+
+} // namespace
+
+std::string CompetitionTypeText(dz::ado::Recordset& Record) {
+    return competitionKind(numberField(Record, "IsTeams") != 0, numberField(Record, "Individual") != 0,
+                           numberField(Record, "ScoringMethod"),
+                           cDatabase::GetTextField(Record, "CompetitionName", true, ""));
 }
 
 std::string LevelText(const dz::com::Object& Calculator, std::int16_t MasterPointsType,
@@ -133,7 +113,6 @@ std::string CompetitionsCaption(cDatabase& Db) {
 std::vector<CompetitionRow> ReadCompetitionList(cDatabase& Db, const cMPCalculators* Calculators) {
     DatabaseLevel level(Db);
     std::vector<CompetitionRow> rows;
-    const std::map<std::int32_t, AwardCounts> awards = awardCountsByCompetition(Db);
     using LevelKey = std::tuple<std::string, std::int16_t, std::int16_t>;
     struct Level {
         std::string text;
@@ -141,16 +120,30 @@ std::vector<CompetitionRow> ReadCompetitionList(cDatabase& Db, const cMPCalculat
     };
     std::map<std::string, dz::com::Object> calculators;
     std::map<LevelKey, Level> levels;
-    auto rs = Db.OpenRecordset(std::string("Select * ") + "From Competitions " + " Order By CompetitionDate Desc");
+    static const dz::rt::DatePattern dateText("mmm d, yyyy"); // read once, not for every row
+    // The award state comes with each row, the last two columns: whether the
+    // competition has awards, and whether one of them is not yet credited.
+    // Each is answered from the awards' index on the competition, which a
+    // count of every competition's awards would read whole.
+    auto rs = Db.OpenRecordset(std::string("Select *, ") +
+                               "Exists (Select 1 From MasterPoints " +
+                               "Where MasterPoints.CompetitionID = Competitions.ID), " +
+                               "Exists (Select 1 From MasterPoints " +
+                               "Where MasterPoints.CompetitionID = Competitions.ID And MasterPoints.Status = 0) " +
+                               "From Competitions " + " Order By CompetitionDate Desc");
     rows.reserve(static_cast<std::size_t>(std::max(0L, rs->RecordCount())));
+    const int hasAwards = rs->fieldCount() - 2, hasUncredited = rs->fieldCount() - 1;
+    const RecordColumn id(*rs, "ID"), date(*rs, "CompetitionDate"), natCodeOf(*rs, "NatCode"),
+        typeOf(*rs, "MasterPointsType"), colourOf(*rs, "MasterPointsColour"), teams(*rs, "IsTeams"),
+        individual(*rs, "Individual"), method(*rs, "ScoringMethod"), name(*rs, "CompetitionName"),
+        parwell(*rs, "IncludeInHandicapCalculations");
     for (; !rs->Eof(); rs->MoveNext()) {
         CompetitionRow row;
-        row.ID = numberField(*rs, "ID");
-        const Variant date = rs->value("CompetitionDate");
-        if (!date.isNull() && !date.isEmpty()) row.Date = dz::rt::FormatDate(date.toDate().value, "mmm d, yyyy");
-        const std::string natCode = cDatabase::GetTextField(*rs, "NatCode", false, "");
-        const auto type = static_cast<std::int16_t>(numberField(*rs, "MasterPointsType"));
-        const auto colour = static_cast<std::int16_t>(numberField(*rs, "MasterPointsColour"));
+        row.ID = id.number(0);
+        if (const auto day = date.date()) row.Date = dateText(*day);
+        const std::string natCode = natCodeOf.text("");
+        const auto type = static_cast<std::int16_t>(typeOf.number(0));
+        const auto colour = static_cast<std::int16_t>(colourOf.number(0));
         // Competitions repeat bodies, levels and colours many times over:
         // each is asked of the plug-in once per list.
         const LevelKey key{natCode, type, colour};
@@ -168,12 +161,16 @@ std::vector<CompetitionRow> ReadCompetitionList(cDatabase& Db, const cMPCalculat
         }
         row.Level = known->second.text;
         row.LevelColour = known->second.colour;
-        row.Competition = CompetitionTypeText(*rs);
-        row.Parwell = numberField(*rs, "IncludeInHandicapCalculations") != 0 ? "Yes" : "";
+        row.Competition = competitionKind(teams.number(0) != 0, individual.number(0) != 0, method.number(0),
+                                          name.text("", true));
+        row.Parwell = parwell.number(0) != 0 ? "Yes" : "";
         if (type != 0) {
-            const auto counts = awards.find(row.ID);
-            if (counts == awards.end() || counts->second.awards <= 0) row.MPs = "None";
-            else if (counts->second.uncredited > 0) row.MPs = "Pending";
+            const auto yes = [&](int column) {
+                const Variant v = rs->value(column);
+                return !v.isNull() && v.toInt32() != 0;
+            };
+            if (!yes(hasAwards)) row.MPs = "None";
+            else if (yes(hasUncredited)) row.MPs = "Pending";
             else row.MPs = "Credited";
         }
         rows.push_back(std::move(row));

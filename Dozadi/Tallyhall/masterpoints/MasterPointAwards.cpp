@@ -2,6 +2,7 @@
 
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/masterpoints/MPCalculators.h"
+#include "Tallyhall/masterpoints/RecordColumn.h"
 #include "platform/base/Error.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/DateTime.h"
@@ -26,38 +27,7 @@ dz::com::Object calculatorFor(const cMPCalculators* Calculators, std::string_vie
     return Calculators ? Calculators->Find(GovBody, true) : dz::com::Object();
 }
 
-// A column of a record set found by name once, read for each row by the
-// data layer's rules: a missing column, Null or a value that does not
-// convert gives the default. Finding a field by its name for every value
-// was a tenth of an awards load.
-class Column {
-public:
-    Column(dz::ado::Recordset& rs, std::string_view name) {
-        if (rs.hasField(name)) field_.emplace(rs.Fields(name));
-    }
-    std::int32_t number(std::int32_t fallback) const {
-        return read(fallback, [](const Variant& v) { return v.toInt32(); });
-    }
-    double real(double fallback) const {
-        return read(fallback, [](const Variant& v) { return v.toDouble(); });
-    }
-    std::string text(std::string_view fallback) const {
-        return read(std::string(fallback), [](const Variant& v) { return cDatabase::DecodeText(v.toString()); });
-    }
-
-private:
-    template <class T, class Convert>
-    T read(T fallback, Convert convert) const {
-        if (!field_) return fallback;
-        try {
-            const Variant v = field_->Value();
-            return v.isNull() ? fallback : convert(v);
-        } catch (...) {
-            return fallback;
-        }
-    }
-    std::optional<dz::ado::Field> field_;
-};
+using Column = RecordColumn;
 
 std::int16_t asLevel(std::int32_t value) { return static_cast<std::int16_t>(value); }
 
@@ -126,8 +96,15 @@ std::string AwardsQuery(const cDateRange& Range, std::int32_t MemberID) {
 
 std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculators, const std::string& Query,
                                  const MemberNamesFn& MemberNames) {
-    DatabaseLevel level(Db);
     std::vector<AwardRow> awards;
+    LoadAwards(Db, Calculators, Query, MemberNames, awards);
+    return awards;
+}
+
+void LoadAwards(cDatabase& Db, const cMPCalculators* Calculators, const std::string& Query,
+                const MemberNamesFn& MemberNames, std::vector<AwardRow>& awards) {
+    DatabaseLevel level(Db);
+    awards.clear();
     // Awards repeat bodies, levels and members many times over: each is
     // asked of the plug-in or the membership server once per load.
     using LevelKey = std::tuple<std::string, std::int32_t, std::int32_t>;
@@ -141,7 +118,7 @@ std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculator
     const Column competitionID(*rs, "CompetitionID"), id(*rs, "ID"), points(*rs, "MasterPoints"),
         member(*rs, "MembershipNumber"), natCode(*rs, "NatCode"), type(*rs, "MasterPointsType"),
         colour(*rs, "MasterPointsColour"), guest(*rs, "NonMemberName"), status(*rs, "Status"),
-        competition(*rs, "CompetitionName");
+        competition(*rs, "CompetitionName"), date(*rs, "CompetitionDate");
     for (; !rs->Eof(); rs->MoveNext()) {
         AwardRow& a = awards.emplace_back(); // made in its place, never moved
         a.CompetitionID = competitionID.number(0);
@@ -178,11 +155,9 @@ std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculator
         a.Status = status.number(0);
         a.OriginalStatus = a.Status;
         a.CompetitionName = competition.text("");
-        const Variant date = rs->value("CompetitionDate");
-        a.CompetitionDate = date.isNull() || date.isEmpty() ? 0 : std::floor(date.toDate().value);
+        a.CompetitionDate = date.day();
     }
     rs->Close();
-    return awards;
 }
 
 namespace {
@@ -263,48 +238,82 @@ std::int32_t PointsTextColour(const AwardRow& Award, const cMPCalculators* Calcu
     return textColour(calculatorFor(Calculators, Award.NatCode), Award.MPColour);
 }
 
-std::vector<AwardLine> ArrangeAwards(std::vector<AwardRow>& Awards, bool NewestFirst, bool ExcludeCredited,
-                                     std::int16_t NameFormat, std::string_view Marker,
-                                     const cMPCalculators* Calculators) {
-    std::vector<AwardLine> lines;
-    lines.reserve(Awards.size());
-    static const dz::rt::DatePattern dateText("d mmm yyyy"); // read once, not for every line
-    // One look at the plug-in for each body and colour shown.
+// What the lines look up as they are made: each body's and colour's
+// points style and text colour asked of the plug-in once, and the text of
+// the date the last line had (the awards come by date).
+struct AwardArrangement::Looks {
     struct Shown {
         PointsStyle style;
         std::int32_t colour = 0;
     };
     std::map<std::pair<std::string, std::int32_t>, Shown> shown;
-    const std::string defaultBody = defaultBodyOf(Calculators);
-    const std::size_t n = Awards.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t i = NewestFirst ? k : n - 1 - k;
-        AwardRow& a = Awards[i];
-        if (a.Status != 0 && ExcludeCredited) {
-            a.GridRow = -1;
-            continue;
-        }
-        AwardLine line;
+    std::string defaultBody;
+    double lastDate = 0;
+    std::string lastDateText;
+};
+
+AwardArrangement::AwardArrangement(std::vector<AwardRow>& Awards, bool NewestFirst, bool ExcludeCredited,
+                                   std::int16_t NameFormat, std::string_view Marker,
+                                   const cMPCalculators* Calculators)
+    : awards_(Awards), newestFirst_(NewestFirst), excludeCredited_(ExcludeCredited), nameFormat_(NameFormat),
+      marker_(Marker), calculators_(Calculators), looks_(std::make_unique<Looks>()) {
+    looks_->defaultBody = defaultBodyOf(Calculators);
+    for (AwardRow& a : awards_) {
+        if (a.Status != 0 && ExcludeCredited) a.GridRow = -1;
+        else ++count_;
+    }
+}
+
+AwardArrangement::~AwardArrangement() = default;
+
+bool AwardArrangement::Next(AwardLine& line) {
+    static const dz::rt::DatePattern dateText("d mmm yyyy"); // read once, not for every line
+    const std::size_t n = awards_.size();
+    for (; k_ < n; ++k_) {
+        const std::size_t i = newestFirst_ ? k_ : n - 1 - k_;
+        AwardRow& a = awards_[i];
+        if (a.Status != 0 && excludeCredited_) continue; // marked as not listed already
+        ++k_;
         line.Index = i + 1;
-        line.Name = a.Details.Name(NameFormat);
-        auto look = shown.find({a.NatCode, a.MPColour});
-        if (look == shown.end()) {
-            const dz::com::Object calculator = calculatorFor(Calculators, a.NatCode);
-            look = shown.emplace(std::make_pair(a.NatCode, a.MPColour),
-                                 Shown{pointsStyle(calculator, a.MPColour, a.NatCode, defaultBody),
-                                       textColour(calculator, a.MPColour)})
+        line.Name = a.Details.Name(nameFormat_);
+        auto look = looks_->shown.find({a.NatCode, a.MPColour});
+        if (look == looks_->shown.end()) {
+            const dz::com::Object calculator = calculatorFor(calculators_, a.NatCode);
+            look = looks_->shown
+                       .emplace(std::make_pair(a.NatCode, a.MPColour),
+                                Looks::Shown{pointsStyle(calculator, a.MPColour, a.NatCode, looks_->defaultBody),
+                                             textColour(calculator, a.MPColour)})
                        .first;
         }
         line.Points = numberText(a.Points, look->second.style.most, look->second.style.fewest) +
                       look->second.style.abbreviation;
         line.PointsColour = look->second.colour;
-        line.Status = AwardStatusText(a.Status, Marker);
-        line.Date = a.CompetitionDate == 0 ? std::string() : dateText(a.CompetitionDate);
+        line.Status = AwardStatusText(a.Status, marker_);
+        if (a.CompetitionDate == 0) {
+            line.Date.clear();
+        } else {
+            if (looks_->lastDateText.empty() || a.CompetitionDate != looks_->lastDate) {
+                looks_->lastDate = a.CompetitionDate;
+                looks_->lastDateText = dateText(a.CompetitionDate);
+            }
+            line.Date = looks_->lastDateText;
+        }
         line.Competition = a.CompetitionName;
         line.NonMember = a.IsNonMember();
-        lines.push_back(std::move(line));
-        a.GridRow = static_cast<std::int16_t>(std::min<std::size_t>(lines.size(), 32767));
+        ++made_;
+        a.GridRow = static_cast<std::int16_t>(std::min<std::size_t>(made_, 32767));
+        return true;
     }
+    return false;
+}
+
+std::vector<AwardLine> ArrangeAwards(std::vector<AwardRow>& Awards, bool NewestFirst, bool ExcludeCredited,
+                                     std::int16_t NameFormat, std::string_view Marker,
+                                     const cMPCalculators* Calculators) {
+    AwardArrangement arrangement(Awards, NewestFirst, ExcludeCredited, NameFormat, Marker, Calculators);
+    std::vector<AwardLine> lines;
+    lines.reserve(arrangement.Count());
+    for (AwardLine line; arrangement.Next(line);) lines.push_back(line);
     return lines;
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,11 @@ std::string AwardsQuery(const cDateRange& Range, std::int32_t MemberID);
 // with the governing body's calculator; a body without one gives 0 and 0.
 std::vector<AwardRow> LoadAwards(cDatabase& Db, const cMPCalculators* Calculators, const std::string& Query,
                                  const MemberNamesFn& MemberNames);
+// The same into Awards, emptied first; its room is used again (a reload of
+// tens of thousands of awards then needs no fresh memory). On a failure
+// Awards holds the awards read so far.
+void LoadAwards(cDatabase& Db, const cMPCalculators* Calculators, const std::string& Query,
+                const MemberNamesFn& MemberNames, std::vector<AwardRow>& Awards);
 
 // Points as the browser shows them: the number with the decimals the body's
 // calculator allows for the colour, then the colour's abbreviation ("12blk");
@@ -90,6 +96,33 @@ struct AwardLine {
 std::vector<AwardLine> ArrangeAwards(std::vector<AwardRow>& Awards, bool NewestFirst, bool ExcludeCredited,
                                      std::int16_t NameFormat, std::string_view Marker,
                                      const cMPCalculators* Calculators);
+
+// The same lines made one at a time, for a grid that takes its rows so:
+// every award's GridRow is set as ArrangeAwards sets it once the last line
+// is made (those not listed at once).
+class AwardArrangement {
+public:
+    AwardArrangement(std::vector<AwardRow>& Awards, bool NewestFirst, bool ExcludeCredited, std::int16_t NameFormat,
+                     std::string_view Marker, const cMPCalculators* Calculators);
+    ~AwardArrangement();
+    AwardArrangement(const AwardArrangement&) = delete;
+    AwardArrangement& operator=(const AwardArrangement&) = delete;
+
+    // The number of lines.
+    std::size_t Count() const { return count_; }
+    // The next line into Line; false after the last.
+    bool Next(AwardLine& Line);
+
+private:
+    struct Looks;
+    std::vector<AwardRow>& awards_;
+    bool newestFirst_, excludeCredited_;
+    std::int16_t nameFormat_;
+    std::string marker_;
+    const cMPCalculators* calculators_;
+    std::size_t count_ = 0, made_ = 0, k_ = 0;
+    std::unique_ptr<Looks> looks_;
+};
 
 // Gives every award, listed or not, the status.
 void MarkAll(std::vector<AwardRow>& Awards, std::int32_t Status);

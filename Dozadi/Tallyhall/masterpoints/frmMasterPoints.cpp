@@ -245,7 +245,7 @@ void frmMasterPoints::LoadAwards() {
     Awards.clear();
     SelectedIndex = 0;
     MembershipDatabaseOpen server; // each member's names would open it again
-    Awards = ::LoadAwards(*g_cDatabase, g_cMPCalculators.get(), query, MemberNames);
+    ::LoadAwards(*g_cDatabase, g_cMPCalculators.get(), query, MemberNames, Awards);
 }
 
 void frmMasterPoints::reload() {
@@ -259,25 +259,24 @@ void frmMasterPoints::reload() {
 }
 
 void frmMasterPoints::FillGrid(bool KeepTop) {
-    auto lines = ArrangeAwards(Awards, control<OptionButton>("oNewestFirst")->Value(),
-                               control<CheckBox>("ExcludeCredited")->Value() == vbChecked, NameFormatSetting, Marker,
-                               g_cMPCalculators.get());
-    // Every row whole at once: the row's background, the points' colour.
-    std::vector<GridRow> rows;
-    rows.reserve(lines.size());
+    // Each line made as its row is: the row whole at once, with its
+    // background and the points' colour.
+    AwardArrangement lines(Awards, control<OptionButton>("oNewestFirst")->Value(),
+                           control<CheckBox>("ExcludeCredited")->Value() == vbChecked, NameFormatSetting, Marker,
+                           g_cMPCalculators.get());
     bool anyNonMember = false;
-    for (AwardLine& line : lines) {
-        GridRow row;
-        row.cells = {std::move(line.Name), std::move(line.Points), std::move(line.Status), std::move(line.Date),
-                     std::move(line.Competition)};
+    const int r = static_cast<int>(lines.Count());
+    AwardLine line;
+    grid_->FillRows(1, r, [&](int, GridRow& row) {
+        if (!lines.Next(line)) return;
+        for (std::string* text : {&line.Name, &line.Points, &line.Status, &line.Date, &line.Competition})
+            row.cells.push_back(std::move(*text));
         row.rowData = static_cast<std::int32_t>(line.Index);
         row.backColor = line.NonMember ? kNonMemberBack : kMemberBack;
-        row.foreColors = {std::nullopt, line.PointsColour};
+        row.foreColors.push_back(std::nullopt);
+        row.foreColors.push_back(line.PointsColour);
         anyNonMember = anyNonMember || line.NonMember;
-        rows.push_back(std::move(row));
-    }
-    const int r = static_cast<int>(rows.size());
-    grid_->FillRows(1, std::move(rows));
+    });
     control<dz::forms::Label>("NonMembersInGrey")->setVisible(anyNonMember);
     if (r > 0) {
         grid_->setRow(1);

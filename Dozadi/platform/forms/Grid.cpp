@@ -8,6 +8,11 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <exception>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
 namespace dz::forms {
 namespace {
 constexpr int kRowData = Qt::UserRole + 1;
@@ -34,17 +39,45 @@ Qt::Alignment qtAlignment(int a) {
 }
 
 // A cell: the text, alignment, colours and row data that every cell of a
-// grid has are kept in small fields of their own (a colour as a colour, a
-// brush made only when a view asks). The item's own list of values grows,
+// grid has are kept in small fields of their own (a plain colour as its
+// red, green, blue and alpha, a brush made only when a view asks). The item's own list of values grows,
 // and is copied, with each one set, and a brush holds memory of its own: a
 // grid of many thousand cells spent most of its fill on those. A value of
-// another kind (a gradient brush, a number as text) and other roles (the
+// another kind (a gradient brush, a colour finer than 8 bits a channel, a
+// number as text) and other roles (the
 // font) stay with the item as usual. (The item's own stream and drag data
 // see only those; the grid offers neither.)
 class GridCell : public QTableWidgetItem {
 public:
     GridCell() : QTableWidgetItem(UserType) {}
+    GridCell(const GridCell&) = default;
+    // Every value and flag of another cell (the item's own values with
+    // them); the views are not told.
+    GridCell& operator=(const GridCell&) = default;
     QTableWidgetItem* clone() const override { return new GridCell(*this); }
+
+    // The values a fill gives a cell just made (or made again from a new
+    // cell): the same as setText, setData of the row data and the colours
+    // of setForeColour and setBackColour give it, without wrapping each
+    // in a QVariant and a brush; the views are not told.
+    void fillText(const QString& text) {
+        text_ = text;
+        held_ |= bitOf(Qt::DisplayRole);
+    }
+    void fillRowData(std::int32_t data) {
+        rowData_ = data;
+        held_ |= bitOf(kRowData);
+    }
+    void fillForeColour(QRgb colour, std::int32_t given) {
+        foreground_ = colour;
+        foreColour_ = given;
+        held_ |= bitOf(Qt::ForegroundRole) | bitOf(kForeColour);
+    }
+    void fillBackColour(QRgb colour, std::int32_t given) {
+        background_ = colour;
+        backColour_ = given;
+        held_ = (held_ & ~bitOf(kFace)) | bitOf(Qt::BackgroundRole) | bitOf(kBackColour);
+    }
 
     QVariant data(int role) const override {
         if (role == Qt::EditRole) role = Qt::DisplayRole;
@@ -52,9 +85,10 @@ public:
         if (!bit || !(held_ & bit)) return QTableWidgetItem::data(role);
         switch (role) {
         case Qt::DisplayRole: return text_;
-        case Qt::TextAlignmentRole: return alignment_;
-        case Qt::BackgroundRole: return QBrush(background_);
-        case Qt::ForegroundRole: return QBrush(foreground_);
+        case Qt::TextAlignmentRole:
+            return flagsAlignment_ ? QVariant::fromValue(Qt::Alignment(alignment_)) : QVariant(alignment_);
+        case Qt::BackgroundRole: return QBrush(QColor::fromRgba(background_));
+        case Qt::ForegroundRole: return QBrush(QColor::fromRgba(foreground_));
         case kRowData: return rowData_;
         case kFace: return true;
         case kForeColour: return static_cast<qlonglong>(foreColour_);
@@ -102,17 +136,20 @@ private:
         }
     }
 
-    // A plain colour of a brush, when it is one.
-    static bool solidColour(const QVariant& value, QColor& colour) {
+    // A plain colour of a brush, when it is one that 8-bit red, green,
+    // blue and alpha hold exactly.
+    static bool solidColour(const QVariant& value, QRgb& rgb) {
+        QColor colour;
         if (value.metaType() == QMetaType::fromType<QColor>()) {
             colour = value.value<QColor>();
-            return true;
+        } else {
+            if (value.metaType() != QMetaType::fromType<QBrush>()) return false;
+            const QBrush brush = value.value<QBrush>();
+            if (brush.style() != Qt::SolidPattern || !brush.transform().isIdentity()) return false;
+            colour = brush.color();
         }
-        if (value.metaType() != QMetaType::fromType<QBrush>()) return false;
-        const QBrush brush = value.value<QBrush>();
-        if (brush.style() != Qt::SolidPattern || !brush.transform().isIdentity()) return false;
-        colour = brush.color();
-        return true;
+        rgb = colour.rgba();
+        return colour.spec() == QColor::Rgb && QColor::fromRgba(rgb) == colour;
     }
 
     // Keeps the value when it is of the kind this role keeps here; false
@@ -129,15 +166,21 @@ private:
             text_ = std::move(text);
             break;
         }
-        case Qt::TextAlignmentRole:
-            same = had && alignment_ == value;
-            alignment_ = value;
+        case Qt::TextAlignmentRole: {
+            // As a number, or as the alignment flags the item's own setter gives.
+            const bool flags = value.metaType() == QMetaType::fromType<Qt::Alignment>();
+            if (!flags && value.metaType() != QMetaType::fromType<int>()) return false;
+            const int alignment = flags ? static_cast<int>(value.value<Qt::Alignment>()) : value.toInt();
+            same = had && alignment_ == alignment && flagsAlignment_ == flags;
+            alignment_ = alignment;
+            flagsAlignment_ = flags;
             break;
+        }
         case Qt::BackgroundRole:
         case Qt::ForegroundRole: {
-            QColor colour;
+            QRgb colour = 0;
             if (!solidColour(value, colour)) return false;
-            QColor& slot = role == Qt::BackgroundRole ? background_ : foreground_;
+            QRgb& slot = role == Qt::BackgroundRole ? background_ : foreground_;
             same = had && slot == colour;
             slot = colour;
             break;
@@ -174,11 +217,13 @@ private:
                             role == Qt::DisplayRole ? QList<int>{Qt::DisplayRole, Qt::EditRole} : QList<int>{role});
     }
 
+    // Kept small: a grid holds one cell for every row and column.
     QString text_;
-    QVariant alignment_;
-    QColor background_, foreground_;
+    int alignment_ = 0;
+    QRgb background_ = 0, foreground_ = 0;
     std::int32_t rowData_ = 0, foreColour_ = 0, backColour_ = 0;
-    unsigned held_ = 0; // the roles kept here
+    unsigned held_ = 0;           // the roles kept here
+    bool flagsAlignment_ = false; // the alignment given as Qt::Alignment, not a number
 };
 
 int flexAlignment(Qt::Alignment a) {
@@ -712,28 +757,88 @@ void FlexGrid::RemoveItem(int index) {
 }
 
 void FlexGrid::FillRows(int first, std::vector<GridRow> rows) {
-    if (first < 0 || first > rowCount()) raiseRuntimeError(381, objectName().toStdString(), "Subscript out of range");
-    const int total = first + static_cast<int>(rows.size());
+    FillRows(first, static_cast<int>(rows.size()),
+             [&rows](int i, GridRow& row) { row = std::move(rows[static_cast<std::size_t>(i)]); });
+}
+
+namespace {
+// Texts looked up by their UTF-8 without a copy of it.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+} // namespace
+
+void FlexGrid::FillRows(int first, int count, const std::function<void(int index, GridRow& row)>& make) {
+    if (first < 0 || first > rowCount() || count < 0)
+        raiseRuntimeError(381, objectName().toStdString(), "Subscript out of range");
+    const int total = first + count;
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);
     quiet_ = true;
-    // One change of the row count; the rows kept are given new items in
-    // place, so that the current cell stays where it was.
+    // One change of the row count; the rows kept are made anew in place
+    // (their cells given a new cell's state), so that the current cell
+    // stays where it was and a refill makes and frees no cells.
     if (rowCount() != total) setRowCount(total);
     const int cols = columnCount();
+    // A new cell of each column, copied into every cell of it.
+    std::vector<std::unique_ptr<GridCell>> blank;
+    blank.reserve(static_cast<std::size_t>(cols));
+    for (int c = 0; c < cols; ++c) blank.emplace_back(static_cast<GridCell*>(newItem(std::max(first, fixedRows_), c)));
+    const auto blankOf = [&](int r, int c) {
+        // Rows above the fixed ones' end are fixed rows: made as such.
+        return r < fixedRows_ ? std::unique_ptr<GridCell>(static_cast<GridCell*>(newItem(r, c)))
+                              : std::unique_ptr<GridCell>();
+    };
+    // Lists repeat their texts (names, dates, states) many times over: each
+    // distinct text is converted once, its cells sharing the one string.
+    std::unordered_map<std::string, QString, TextHash, std::equal_to<>> texts;
+    std::unordered_map<std::int32_t, QRgb> colours;
+    const auto textOf = [&](const std::string& s) -> const QString& {
+        auto it = texts.find(std::string_view(s));
+        if (it == texts.end())
+            it = texts.emplace(s, QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()))).first;
+        return it->second;
+    };
+    const auto colourOf = [&](std::int32_t c) {
+        auto it = colours.find(c);
+        if (it == colours.end()) it = colours.emplace(c, qColor(c).rgba()).first;
+        return it->second;
+    };
+    GridRow row;
+    // A row that fails to be made leaves it and the rows after it empty
+    // (every cell there, as setRows makes them) and passes the error on.
+    std::exception_ptr failure;
     placeQuietly(first, total - 1, [&] {
-        for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-            GridRow& row = rows[static_cast<std::size_t>(i)];
+        for (int i = 0; i < count; ++i) {
+            row.cells.clear();
+            row.rowData.reset();
+            row.backColor.reset();
+            row.foreColors.clear();
+            if (!failure) {
+                try {
+                    make(i, row);
+                } catch (...) {
+                    failure = std::current_exception();
+                    row = GridRow();
+                }
+            }
             const int r = first + i;
             for (int c = 0; c < cols; ++c) {
-                QTableWidgetItem* it = newItem(r, c);
                 const auto k = static_cast<std::size_t>(c);
-                if (k < row.cells.size())
-                    it->setText(QString::fromUtf8(row.cells[k].data(), static_cast<int>(row.cells[k].size())));
-                if (row.backColor) setBackColour(it, *row.backColor);
-                if (k < row.foreColors.size() && row.foreColors[k]) setForeColour(it, *row.foreColors[k]);
-                if (c == 0 && row.rowData) it->setData(kRowData, *row.rowData);
-                setItem(r, c, it);
+                const std::unique_ptr<GridCell> fixedRow = blankOf(r, c);
+                const GridCell& made = fixedRow ? *fixedRow : *blank[k];
+                QTableWidgetItem* present = item(r, c);
+                GridCell* cell = dynamic_cast<GridCell*>(present);
+                const bool reuse = cell != nullptr;
+                if (reuse) *cell = made;
+                else cell = new GridCell(made);
+                if (k < row.cells.size()) cell->fillText(textOf(row.cells[k]));
+                if (row.backColor) cell->fillBackColour(colourOf(*row.backColor), *row.backColor);
+                if (k < row.foreColors.size() && row.foreColors[k])
+                    cell->fillForeColour(colourOf(*row.foreColors[k]), *row.foreColors[k]);
+                if (c == 0 && row.rowData) cell->fillRowData(*row.rowData);
+                if (!reuse) setItem(r, c, cell);
             }
         }
     });
@@ -741,6 +846,7 @@ void FlexGrid::FillRows(int first, std::vector<GridRow> rows) {
     quiet_ = false;
     setUpdatesEnabled(updates);
     updateFrozen();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void FlexGrid::Clear() {

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -126,12 +127,18 @@ public:
     // Empties every cell's text (the layout stays).
     void Clear();
     // Rows becomes first + rows.size(), and the rows from first on are made
-    // anew from `rows`, each cell whole (text, colours, flags) before it
-    // joins the grid, with painting held until the end: the views hear of
-    // the new cells once, not of every cell and property. The same cells as
+    // anew from `rows`, each cell whole (text, colours, flags) at once (a
+    // cell already there is given a new cell's state in place), with
+    // painting held until the end: the views hear of the new cells once,
+    // not of every cell and property. The same cells as
     // setRows followed by TextMatrix, RowData and the Cell colours, with the
     // current cell left alone (moved only off rows that are gone).
     void FillRows(int first, std::vector<GridRow> rows);
+    // The same for `count` rows made one at a time: `make` is given each
+    // row's index (from 0) and an empty GridRow to fill (the same one each
+    // time, emptied, its room kept), so that a list of many thousand rows
+    // is never held whole a second time.
+    void FillRows(int first, int count, const std::function<void(int index, GridRow& row)>& make);
 
     // Keeps the cell in view below and to the right of the fixed cells.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;

@@ -5,6 +5,8 @@
 #include "Tallyhall/testing/TallyhallTesting.h"
 #include "platform/runtime/DateTime.h"
 
+#include <algorithm>
+
 using competitionstest::FakeLevels;
 using dz::rt::DateSerial;
 
@@ -69,6 +71,45 @@ TEST_F(CompetitionsList, LevelTextFollowsTheCalculatorsLevelsAndColours) {
     EXPECT_EQ(LevelText(calc, 2, 0), "Cty/blk"); // colour with an abbreviation
     EXPECT_EQ(LevelText(calc, 2, 1), "Cty");     // colour without one
     EXPECT_EQ(LevelText(calc, 3, 1), "Blue");    // no level abbreviation: the colour's name
+}
+
+// The list reads every competition's award state with its row: the same
+// state the competition's own count of its awards and of those not yet
+// credited gives, for every mix of states (Null among them).
+TEST_F(CompetitionsList, TheListsAwardStateIsTheOneEachCompetitionsAwardsGive) {
+    struct Case {
+        const char* statuses; // one award per value; empty for none
+        const char* expected;
+    } cases[] = {
+        {"", "None"},           {"1", "Credited"}, {"2, 1", "Credited"}, {"0", "Pending"},
+        {"1, 2, 0", "Pending"}, {"Null", "Credited"}, {"Null, 0", "Pending"}, {"3, -1", "Credited"},
+    };
+    std::vector<std::pair<std::int32_t, const char*>> made;
+    int day = 1;
+    for (const Case& c : cases) {
+        const auto id = comp(std::string("C") + c.statuses, DateSerial(2010, 1, day++), ", MasterPointsType", ", 1");
+        std::string statuses = c.statuses;
+        for (std::size_t at = 0; !statuses.empty();) {
+            const std::size_t comma = statuses.find(", ", at);
+            const std::string status = statuses.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            sql("Insert into MasterPoints (CompetitionID, MembershipNumber, MasterPoints, Status) Values (" +
+                std::to_string(id) + ", 1, 5, " + status + ")");
+            if (comma == std::string::npos) break;
+            at = comma + 2;
+        }
+        made.emplace_back(id, c.expected);
+    }
+    const auto rows = ReadCompetitionList(*g_cDatabase, g_cMPCalculators.get());
+    ASSERT_EQ(rows.size(), made.size());
+    for (const auto& [id, expected] : made) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [id = id](const CompetitionRow& r) { return r.ID == id; });
+        ASSERT_NE(row, rows.end());
+        const std::string byCounts = !HasAwards(*g_cDatabase, id)          ? "None"
+                                     : HasUncreditedAwards(*g_cDatabase, id) ? "Pending"
+                                                                             : "Credited";
+        EXPECT_EQ(row->MPs, byCounts) << row->Competition;
+        EXPECT_EQ(row->MPs, expected) << row->Competition;
+    }
 }
 
 TEST_F(CompetitionsList, RowsAreNewestFirstWithTheirAwardState) {

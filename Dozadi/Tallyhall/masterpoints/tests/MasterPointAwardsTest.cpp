@@ -3,10 +3,21 @@
 // points text, the grid's lines, marking and allocating in memory, and the
 // save that writes all or nothing.
 #include "Tallyhall/masterpoints/MasterPointAwards.h"
+#include "Tallyhall/masterpoints/frmMasterPoints.h"
 #include "Tallyhall/masterpoints/tests/AwardsCalculator.h"
 #include "Tallyhall/testing/TallyhallTesting.h"
 #include "platform/base/Error.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Grid.h"
+#include "platform/forms/testing/Screenshot.h"
+#include "platform/forms/testing/ScriptedResponder.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Format.h"
+
+#include <QItemSelectionModel>
+
+#include <algorithm>
+#include <iterator>
 
 using awardstest::AwardsCalculator;
 using dz::rt::DateSerial;
@@ -211,6 +222,109 @@ TEST_F(MasterPointAwards, TheGridShowsTheListInEitherOrderAndHidesCreditedAwards
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].Competition, "First"); // oldest first
     EXPECT_EQ(awards[2].GridRow, 1);
+}
+
+// Lines made one at a time are the list's lines, each date written for its
+// own award however the dates repeat or go missing between them, and the
+// awards are marked alike.
+TEST_F(MasterPointAwards, LinesMadeOneAtATimeAreTheListsLines) {
+    const double d1 = DateSerial(2024, 3, 9), d2 = DateSerial(2023, 12, 31) + 0.75;
+    const double dates[] = {d1, d1, 0, d1, d2, d2, 0, d2};
+    std::vector<AwardRow> built;
+    for (std::size_t i = 0; i < std::size(dates); ++i) {
+        AwardRow& a = built.emplace_back();
+        a.Details.SetName("Player " + std::to_string(i));
+        a.Details.MembershipNumber = static_cast<std::int32_t>(i % 3 == 0 ? -1 : i);
+        a.Points = 1.5 * static_cast<double>(i);
+        a.Status = static_cast<std::int32_t>(i % 3);
+        a.CompetitionDate = dates[i];
+        a.CompetitionName = "Cup " + std::to_string(i);
+        a.NatCode = "EBU";
+    }
+    for (const bool newest : {true, false})
+        for (const bool exclude : {true, false}) {
+            SCOPED_TRACE(std::string(newest ? "newest" : "oldest") + (exclude ? ", uncredited only" : ""));
+            std::vector<AwardRow> listed = built, oneByOne = built;
+            const auto lines = ArrangeAwards(listed, newest, exclude, 5, "*", nullptr);
+            AwardArrangement arrangement(oneByOne, newest, exclude, 5, "*", nullptr);
+            ASSERT_EQ(arrangement.Count(), lines.size());
+            AwardLine line;
+            for (const AwardLine& expected : lines) {
+                ASSERT_TRUE(arrangement.Next(line));
+                EXPECT_EQ(line.Index, expected.Index);
+                EXPECT_EQ(line.Name, expected.Name);
+                EXPECT_EQ(line.Points, expected.Points);
+                EXPECT_EQ(line.Status, expected.Status);
+                EXPECT_EQ(line.Date, expected.Date);
+                EXPECT_EQ(line.Competition, expected.Competition);
+                EXPECT_EQ(line.NonMember, expected.NonMember);
+                const double date = built[line.Index - 1].CompetitionDate;
+                EXPECT_EQ(line.Date, date == 0 ? std::string() : dz::rt::FormatDate(date, "d mmm yyyy")) << line.Index;
+            }
+            EXPECT_FALSE(arrangement.Next(line));
+            for (std::size_t i = 0; i < built.size(); ++i) EXPECT_EQ(oneByOne[i].GridRow, listed[i].GridRow) << i;
+        }
+}
+
+// The browser's grid refilled over rows it had (another order, credited
+// awards hidden and shown again) shows cell for cell what a browser filled
+// once shows: texts, row data, colours, heading.
+TEST_F(MasterPointAwards, ARefilledBrowserShowsWhatAFreshOneShows) {
+    using namespace dz::forms;
+    dz::forms::testing::ensureApplication();
+    const auto c1 = comp("First", DateSerial(2024, 1, 1), 1, 1);
+    const auto c2 = comp("Second", DateSerial(2024, 2, 1), 1, 0);
+    const auto c3 = comp("Away", DateSerial(2024, 2, 1), 1, 2, "'XYZ'");
+    award(c1, 3, 2, 1);
+    award(c2, 3, 5, 0);
+    award(c2, -1, 1, 2, "Gus Guest");
+    award(c3, 4, 1.25, 0);
+    award(c3, 5, 7, 1);
+    frmMasterPoints refilled, fresh;
+    for (frmMasterPoints* f : {&refilled, &fresh}) f->MemberNames = names;
+    refilled.Initialise(-1, true);
+    refilled.control<OptionButton>("oOldestFirst")->setValue(true);
+    refilled.control<CheckBox>("ExcludeCredited")->setValue(vbUnchecked);
+    refilled.control<OptionButton>("oNewestFirst")->setValue(true);
+    fresh.Initialise(-1, false);
+    FlexGrid& a = *refilled.grid();
+    FlexGrid& b = *fresh.grid();
+    ASSERT_EQ(a.Rows(), 6);
+    ASSERT_EQ(a.Rows(), b.Rows());
+    // The same cell current and the same row chosen.
+    const auto chosen = [](FlexGrid& g) {
+        std::vector<std::pair<int, int>> cells;
+        for (const QModelIndex& i : g.selectionModel()->selectedIndexes()) cells.emplace_back(i.row(), i.column());
+        std::sort(cells.begin(), cells.end());
+        return cells;
+    };
+    EXPECT_EQ(chosen(a), chosen(b));
+    EXPECT_EQ(chosen(a).size(), 5u);
+    EXPECT_EQ(a.currentRow(), b.currentRow());
+    EXPECT_EQ(a.currentColumn(), b.currentColumn());
+    EXPECT_EQ(a.Row(), b.Row());
+    for (int r = 0; r < b.Rows(); ++r) {
+        EXPECT_EQ(a.RowData(r), b.RowData(r)) << r;
+        for (int c = 0; c < b.Cols(); ++c) {
+            for (FlexGrid* g : {&a, &b}) {
+                g->setRow(r);
+                g->setCol(c);
+            }
+            EXPECT_EQ(a.TextMatrix(r, c), b.TextMatrix(r, c)) << r << "," << c;
+            EXPECT_EQ(a.CellBackColor(), b.CellBackColor()) << r << "," << c;
+            EXPECT_EQ(a.CellForeColor(), b.CellForeColor()) << r << "," << c;
+            EXPECT_EQ(a.CellFontBold(), b.CellFontBold()) << r << "," << c;
+            EXPECT_EQ(a.CellAlignment(), b.CellAlignment()) << r << "," << c;
+            EXPECT_EQ(a.item(r, c)->background().color(), b.item(r, c)->background().color()) << r << "," << c;
+            EXPECT_EQ(a.item(r, c)->foreground().color(), b.item(r, c)->foreground().color()) << r << "," << c;
+        }
+    }
+    EXPECT_EQ(a.TextMatrix(1, 4), "Second");
+    for (FlexGrid* g : {&a, &b}) { // as the browser leaves it, for the picture
+        g->setRow(1);
+        g->setCol(0);
+    }
+    dz::forms::testing::saveScreenshot(refilled, "Tallyhall/frmMasterPointsRefilled");
 }
 
 TEST_F(MasterPointAwards, MarkAllReachesHiddenAwards) {

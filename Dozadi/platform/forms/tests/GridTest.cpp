@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 using namespace dz::forms;
 
@@ -162,12 +163,12 @@ struct FillCase {
 // Fills the grid cell by cell, as the windows always have: the earlier
 // rows dropped, the row count, then each text, the row data, the row's
 // background over the whole row and each cell's text colour.
-void fillCellByCell(FlexGrid& g, const std::vector<GridRow>& rows) {
-    g.setRows(1);
-    g.setRows(1 + static_cast<int>(rows.size()));
+void fillCellByCell(FlexGrid& g, const std::vector<GridRow>& rows, int first = 1) {
+    g.setRows(first);
+    g.setRows(first + static_cast<int>(rows.size()));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const GridRow& row = rows[static_cast<std::size_t>(i)];
-        const int r = i + 1;
+        const int r = first + i;
         for (int c = 0; c < static_cast<int>(row.cells.size()); ++c) g.setTextMatrix(r, c, row.cells[c]);
         if (row.rowData) g.setRowData(r, *row.rowData);
         if (row.backColor) {
@@ -243,6 +244,128 @@ TEST_F(GridTest, FillRowsMakesTheCellsACellByCellFillMakes) {
     }
 }
 
+// A refill over rows whose cells were formatted by hand (fonts, alignment,
+// a gradient, values of other roles, a check box): every cell comes out as
+// a fill of new rows makes it, whatever the cell held before, however many
+// rows there were, and however often the same text recurs.
+TEST_F(GridTest, FillRowsOverFormattedCellsMakesThemAsNewCellsAre) {
+    struct RefillCase {
+        const char* name;
+        int fixedRows, fixedCols, first, rowsBefore;
+        std::vector<GridRow> rows;
+    };
+    const std::vector<RefillCase> cases = {
+        {"as many rows as before", 1, 0, 1, 4,
+         {{{"Zoë Ōno", "10", "CP"}, 1, 0xFFFFFF, {std::nullopt, 0xC0}},
+          {{"Zoë Ōno", "10", ""}, 2, 0xE0E0E0, {std::nullopt, 0xC0}},
+          {{"", "10"}, 3, {}, {}}}},
+        {"fewer rows, fewer cells", 1, 0, 1, 6, {{{"a"}, {}, {}, {}}, {{}, 9, 0x00FF00, {0x0000FF}}}},
+        {"more rows than before", 1, 1, 1, 2,
+         {{{"1", "same"}, 7, {}, {0x800000}}, {{"2", "same"}, 8, 0x00FFFF, {}}, {{"3", "same"}, 9, {}, {}}}},
+        {"from the heading row on", 1, 0, 0, 3, {{{"Head", "Head"}, {}, {}, {}}, {{"x", "Head"}, 1, 0x123456, {}}}},
+    };
+    const auto refillState = [](FlexGrid& g, int r, int c) {
+        QTableWidgetItem* it = g.item(r, c);
+        std::string out = cellState(g, r, c);
+        if (!it) return out;
+        for (int role : {int(Qt::ToolTipRole), int(Qt::CheckStateRole), int(Qt::UserRole + 9)})
+            out += " " + std::to_string(role) + "=" + it->data(role).toString().toStdString();
+        return out;
+    };
+    for (const RefillCase& rc : cases) {
+        SCOPED_TRACE(rc.name);
+        FlexGrid byCell, atOnce;
+        for (FlexGrid* g : {&byCell, &atOnce}) {
+            g->setSelectionMode(flexSelectionByRow);
+            g->setCols(4);
+            g->setRows(rc.rowsBefore);
+            g->setFixedRows(rc.fixedRows);
+            g->setFixedCols(rc.fixedCols);
+            // (The rows above the fill keep their text alone: the reference
+            // restyles them as it changes the row count.)
+            for (int r = 0; r < rc.first; ++r)
+                for (int c = 0; c < 4; ++c) g->setTextMatrix(r, c, "head" + std::to_string(c));
+            for (int r = rc.first; r < rc.rowsBefore; ++r) {
+                for (int c = 0; c < 4; ++c) {
+                    g->setTextMatrix(r, c, "old" + std::to_string(r * 4 + c));
+                    QTableWidgetItem* it = g->item(r, c);
+                    QFont f = it->font();
+                    f.setBold(true);
+                    it->setFont(f);
+                    it->setTextAlignment(Qt::AlignRight | Qt::AlignBottom);
+                    it->setToolTip("tip");
+                    it->setData(Qt::UserRole + 9, "extra");
+                    it->setCheckState(Qt::Checked);
+                    it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsEditable);
+                }
+                g->setRowData(r, 500 + r);
+                QLinearGradient gradient(0, 0, 10, 10);
+                gradient.setColorAt(0, Qt::red);
+                g->item(r, 1)->setBackground(QBrush(gradient));
+                g->item(r, 2)->setForeground(QColor(Qt::blue));
+            }
+        }
+        // The reference: the rows from `first` on dropped and made anew,
+        // then filled cell by cell.
+        fillCellByCell(byCell, rc.rows, rc.first);
+        atOnce.FillRows(rc.first, rc.rows);
+        ASSERT_EQ(atOnce.Rows(), byCell.Rows());
+        for (int r = 0; r < byCell.Rows(); ++r) {
+            for (int c = 0; c < byCell.Cols(); ++c)
+                EXPECT_EQ(refillState(atOnce, r, c), refillState(byCell, r, c)) << r << "," << c;
+            EXPECT_EQ(atOnce.RowData(r), byCell.RowData(r)) << r;
+        }
+        // A cell's text is its own: changing one of a recurring text leaves the others.
+        if (rc.rows.size() >= 2 && atOnce.Rows() > rc.first + 1 && atOnce.TextMatrix(rc.first, 1) != "") {
+            const std::string other = atOnce.TextMatrix(rc.first + 1, 1);
+            atOnce.setTextMatrix(rc.first, 1, "changed");
+            EXPECT_EQ(atOnce.TextMatrix(rc.first + 1, 1), other);
+        }
+    }
+}
+
+// Rows made one at a time into the one GridRow come out as the same rows
+// given as a list (what one row set is gone from the next), and a row that
+// fails to be made leaves it and the rest empty, the grid whole and painting.
+TEST_F(GridTest, FillRowsOneAtATimeMakesWhatTheListMakes) {
+    const std::vector<GridRow> rows = {
+        {{"Adams", "10", "CP", "Jan 1"}, 1, 0xFFFFFF, {std::nullopt, 0xC0}},
+        {{"Brown"}, {}, {}, {}},
+        {{"Clark", "", "DC"}, 3, 0xE0E0E0, {0x10, std::nullopt, 0x20}},
+        {{}, 4, {}, {}},
+    };
+    FlexGrid asList, oneByOne;
+    for (FlexGrid* g : {&asList, &oneByOne}) {
+        fill(*g);
+        g->setRows(7);
+        g->setTextMatrix(6, 2, "earlier");
+    }
+    asList.FillRows(1, rows);
+    oneByOne.FillRows(1, static_cast<int>(rows.size()), [&](int i, GridRow& row) {
+        EXPECT_TRUE(row.cells.empty() && !row.rowData && !row.backColor && row.foreColors.empty()) << i;
+        row = rows[static_cast<std::size_t>(i)];
+    });
+    ASSERT_EQ(oneByOne.Rows(), asList.Rows());
+    for (int r = 0; r < asList.Rows(); ++r)
+        for (int c = 0; c < asList.Cols(); ++c)
+            EXPECT_EQ(cellState(oneByOne, r, c), cellState(asList, r, c)) << r << "," << c;
+
+    FlexGrid failing;
+    fill(failing);
+    try {
+        failing.FillRows(1, 3, [](int i, GridRow& row) {
+            if (i == 1) throw std::runtime_error("no row");
+            row.cells = {"made"};
+        });
+        FAIL() << "the row's failure passes on";
+    } catch (const std::runtime_error&) {
+    }
+    ASSERT_EQ(failing.Rows(), 4);
+    EXPECT_EQ(failing.TextMatrix(1, 0), "made");
+    for (int r : {2, 3}) EXPECT_EQ(failing.TextMatrix(r, 0), "") << r;
+    EXPECT_TRUE(failing.updatesEnabled());
+}
+
 TEST_F(GridTest, FillRowsTellsTheViewsOnceAndRefusesARowPastTheEnd) {
     FlexGrid g;
     fill(g);
@@ -295,6 +418,31 @@ TEST_F(GridTest, ACellKeepsValuesOfEveryKindAndSignalsTheirChanges) {
     std::unique_ptr<QTableWidgetItem> copy(it->clone());
     EXPECT_EQ(copy->text(), "forty");
     EXPECT_EQ(copy->background().color(), QColor(Qt::green));
+}
+
+// Colours and alignments come back exactly as given, in their own kind:
+// a colour of 16 bits a channel or of another model, an alignment given as a
+// number or as flags.
+TEST_F(GridTest, ACellGivesBackColoursAndAlignmentsExactlyAsGiven) {
+    FlexGrid g;
+    fill(g);
+    QTableWidgetItem* it = g.item(1, 1);
+    const QColor colours[] = {QColor(12, 34, 56), QColor::fromRgba64(0x1234, 0x5678, 0x9ABC), QColor::fromHsv(200, 100, 50),
+                              QColor(1, 2, 3, 4)};
+    for (const QColor& c : colours) {
+        it->setBackground(c);
+        it->setForeground(QBrush(c));
+        EXPECT_EQ(it->background().color(), c) << c.name().toStdString();
+        EXPECT_EQ(it->foreground().color(), c) << c.name().toStdString();
+        EXPECT_EQ(it->background().color().spec(), c.spec());
+    }
+    it->setTextAlignment(Qt::AlignRight | Qt::AlignTop);
+    EXPECT_EQ(it->data(Qt::TextAlignmentRole), QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignTop)));
+    it->setTextAlignment(static_cast<int>(Qt::AlignHCenter | Qt::AlignBottom));
+    EXPECT_EQ(it->data(Qt::TextAlignmentRole), QVariant(static_cast<int>(Qt::AlignHCenter | Qt::AlignBottom)));
+    EXPECT_EQ(it->data(Qt::TextAlignmentRole).metaType(), QMetaType::fromType<int>());
+    it->setData(Qt::TextAlignmentRole, QString("4"));
+    EXPECT_EQ(it->data(Qt::TextAlignmentRole), QVariant(QString("4")));
 }
 
 TEST_F(GridTest, SettingRowOrColRaisesRowColChangeWhenItMoves) {
