@@ -1,7 +1,7 @@
 #include "Tallyhall/masterpoints/CompetitionsList.h"
 
 #include "Tallyhall/masterpoints/MPCalculators.h"
-#include "Tallyhall/masterpoints/RecordColumn.h"
+#include "data/RecordColumn.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/Text.h"
@@ -140,8 +140,9 @@ std::vector<CompetitionRow> ReadCompetitionList(cDatabase& Db, const cMPCalculat
     for (; !rs->Eof(); rs->MoveNext()) {
         CompetitionRow row;
         row.ID = id.number(0);
-        if (const auto day = date.date()) row.Date = dateText(*day);
-        const std::string natCode = natCodeOf.text("");
+        if (const auto day = date.value(); day && !day->isNull() && !day->isEmpty())
+            row.Date = dateText(day->toDate().value);
+        const std::string natCode = natCodeOf.text(false);
         const auto type = static_cast<std::int16_t>(typeOf.number(0));
         const auto colour = static_cast<std::int16_t>(colourOf.number(0));
         // Competitions repeat bodies, levels and colours many times over:
@@ -162,7 +163,7 @@ std::vector<CompetitionRow> ReadCompetitionList(cDatabase& Db, const cMPCalculat
         row.Level = known->second.text;
         row.LevelColour = known->second.colour;
         row.Competition = competitionKind(teams.number(0) != 0, individual.number(0) != 0, method.number(0),
-                                          name.text("", true));
+                                          name.text(true));
         row.Parwell = parwell.number(0) != 0 ? "Yes" : "";
         if (type != 0) {
             const auto yes = [&](int column) {

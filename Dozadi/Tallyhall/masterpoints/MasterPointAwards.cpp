@@ -2,7 +2,7 @@
 
 #include "Tallyhall/globals/Globals.h"
 #include "Tallyhall/masterpoints/MPCalculators.h"
-#include "Tallyhall/masterpoints/RecordColumn.h"
+#include "data/RecordColumn.h"
 #include "platform/base/Error.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/DateTime.h"
@@ -26,8 +26,6 @@ namespace {
 dz::com::Object calculatorFor(const cMPCalculators* Calculators, std::string_view GovBody) {
     return Calculators ? Calculators->Find(GovBody, true) : dz::com::Object();
 }
-
-using Column = RecordColumn;
 
 std::int16_t asLevel(std::int32_t value) { return static_cast<std::int16_t>(value); }
 
@@ -115,7 +113,7 @@ void LoadAwards(cDatabase& Db, const cMPCalculators* Calculators, const std::str
     // The rows are read already: room for all of them at once, rather than
     // moving every award each time the list outgrows its room.
     awards.reserve(static_cast<std::size_t>(std::max(0L, rs->RecordCount())));
-    const Column competitionID(*rs, "CompetitionID"), id(*rs, "ID"), points(*rs, "MasterPoints"),
+    const RecordColumn competitionID(*rs, "CompetitionID"), id(*rs, "ID"), points(*rs, "MasterPoints"),
         member(*rs, "MembershipNumber"), natCode(*rs, "NatCode"), type(*rs, "MasterPointsType"),
         colour(*rs, "MasterPointsColour"), guest(*rs, "NonMemberName"), status(*rs, "Status"),
         competition(*rs, "CompetitionName"), date(*rs, "CompetitionDate");
@@ -126,7 +124,7 @@ void LoadAwards(cDatabase& Db, const cMPCalculators* Calculators, const std::str
         a.Points = points.real(0);
         a.Details.MembershipNumber = member.number(-1);
         a.OriginalMember = a.Details.MembershipNumber;
-        a.NatCode = natCode.text("");
+        a.NatCode = natCode.text(false);
         a.MPType = type.number(0);
         const std::int32_t storedColour = colour.number(0);
         const LevelKey key{a.NatCode, a.MPType, storedColour};
@@ -141,7 +139,7 @@ void LoadAwards(cDatabase& Db, const cMPCalculators* Calculators, const std::str
         a.MPType = checked->second.first;
         a.MPColour = checked->second.second;
         if (a.IsNonMember()) {
-            const auto parts = BridgeShares::SplitName(guest.text(""));
+            const auto parts = BridgeShares::SplitName(guest.text(false));
             a.Details.SetNameComponents(parts.FirstName, parts.MiddleInitials, parts.LastName);
         } else if (MemberNames) {
             auto known = names.find(a.Details.MembershipNumber);
@@ -154,8 +152,9 @@ void LoadAwards(cDatabase& Db, const cMPCalculators* Calculators, const std::str
         }
         a.Status = status.number(0);
         a.OriginalStatus = a.Status;
-        a.CompetitionName = competition.text("");
-        a.CompetitionDate = date.day();
+        a.CompetitionName = competition.text(false);
+        const auto day = date.value();
+        a.CompetitionDate = !day || day->isNull() || day->isEmpty() ? 0 : std::floor(day->toDate().value);
     }
     rs->Close();
 }
