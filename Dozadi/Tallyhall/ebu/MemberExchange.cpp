@@ -258,8 +258,21 @@ void CsvMemberImport::updateMember(std::int32_t match, const std::vector<std::st
     if (map_.selected(csvWorkPhone)) appendAssignment(list, "WorkPhone", S(v(csvWorkPhone)));
     if (map_.selected(csvMobile)) appendAssignment(list, "MobilePhone", S(v(csvMobile)));
     if (map_.selected(csvEmail)) appendAssignment(list, "email", S(v(csvEmail)));
-    if (!list.empty())
-        db_.Execute("Update Members Set " + list + " Where MembershipNumber = " + std::to_string(match));
+    if (list.empty()) return;
+    // A member whose name changes leaves one group of namesakes and may join
+    // another: the flags of both are worked out again, as the member dialog
+    // does when it renames.
+    const bool renames = map_.selected(csvFirstName) || map_.selected(csvLastName) || fullNameMode;
+    std::string oldFirst, oldInitials, oldLast;
+    bool retired = false;
+    const bool known = renames && db_.GetMembersNames(match, oldFirst, oldInitials, oldLast, retired);
+    db_.Execute("Update Members Set " + list + " Where MembershipNumber = " + std::to_string(match));
+    std::string newFirst, newInitials, newLast;
+    if (known && db_.GetMembersNames(match, newFirst, newInitials, newLast, retired) &&
+        (newFirst != oldFirst || newLast != oldLast)) {
+        db_.SetNameUniquenessFlagsAround(oldFirst, oldLast);
+        db_.SetNameUniquenessFlagsAround(newFirst, newLast);
+    }
 }
 
 // ---- names files -----------------------------------------------------------------

@@ -147,6 +147,35 @@ TEST_F(ExchangeTest, ARecordThatFailsLeavesNothingOfItselfAndKeepsTheRecordsBefo
     EXPECT_EQ(count(), "3");
 }
 
+// A renamed member leaves its namesakes and may join others: the flags after
+// the import are those a pass over every member gives.
+TEST_F(ExchangeTest, ARenameByTheImportLeavesTheNameFlagsOfAWholePass) {
+    struct Case {
+        const char* what;
+        Fields record; // club number, first name, last name
+    } cases[] = {
+        {"surname into a namesake's", {"3", "John", "Adams"}},
+        {"first name out of a group", {"2", "Jim", "Adler"}},
+        {"back again", {"3", "John", "Baker"}},
+    };
+    datatest::addMember(db, "John", "Adams", "", 1);
+    datatest::addMember(db, "John", "Adler", "", 2);
+    datatest::addMember(db, "John", "Baker", "", 3);
+    datatest::addMember(db, "John", "Smith", "", 4);
+    CsvMemberImport import(db, policies, mapping({{csvClubNumber, 0}, {csvFirstName, 1}, {csvLastName, 2}}));
+    const std::string flags = "Select group_concat(MembershipNumber || ':' || UniquenessFlag, ' ') From Members";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            DatabaseLevel level(db);
+            ASSERT_EQ(import.Store(c.record), CsvMemberImport::Outcome::Imported);
+        }
+        const std::string afterImport = q(flags);
+        db.SetNameUniquenessFlags("");
+        EXPECT_EQ(afterImport, q(flags));
+    }
+}
+
 // ---- names files ------------------------------------------------------------------------
 
 TEST_F(ExchangeTest, NamesAndHandicaps) {
