@@ -17,13 +17,34 @@
 
 namespace dz::ado {
 
+namespace {
+
+// A value as read, in the form a record set keeps every value of every row
+// until one is asked for: a sixth of an automation value, and nothing of its
+// own to free. Text lives in the row store's text blocks.
+struct Cell {
+    union {
+        std::int64_t i; // I2, I4, UI1, BOOL (0 or 1), CY (scaled); the index of a value kept whole
+        double d;       // R4, R8, DATE
+        const char* text;
+    };
+    std::uint32_t size; // bytes of text
+    std::uint16_t vt;   // the value's type; kWhole for a value kept whole
+    static constexpr std::uint16_t kWhole = 0xFFFF;
+};
+static_assert(sizeof(Cell) == 16);
+
+} // namespace
+
 struct Row {
-    std::vector<Variant> values;
-    std::int64_t rowid = 0;        // table opened by name
-    bool deleted = false;
+    const Cell* cells = nullptr; // the values as read (none for a row added here)
+    std::int64_t rowid = 0;      // table opened by name
     // What only a changed or added row needs; rows as read carry none of it,
     // which keeps them small to make, move and free by the ten thousand.
     struct Change {
+        // The row's values once it changed or was added here, in place of
+        // those as read; empty before.
+        std::vector<Variant> values;
         // The values as read, kept from the first change of the row until it
         // is saved (they say which row of the table to change); empty otherwise.
         std::vector<Variant> original;
@@ -35,15 +56,230 @@ struct Row {
         std::vector<bool> given;
     };
     std::unique_ptr<Change> change;
+    bool deleted = false;
 
     Change& changeState() {
         if (!change) change = std::make_unique<Change>();
         return *change;
     }
+    bool ownValues() const { return change && !change->values.empty(); }
     bool hasOriginal() const { return change && !change->original.empty(); }
-    const std::vector<Variant>& asRead() const { return hasOriginal() ? change->original : values; }
     bool unreadPending() const { return change && !change->unreadTable.empty(); }
 };
+
+namespace {
+
+// Blocks of memory for rows as read, all of one size, kept when a record set
+// is done with them for the next one to read into: a report of ten thousand
+// members fills some megabytes, and memory freshly given by the system costs
+// a fault for each of its pages while the same memory used again costs
+// nothing. What is kept is bounded; blocks beyond it go back to the system.
+class BlockPool {
+public:
+    static constexpr std::size_t kBytes = 64 * 1024;
+
+    static void* take() {
+        BlockPool& pool = instance();
+        {
+            std::lock_guard lock(pool.mutex_);
+            if (!pool.free_.empty()) {
+                void* block = pool.free_.back();
+                pool.free_.pop_back();
+                return block;
+            }
+        }
+        return ::operator new(kBytes);
+    }
+    static void give(void* block) {
+        BlockPool& pool = instance();
+        {
+            std::lock_guard lock(pool.mutex_);
+            if (pool.free_.size() < kKept) {
+                pool.free_.push_back(block);
+                return;
+            }
+        }
+        ::operator delete(block);
+    }
+
+private:
+    static constexpr std::size_t kKept = 256; // 16 MB
+    // Never destroyed: a record set may outlive the statics of the program.
+    static BlockPool& instance() {
+        static BlockPool* pool = new BlockPool;
+        return *pool;
+    }
+    std::mutex mutex_;
+    std::vector<void*> free_;
+};
+
+// The rows of a record set and their values as read, in blocks shared by
+// many rows: a query of ten thousand rows takes a few hundred blocks, not
+// tens of thousands of allocations, and nothing is built to be thrown away.
+class RowStore {
+public:
+    RowStore() = default;
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+    ~RowStore() { release(); }
+
+    // Empties the store, for rows of `fields` values.
+    void reset(std::size_t fields) {
+        release();
+        fields_ = fields;
+    }
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    Row& operator[](std::size_t i) { return rowPages_[i / kRowsPerPage][i % kRowsPerPage]; }
+    const Row& operator[](std::size_t i) const { return rowPages_[i / kRowsPerPage][i % kRowsPerPage]; }
+
+    // A new row at the end, with no values.
+    Row& addRow() {
+        if (count_ == rowPages_.size() * kRowsPerPage) rowPages_.push_back(static_cast<Row*>(BlockPool::take()));
+        Row* row = new (&rowPages_[count_ / kRowsPerPage][count_ % kRowsPerPage]) Row;
+        ++count_;
+        return *row;
+    }
+    // Room for a row's values as read, unset.
+    Cell* addCells() {
+        if (fields_ == 0) return nullptr;
+        if (cellsLeft_ < fields_) {
+            if (fields_ > kCellsPerBlock) {
+                auto& own = large_.emplace_back(std::make_unique_for_overwrite<char[]>(fields_ * sizeof(Cell)));
+                return reinterpret_cast<Cell*>(own.get());
+            }
+            cellBlocks_.push_back(BlockPool::take());
+            nextCell_ = static_cast<Cell*>(cellBlocks_.back());
+            cellsLeft_ = kCellsPerBlock;
+        }
+        Cell* cells = nextCell_;
+        nextCell_ += fields_;
+        cellsLeft_ -= fields_;
+        return cells;
+    }
+    // A copy of the text, kept while the store holds its rows.
+    const char* keepText(const char* p, std::size_t n) {
+        if (n == 0) return "";
+        if (n > textLeft_) {
+            if (n > BlockPool::kBytes / 4) { // a long text has room of its own
+                auto& own = large_.emplace_back(std::make_unique_for_overwrite<char[]>(n));
+                std::memcpy(own.get(), p, n);
+                return own.get();
+            }
+            textBlocks_.push_back(BlockPool::take());
+            nextChar_ = static_cast<char*>(textBlocks_.back());
+            textLeft_ = BlockPool::kBytes;
+        }
+        char* kept = nextChar_;
+        std::memcpy(kept, p, n);
+        nextChar_ += n;
+        textLeft_ -= n;
+        return kept;
+    }
+    // Keeps a value the cell form does not hold (none that a query reads).
+    std::size_t keepWhole(Variant v) {
+        whole_.push_back(std::move(v));
+        return whole_.size() - 1;
+    }
+    const Variant& whole(std::int64_t index) const { return whole_[static_cast<std::size_t>(index)]; }
+
+private:
+    static constexpr std::size_t kRowsPerPage = BlockPool::kBytes / sizeof(Row);
+    static constexpr std::size_t kCellsPerBlock = BlockPool::kBytes / sizeof(Cell);
+    static_assert(alignof(Row) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && alignof(Cell) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+    void release() {
+        for (std::size_t i = 0; i < count_; ++i) (*this)[i].~Row();
+        count_ = 0;
+        for (void* page : rowPages_) BlockPool::give(page);
+        rowPages_.clear();
+        for (void* block : cellBlocks_) BlockPool::give(block);
+        cellBlocks_.clear();
+        for (void* block : textBlocks_) BlockPool::give(block);
+        textBlocks_.clear();
+        large_.clear();
+        whole_.clear();
+        nextCell_ = nullptr;
+        cellsLeft_ = 0;
+        nextChar_ = nullptr;
+        textLeft_ = 0;
+    }
+
+    std::size_t fields_ = 0;
+    std::vector<Row*> rowPages_;
+    std::size_t count_ = 0;
+    std::vector<void*> cellBlocks_;
+    Cell* nextCell_ = nullptr;
+    std::size_t cellsLeft_ = 0;
+    std::vector<void*> textBlocks_;
+    char* nextChar_ = nullptr;
+    std::size_t textLeft_ = 0;
+    std::vector<std::unique_ptr<char[]>> large_; // rows of very many fields, long texts
+    std::vector<Variant> whole_;
+};
+
+// Reads a column of the current result row into its cell, as readColumn
+// reads it: text of a text column (or of one without a type) straight into
+// the store, other values through readColumn.
+void readCell(sqlite3_stmt* s, int i, std::uint16_t vt, RowStore& store, Cell& c) {
+    const int type = sqlite3_column_type(s, i);
+    if (type == SQLITE_NULL) {
+        c.vt = com::VT_NULL;
+        return;
+    }
+    if ((type == SQLITE_TEXT || type == SQLITE_BLOB) && (vt == com::VT_EMPTY || vt == com::VT_BSTR)) {
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(s, i));
+        c.text = store.keepText(p ? p : "", n);
+        c.size = static_cast<std::uint32_t>(n);
+        c.vt = com::VT_BSTR;
+        return;
+    }
+    Variant v = readColumn(s, i, vt);
+    switch (v.vt()) {
+    case com::VT_I2: c.i = v.toInt16(); break;
+    case com::VT_I4: c.i = v.toInt32(); break;
+    case com::VT_UI1: c.i = v.toByte(); break;
+    case com::VT_BOOL: c.i = v.toBool() ? 1 : 0; break;
+    case com::VT_CY: c.i = v.toCurrency().scaled; break;
+    case com::VT_R4: c.d = v.toSingle(); break;
+    case com::VT_R8: c.d = v.toDouble(); break;
+    case com::VT_DATE: c.d = v.toDate().value; break;
+    case com::VT_NULL: case com::VT_EMPTY: break;
+    case com::VT_BSTR: {
+        std::string text = v.toString();
+        c.text = store.keepText(text.data(), text.size());
+        c.size = static_cast<std::uint32_t>(text.size());
+        break;
+    }
+    default:
+        c.i = static_cast<std::int64_t>(store.keepWhole(std::move(v)));
+        c.vt = Cell::kWhole;
+        return;
+    }
+    c.vt = v.vt();
+}
+
+// The automation value of a cell.
+Variant valueOf(const Cell& c, const RowStore& store) {
+    switch (c.vt) {
+    case com::VT_NULL: return Variant::null();
+    case com::VT_EMPTY: return Variant();
+    case com::VT_I2: return Variant(static_cast<std::int16_t>(c.i));
+    case com::VT_I4: return Variant(static_cast<std::int32_t>(c.i));
+    case com::VT_UI1: return Variant(static_cast<std::uint8_t>(c.i));
+    case com::VT_BOOL: return Variant(c.i != 0);
+    case com::VT_CY: return Variant(com::Currency{c.i});
+    case com::VT_R4: return Variant(static_cast<float>(c.d));
+    case com::VT_R8: return Variant(c.d);
+    case com::VT_DATE: return Variant(com::Date(c.d));
+    case com::VT_BSTR: return Variant(std::string_view(c.text, c.size));
+    default: return store.whole(c.i);
+    }
+}
+
+} // namespace
 
 struct Recordset::Impl {
     std::shared_ptr<ConnectionState> conn;
@@ -56,7 +292,7 @@ struct Recordset::Impl {
     // The columns, shared with the statement's kept description.
     std::shared_ptr<const ColumnLayout> layout;
     const std::vector<Column>& cols() const { return layout->columns; }
-    std::vector<Row> rows;
+    RowStore rows;         // the rows, and their values as read
     long pos = 0;          // index into rows; rows.size() = EOF; -1 = BOF
     bool adding = false;
     Row pending;           // the new row while adding
@@ -80,6 +316,23 @@ struct Recordset::Impl {
                     "Either BOF or EOF is True, or the current record has been deleted. "
                     "Requested operation requires a current record.");
         return rows[pos];
+    }
+    // A field's value in a row: its own once it changed, else as read.
+    Variant value(const Row& row, int index) const {
+        if (row.ownValues()) return row.change->values[index];
+        return valueOf(row.cells[index], rows);
+    }
+    std::vector<Variant> values(const Row& row) const {
+        if (row.ownValues()) return row.change->values;
+        std::vector<Variant> all;
+        all.reserve(cols().size());
+        for (std::size_t i = 0; i < cols().size(); ++i) all.push_back(valueOf(row.cells[i], rows));
+        return all;
+    }
+    // The row's values to change, made its own at the first change.
+    std::vector<Variant>& own(Row& row) {
+        if (!row.ownValues()) row.changeState().values = values(row);
+        return row.change->values;
     }
     void skipDeletedForward() {
         while (pos >= 0 && pos < static_cast<long>(rows.size()) && rows[pos].deleted) ++pos;
@@ -109,7 +362,7 @@ struct Recordset::Impl {
                 fail(E_FAIL, "Insufficient key column information for updating or refreshing.");
             if (!where.empty()) where += " AND ";
             where += quoteIdent(k) + " IS ?";
-            const Variant& was = row.asRead()[i];
+            const Variant was = row.hasOriginal() ? row.change->original[i] : value(row, i);
             if (was.valueType() == com::VT_BSTR) where += " COLLATE BINARY";
             binds.push_back(was);
         }
@@ -145,7 +398,7 @@ struct Recordset::Impl {
         conn->prepare(sql, st);
         sqlite3_bind_int64(st.s, 1, rowid);
         if (sqlite3_step(st.s) == SQLITE_ROW) {
-            for (size_t k = 0; k < idx.size(); ++k) row.values[idx[k]] = readColumn(st.s, static_cast<int>(k), cols()[idx[k]].vt);
+            for (size_t k = 0; k < idx.size(); ++k) own(row)[idx[k]] = readColumn(st.s, static_cast<int>(k), cols()[idx[k]].vt);
         }
     }
 
@@ -181,7 +434,7 @@ struct Recordset::Impl {
         }
         Stmt st;
         conn->prepare(sql, st);
-        for (size_t k = 0; k < set.size(); ++k) bindValue(db, st.s, static_cast<int>(k) + 1, pending.values[set[k]]);
+        for (size_t k = 0; k < set.size(); ++k) bindValue(db, st.s, static_cast<int>(k) + 1, value(pending, set[k]));
         int rc = sqlite3_step(st.s);
         if (rc != SQLITE_DONE) failFrom(db, rc);
         std::int64_t rowid = sqlite3_last_insert_rowid(db);
@@ -191,7 +444,7 @@ struct Recordset::Impl {
         change.unreadTable = tbl;
         change.given = dirty;
         change.original.clear();
-        rows.push_back(std::move(row));
+        rows.addRow() = std::move(row);
         pos = static_cast<long>(rows.size()) - 1;
         adding = false;
         changed = false;
@@ -231,7 +484,7 @@ struct Recordset::Impl {
             for (size_t k = 0; k < idx.size(); ++k) {
                 if (k) sql += ", ";
                 sql += quoteIdent(cols()[idx[k]].origin) + " = ?";
-                binds.push_back(row.values[idx[k]]);
+                binds.push_back(value(row, idx[k]));
             }
             sql += " WHERE " + identify(tbl, row, binds);
             Stmt st;
@@ -327,12 +580,14 @@ std::shared_ptr<Recordset> Connection::OpenRecordset(std::string_view source, co
     impl->layout = st.layout;
     impl->dirty.assign(impl->cols().size(), false);
     const std::size_t fields = impl->cols().size();
+    impl->rows.reset(fields);
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st.s)) {
-        Row& row = impl->rows.emplace_back(); // made in its place, its values read straight in
-        row.values.reserve(fields);
+        Row& row = impl->rows.addRow();
+        Cell* cells = impl->rows.addCells();
+        row.cells = cells;
         if (impl->byTable) row.rowid = sqlite3_column_int64(st.s, 0);
         for (std::size_t i = 0; i < fields; ++i)
-            row.values.push_back(readColumn(st.s, static_cast<int>(i) + first, impl->cols()[i].vt));
+            readCell(st.s, static_cast<int>(i) + first, impl->cols()[i].vt, impl->rows, cells[i]);
     }
     if (rc != SQLITE_DONE) failFrom(db, rc);
     return std::shared_ptr<Recordset>(new Recordset(std::move(impl)));
@@ -344,7 +599,7 @@ void Recordset::Close() {
     if (!isOpen()) { impl_->open = false; return; }
     impl_->endPending();
     impl_->open = false;
-    impl_->rows.clear();
+    impl_->rows.reset(0);
 }
 
 bool Recordset::Eof() const {
@@ -400,7 +655,9 @@ void Recordset::MoveLast() {
 
 long Recordset::RecordCount() const {
     impl_->checkOpen();
-    return static_cast<long>(std::count_if(impl_->rows.begin(), impl_->rows.end(), [](const Row& r) { return !r.deleted; }));
+    long count = 0;
+    for (std::size_t i = 0; i < impl_->rows.size(); ++i) count += impl_->rows[i].deleted ? 0 : 1;
+    return count;
 }
 
 int Recordset::fieldCount() const {
@@ -439,7 +696,7 @@ void Recordset::AddNew() {
     impl_->endPending();
     impl_->adding = true;
     impl_->pending = Row{};
-    impl_->pending.values.assign(impl_->cols().size(), Variant::null());
+    impl_->pending.changeState().values.assign(impl_->cols().size(), Variant::null());
     std::fill(impl_->dirty.begin(), impl_->dirty.end(), false);
 }
 
@@ -451,7 +708,7 @@ void Recordset::CancelUpdate() {
         impl_->adding = false;
     } else if (impl_->changed && impl_->atRow()) {
         Row& row = impl_->rows[impl_->pos];
-        if (row.hasOriginal()) row.values = std::move(row.change->original);
+        if (row.hasOriginal()) row.change->values = std::move(row.change->original);
         if (row.change) row.change->original.clear();
     }
     impl_->changed = false;
@@ -496,7 +753,7 @@ Variant Field::Value() const {
     impl.checkOpen();
     Row& row = impl.current();
     if (impl.unread(row, index_)) impl.readBack(row);
-    return row.values[index_];
+    return impl.value(row, index_);
 }
 
 void Field::setValue(const Variant& v) {
@@ -508,8 +765,8 @@ void Field::setValue(const Variant& v) {
     Row& row = impl.current();
     if (!impl.adding) impl.readBack(row);
     Variant converted = impl.coerce(index_, v);
-    if (!impl.adding && !row.hasOriginal()) row.changeState().original = row.values;
-    row.values[index_] = std::move(converted);
+    if (!impl.adding && !row.hasOriginal()) row.changeState().original = impl.values(row);
+    impl.own(row)[index_] = std::move(converted);
     impl.dirty[index_] = true;
     if (!impl.adding) impl.changed = true;
 }

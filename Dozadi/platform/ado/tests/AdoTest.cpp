@@ -1,4 +1,5 @@
 #include "platform/ado/Ado.h"
+#include "platform/ado/Sqlite.h"
 
 #include "platform/fs/Network.h"
 #include "platform/fs/Paths.h"
@@ -1099,4 +1100,146 @@ TEST(AdoRestore, AProgramHoldingTheFileSeesTheRestoredRowsAndKeepsItsLocks) {
     Connection letter;
     letter.Open("Data Source=C:\\Letter.mdb");
     EXPECT_EQ(namesIn(letter), "Archive1,Archive2,Archive3");
+}
+
+namespace {
+
+// Every kind of value SQLite may hold, in a column of every declared type, as
+// the record set gives it and as the layer reads a column by itself.
+const char* kDeclaredTypes[] = {"Long", "Short", "Byte", "Double", "Single", "Currency",
+                                "Date", "Bit", "Text (50)", "Memo", "Whatever", ""};
+const char* kStoredValues[] = {
+    "NULL", "0", "1", "-1", "255", "256", "32767", "32768", "-32769", "2147483648", "-3000000000",
+    "0.5", "-2.5", "1e300", "3.4e39", "36526.25", "''", "'12'", "'12.5'", "'lots'", "' 7 '", "'True'",
+    "'a string long enough to leave the small string room'", "x''", "x'41420043'", "'a' || char(0) || 'b'",
+    "randomblob(0)", "replace(hex(zeroblob(20000)), '0', 'z')"};
+
+} // namespace
+
+TEST_F(AdoTest, ValuesAsReadAreThoseOfTheColumnReadAlone) {
+    std::string create = "Create Table Kinds (Id Long Primary Key";
+    for (std::size_t t = 0; t < std::size(kDeclaredTypes); ++t)
+        create += ", c" + std::to_string(t) + " " + kDeclaredTypes[t];
+    conn.Execute(create + ")");
+    for (std::size_t v = 0; v < std::size(kStoredValues); ++v) {
+        std::string insert = "Insert into Kinds Values (" + std::to_string(v);
+        for (std::size_t t = 0; t < std::size(kDeclaredTypes); ++t) insert += std::string(", ") + kStoredValues[v];
+        conn.Execute(insert + ")");
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* raw = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "Select * from Kinds Order by Id", -1, &raw, nullptr), SQLITE_OK);
+    auto rs = conn.OpenRecordset("Select * from Kinds Order by Id");
+    int rows = 0;
+    for (; !rs->Eof(); rs->MoveNext(), ++rows) {
+        ASSERT_EQ(sqlite3_step(raw), SQLITE_ROW);
+        for (int t = 1; t < rs->fieldCount(); ++t) {
+            const char* decl = sqlite3_column_decltype(raw, t);
+            const Variant alone = detail::readColumn(raw, t, decl ? varTypeOfDeclared(decl) : std::uint16_t{com::VT_EMPTY});
+            const Variant read = rs->value(t);
+            SCOPED_TRACE(std::string(kStoredValues[rows]) + " as " + kDeclaredTypes[t - 1]);
+            EXPECT_EQ(read.vt(), alone.vt());
+            EXPECT_TRUE(read == alone) << read.debugString() << " / " << alone.debugString();
+            if (alone.isString()) {
+                EXPECT_EQ(read.toString().size(), alone.toString().size());
+            }
+        }
+    }
+    EXPECT_EQ(rows, static_cast<int>(std::size(kStoredValues)));
+    sqlite3_finalize(raw);
+    sqlite3_close(db);
+}
+
+TEST_F(AdoTest, ALargeSetWalkedBothWaysWhileRowsChangeComeAndGo) {
+    // Enough rows, and texts short and long, that the values as read span many
+    // blocks; the rows changed, added and deleted are spread through them.
+    auto text = [](int n) { return std::string(static_cast<std::size_t>(n % 13 == 0 ? 5000 + n : n % 40), 'a' + n % 26); };
+    constexpr int kRows = 6000;
+    {
+        OwnTransaction tx(conn);
+        for (int n = 1; n <= kRows; ++n)
+            conn.Execute("Insert into Members (MembershipNumber, FirstName, Handicap, Notes) Values (?, ?, ?, ?)",
+                         {Variant(n), Variant(text(n)), Variant(n / 4.0), n % 3 ? Variant(text(n + 1)) : Variant::null()});
+        tx.commit();
+    }
+    struct Expected {
+        int number;
+        std::string name;
+        double handicap;
+        std::optional<std::string> notes;
+    };
+    std::vector<Expected> expected;
+    for (int n = 1; n <= kRows; ++n)
+        expected.push_back({n, text(n), n / 4.0, n % 3 ? std::optional(text(n + 1)) : std::nullopt});
+    auto matches = [&](Recordset& rs, const Expected& e) {
+        return rs.value("MembershipNumber").toInt32() == e.number && rs.value("FirstName").toString() == e.name &&
+               rs.value("Handicap").toDouble() == e.handicap &&
+               (e.notes ? rs.value("Notes").toString() == *e.notes : rs.value("Notes").isNull());
+    };
+    for (int byName = 0; byName < 2; ++byName) {
+        SCOPED_TRACE(byName ? "table" : "query");
+        auto rs = byName ? conn.OpenRecordset("Members", adOpenKeyset, adLockOptimistic, adCmdTableDirect)
+                         : conn.OpenRecordset("Select MembershipNumber, FirstName, Handicap, Notes from Members "
+                                              "Order by MembershipNumber", adOpenKeyset, adLockOptimistic);
+        std::vector<Expected> seen = expected; // what this record set should hold, in its order
+        int at = 0;
+        for (; !rs->Eof(); rs->MoveNext(), ++at) {
+            ASSERT_LT(at, static_cast<int>(seen.size()));
+            ASSERT_TRUE(matches(*rs, seen[at])) << "row " << at;
+            Expected& e = seen[at];
+            if (e.number % 97 == 0) { // deleted
+                rs->Delete();
+                e.number = -e.number;
+            } else if (e.number % 101 == 0) { // changed, then given up
+                rs->setValue("FirstName", "given up");
+                rs->setValue("Notes", Variant::null());
+                rs->CancelUpdate();
+            } else if (e.number % 89 == 0) { // changed
+                e.name = "changed " + e.name.substr(0, 20);
+                e.notes = std::nullopt;
+                rs->setValue("FirstName", e.name);
+                rs->setValue("Notes", Variant::null());
+            }
+        }
+        // Rows added at the end, one given up.
+        for (int n = kRows + 1; n <= kRows + 3; ++n) {
+            rs->AddNew();
+            rs->setValue("MembershipNumber", std::int32_t{n + byName * 10});
+            rs->setValue("FirstName", text(n));
+            rs->setValue("Handicap", 1.5);
+            if (n == kRows + 2) {
+                rs->CancelUpdate();
+                continue;
+            }
+            rs->Update();
+            seen.push_back({n + byName * 10, text(n), 1.5, std::nullopt});
+        }
+        std::erase_if(seen, [](const Expected& e) { return e.number < 0; });
+        EXPECT_EQ(rs->RecordCount(), static_cast<long>(seen.size()));
+        // Back from the end over every row, then forward again from the first.
+        rs->MoveLast();
+        for (int i = static_cast<int>(seen.size()) - 1; i >= 0; --i, rs->MovePrevious()) {
+            ASSERT_FALSE(rs->Bof());
+            ASSERT_TRUE(matches(*rs, seen[i])) << "row " << i << " going back";
+        }
+        EXPECT_TRUE(rs->Bof());
+        rs->MoveFirst();
+        for (const Expected& e : seen) {
+            ASSERT_TRUE(matches(*rs, e));
+            rs->MoveNext();
+        }
+        EXPECT_TRUE(rs->Eof());
+        rs->Close();
+        // And the file holds the same rows.
+        auto back = conn.OpenRecordset("Select MembershipNumber, FirstName, Handicap, Notes from Members "
+                                       "Order by MembershipNumber");
+        for (const Expected& e : seen) {
+            ASSERT_FALSE(back->Eof());
+            ASSERT_TRUE(matches(*back, e)) << e.number;
+            back->MoveNext();
+        }
+        EXPECT_TRUE(back->Eof());
+        expected = seen;
+    }
 }
