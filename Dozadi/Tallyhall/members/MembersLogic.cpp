@@ -63,6 +63,13 @@ bool RecoverFromUpgradeFile(std::string_view OldDatabaseFile) {
             recovered = rebuild.RecoverData(OldDatabaseFile);
         } // closed here: the file can be moved
         if (recovered) {
+            // The file is moved without what lies beside it: a log left
+            // beside the old file would be played into the new one, and
+            // the rebuild's own rows must all be in its file.
+            const std::string rebuilt = AppendToPath(workFolder, cDatabase::DatabaseFileName);
+            if (!dz::ado::checkpointDatabase(rebuilt))
+                dz::com::raise("Recovery", "The recovered database could not be written in full.");
+            dz::ado::checkpointDatabase(target);
             std::error_code ec;
             if (!dz::fs::moveFileReplace(AppendToPath(workFolder, cDatabase::DatabaseFileName), target, &ec))
                 dz::fs::raiseFileError(ec, "Recovery");
@@ -88,6 +95,10 @@ bool PrimeDatabaseToEmpty(std::string_view path) {
         MsgBox("Cannot find database pro-forma file: " + source, vbExclamation, "Cannot generate empty database");
         return false;
     }
+    // A log left beside an earlier file of that name (by a program killed
+    // while it wrote) would be played into the new one: it goes into the
+    // old file before the file is replaced.
+    dz::ado::checkpointDatabase(path);
     std::error_code ec;
     if (!dz::fs::copyFile(source, path, false, &ec)) {
         std::string description;

@@ -137,6 +137,16 @@ std::string quoteConnectionValue(std::string_view value);
 // No connection may hold the target open.
 void copyDatabase(std::string_view fromPath, std::string_view toPath);
 
+// Copies the write-ahead log beside a database file into the file, through
+// SQLite, and removes it, so that the file alone holds every committed row
+// and no log is left to be played into another file put in its place (a
+// program killed while it wrote leaves its log; so, for a while, does one
+// still running). Answers true when no log is left beside it, also for a
+// missing file or one without a log; false when another connection (here or
+// in another program) still holds the file, or it cannot be written. Raises
+// nothing. Path as copyDatabase's.
+bool checkpointDatabase(std::string_view path);
+
 // Puts the content of the database fromPath in place of that of the database
 // toPath (a restore from an archive). An existing database is written through
 // a connection of its own, with SQLite's backup, as one transaction: what a

@@ -1,4 +1,5 @@
-// Whole-file copies of a database through SQLite's online backup.
+// Whole-file copies of a database through SQLite's online backup, and the
+// checkpoint of a database before its bytes are copied or replaced.
 #include "platform/ado/Sqlite.h"
 #include "platform/fs/Names.h"
 
@@ -59,6 +60,41 @@ void syncFolder(const std::filesystem::path& folder) {
 }
 
 } // namespace
+
+bool detail::checkpointLogOf(const std::filesystem::path& host) {
+    std::filesystem::path log = host;
+    log += "-wal";
+    std::error_code ec;
+    // Only a look at the folder entries: a file without a log has nothing to
+    // copy, and a missing file nothing to take it.
+    if (!std::filesystem::exists(log, ec)) return true;
+    if (!std::filesystem::is_regular_file(host, ec)) return false;
+    Handle file;
+    if (sqlite3_open_v2(host.c_str(), &file.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_busy_timeout(file.db, g_busyTimeout.load());
+    bool database = true;
+    try {
+        checkDatabaseHeader(file.db, host.string());
+    } catch (const Error&) {
+        database = false;
+    }
+    // Reading the schema takes up the log; the checkpoint copies what no
+    // reader still needs; the close, when no other connection holds the file,
+    // copies the rest and removes the log.
+    if (database &&
+        sqlite3_exec(file.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
+        sqlite3_wal_checkpoint_v2(file.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    sqlite3_close_v2(file.db);
+    file.db = nullptr;
+    return !std::filesystem::exists(log, ec) || std::filesystem::file_size(log, ec) == 0;
+}
+
+bool checkpointDatabase(std::string_view path) {
+    const std::filesystem::path host = hostOf(path);
+    if (host.empty()) return true;
+    return checkpointLogOf(host);
+}
 
 void copyDatabase(std::string_view fromPath, std::string_view toPath) {
     Handle source;

@@ -65,6 +65,10 @@ void checkDatabaseHeader(sqlite3* db, std::string_view source);
 // Whether the header of the file open on the handle says it is in WAL mode
 // (its read or write version is 2).
 bool headerSaysWal(sqlite3* db);
+// Copies the log beside a database file into the file through SQLite and
+// removes it, unless another connection still holds the file; true when no
+// log is left beside it (also for a file without one, or a missing file).
+bool checkpointLogOf(const std::filesystem::path& host);
 
 // The busy timeout new connections take.
 extern std::atomic<int> g_busyTimeout;

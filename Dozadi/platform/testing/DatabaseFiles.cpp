@@ -85,4 +85,11 @@ int runSqlitePeer(const std::string& command, const std::filesystem::path& file)
     return child.wait();
 }
 
+int runSqlitePeerCountingRows(const std::filesystem::path& file, const std::string& table, long long count) {
+    ChildProcess child =
+        ChildProcess::start({sqlitePeerProgram().string(), "rows", file.string(), table, std::to_string(count)}, {});
+    if (!child.started()) return -1;
+    return child.wait();
+}
+
 } // namespace dz::testing

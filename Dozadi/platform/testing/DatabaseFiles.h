@@ -28,8 +28,17 @@ int descriptorsOpenOn(const std::filesystem::path& file);
 //               middle of a large write, as a program killed on a share
 //               does: part of the write is in the file, the old pages in
 //               the hot journal beside it; 0 when that journal is left.
+//   "die-after-committing" puts the file in WAL mode, commits a new table
+//               "CommittedBeforeCrash" with one row and dies without closing,
+//               as a program killed after its commits does: the commits are
+//               in the log beside the file alone; 0 when that log is left.
 // Any other failure answers 2 (or -1 when the program did not end normally).
 int runSqlitePeer(const std::string& command, const std::filesystem::path& file);
+
+// The peer program's "rows FILE TABLE COUNT": 0 when the table holds exactly
+// that many rows as another program reads them, 1 when it holds another
+// number, 2 (or -1) as above.
+int runSqlitePeerCountingRows(const std::filesystem::path& file, const std::string& table, long long count);
 
 // The peer program's path: "read-until FILE STOPFILE" reads every table
 // again and again, opening and closing the file each time, until the stop

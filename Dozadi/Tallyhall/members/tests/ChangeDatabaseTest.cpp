@@ -10,6 +10,7 @@
 #include "platform/forms/HostPath.h"
 #include "platform/fs/Files.h"
 #include "platform/fs/Paths.h"
+#include "platform/testing/DatabaseFiles.h"
 #include "shared/Registry.h"
 
 namespace {
@@ -190,6 +191,23 @@ TEST_F(ChangeDatabase, BothFailuresToGenerateTheDatabaseWarn) {
     EXPECT_FALSE(PrimeDatabaseToEmpty("C:\\No such folder\\ClubMembers.mdb"));
     ASSERT_EQ(script.boxes().size(), 2u);
     for (const auto& box : script.boxes()) EXPECT_EQ(box.buttons, vbExclamation) << box.title;
+}
+
+TEST_F(ChangeDatabase, AnEmptyDatabaseMadeWhereAKilledProgramLeftItsLogHoldsNothingOfIt) {
+    // A program killed after its commits leaves them in the log beside the
+    // file; the next open would play them into whatever file has that name.
+    useClub("Oak Club", "C:\\Clubs\\Oak");
+    const std::filesystem::path file = prefix.host("C:\\Clubs\\Oak\\ClubMembers.mdb");
+    ASSERT_EQ(dz::testing::runSqlitePeer("die-after-committing", file), 0);
+    ASSERT_TRUE(std::filesystem::exists(file.string() + "-wal"));
+
+    EXPECT_TRUE(PrimeDatabaseToEmpty("C:\\Clubs\\Oak\\ClubMembers.mdb"));
+
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+    EXPECT_EQ(dz::testing::runSqlitePeer("integrity", file), 0);
+    EXPECT_EQ(dz::testing::runSqlitePeerCountingRows(file, "ClubNames", 0), 0) << "the old club came back";
+    EXPECT_EQ(dz::testing::runSqlitePeerCountingRows(file, "CommittedBeforeCrash", 0), 2) << "the killed program's table";
+    EXPECT_EQ(script.pending(), 0u);
 }
 
 TEST_F(ChangeDatabase, AFolderThatCannotBeMadeIsReported) {

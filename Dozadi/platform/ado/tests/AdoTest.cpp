@@ -1243,3 +1243,39 @@ TEST_F(AdoTest, ALargeSetWalkedBothWaysWhileRowsChangeComeAndGo) {
         expected = seen;
     }
 }
+
+// ---- a log left beside a file --------------------------------------------------------
+
+TEST(AdoCheckpoint, ACheckpointPutsEveryCommittedRowIntoTheFileUnlessTheFileIsHeld) {
+    dz::testing::TempPrefix prefix;
+    const stdfs::path file = prefix.driveC() / "ClubMembers.mdb";
+    const stdfs::path wal = file.string() + "-wal";
+    makeDb(file, kScript);
+    // A program killed after its commits: they are in its log alone.
+    ASSERT_EQ(dz::testing::runSqlitePeer("die-after-committing", file), 0);
+    ASSERT_TRUE(stdfs::exists(wal) && stdfs::file_size(wal) > 0);
+    {
+        // Held by a connection, the log stays: that connection reads from it.
+        Connection held;
+        held.Open("Data Source=C:\\ClubMembers.mdb");
+        held.Execute("INSERT INTO Members (MembershipNumber) VALUES (4)");
+        EXPECT_FALSE(checkpointDatabase("C:\\ClubMembers.mdb"));
+        EXPECT_TRUE(stdfs::exists(wal));
+        EXPECT_GE(dz::testing::posixLocksHeld(file), 1) << "the checkpoint took the connection's locks";
+        held.Execute("INSERT INTO Members (MembershipNumber) VALUES (5)");
+    }
+    ASSERT_EQ(dz::testing::runSqlitePeer("die-after-committing", file), 2) << "the table is there already";
+    EXPECT_TRUE(checkpointDatabase("C:\\ClubMembers.mdb"));
+    EXPECT_FALSE(stdfs::exists(wal));
+    // The file alone holds every row: a copy of its bytes has them all.
+    stdfs::copy_file(file, prefix.driveC() / "copy.mdb");
+    EXPECT_EQ(dz::testing::runSqlitePeerCountingRows(prefix.driveC() / "copy.mdb", "CommittedBeforeCrash", 1), 0);
+    EXPECT_EQ(dz::testing::runSqlitePeerCountingRows(prefix.driveC() / "copy.mdb", "Members", 2), 0);
+    EXPECT_EQ(dz::testing::runSqlitePeer("integrity", prefix.driveC() / "copy.mdb"), 0);
+    // Nothing to do: no log, no file, no database.
+    EXPECT_TRUE(checkpointDatabase("C:\\ClubMembers.mdb"));
+    EXPECT_TRUE(checkpointDatabase("C:\\Missing.mdb"));
+    { std::ofstream(prefix.driveC() / "Letter.mdb") << "This is a letter, not a database file at all."; }
+    EXPECT_TRUE(checkpointDatabase("C:\\Letter.mdb"));
+    EXPECT_EQ(readAll(prefix.driveC() / "Letter.mdb"), "This is a letter, not a database file at all.");
+}

@@ -1,6 +1,7 @@
 // Another program on a database file, using plain SQLite as a program that
 // knows nothing of this layer does: it reads every table and closes, checks
-// the file's integrity, or dies halfway through a write. The exit code tells the test what it found.
+// the file's integrity, counts a table's rows, or dies halfway through a
+// write or after its commits. The exit code tells the test what it found.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -86,6 +87,36 @@ int crashWhileWriting(sqlite3* db, const char* file) {
     return 2;
 }
 
+// A writer in WAL mode killed after its commits: a table "CommittedBeforeCrash"
+// with one row is committed and the program dies without closing, so the
+// commit is in the log beside the file alone. 0 when the log is left.
+int dieAfterCommitting(sqlite3* db, const char* file) {
+    const char* steps[] = {"PRAGMA journal_mode=WAL", "PRAGMA wal_autocheckpoint=0",
+                           "CREATE TABLE CommittedBeforeCrash (x)", "INSERT INTO CommittedBeforeCrash VALUES (1)"};
+    for (const char* sql : steps)
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return 2;
+    const std::string log = std::string(file) + "-wal";
+    if (std::FILE* f = std::fopen(log.c_str(), "rb")) {
+        std::fclose(f);
+        std::_Exit(0); // no checkpoint, no close
+    }
+    return 2;
+}
+
+// 0 when the table holds exactly `expected` rows, 1 when it holds another number.
+int countRows(sqlite3* db, const char* table, const char* expected) {
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "SELECT count(*) FROM " + quoted(table);
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return 2;
+    const int rc = sqlite3_step(st);
+    const long long rows = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW) return 2;
+    if (rows == std::atoll(expected)) return 0;
+    std::fprintf(stderr, "%lld rows in %s\n", rows, table);
+    return 1;
+}
+
 } // namespace
 
 // Reads every table again and again, opening and closing the file each time,
@@ -112,8 +143,10 @@ int readUntil(const char* file, const char* stop) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "read-until") == 0) return readUntil(argv[2], argv[3]);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: dz-sqlite-peer read|integrity|crash-writing FILE, or read-until FILE STOPFILE\n");
+    const bool counting = argc == 5 && std::strcmp(argv[1], "rows") == 0;
+    if (argc != 3 && !counting) {
+        std::fprintf(stderr, "usage: dz-sqlite-peer read|integrity|crash-writing|die-after-committing FILE, read-until FILE STOPFILE, "
+                             "or rows FILE TABLE COUNT\n");
         return 2;
     }
     sqlite3* db = nullptr;
@@ -124,9 +157,11 @@ int main(int argc, char** argv) {
     }
     sqlite3_busy_timeout(db, 10000);
     int code = 2;
-    if (std::strcmp(argv[1], "read") == 0) code = readEveryTable(db);
+    if (counting) code = countRows(db, argv[3], argv[4]);
+    else if (std::strcmp(argv[1], "read") == 0) code = readEveryTable(db);
     else if (std::strcmp(argv[1], "integrity") == 0) code = checkIntegrity(db);
     else if (std::strcmp(argv[1], "crash-writing") == 0) code = crashWhileWriting(db, argv[2]);
+    else if (std::strcmp(argv[1], "die-after-committing") == 0) code = dieAfterCommitting(db, argv[2]);
     if (code == 2) std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
     if (sqlite3_close(db) != SQLITE_OK) return 2;
     return code;
