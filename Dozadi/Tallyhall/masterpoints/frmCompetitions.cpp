@@ -145,6 +145,9 @@ void frmCompetitions::Populate() {
     Load();
     enableHostedCommands();
     try {
+        // The caption's settings and the list are read over one connection:
+        // opening and closing the club file twice cost as much as the list.
+        DatabaseLevel level(*g_cDatabase);
         setCaption(CompetitionsCaption(*g_cDatabase));
         auto rows = ReadCompetitionList(*g_cDatabase, g_cMPCalculators.get());
         std::vector<GridRow> cells;
