@@ -2,16 +2,15 @@
 
 #include "QelMP_EBU/Calculator.h"
 #include "QelMP_EBU/Export.h"
+#include "shared/LegacySettingsStore.h"
 #include "platform/registry/Registry.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/RuntimeError.h"
-#include "platform/runtime/Win1252.h"
 
 #include <algorithm>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 namespace qelmp_ebu::Certificate {
 
@@ -97,23 +96,13 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!open_ && !open()) return std::nullopt;
-            std::vector<dz::reg::BYTE> buffer(256, 0);
-            dz::reg::DWORD type = dz::reg::REG_NONE;
-            dz::reg::DWORD size = 255;
-            dz::reg::LONG rc = dz::reg::RegQueryValueEx(handle_, name, nullptr, &type, buffer.data(), &size);
-            if (rc == dz::reg::ERROR_MORE_DATA && size >= buffer.size()) {
-                buffer.assign(static_cast<std::size_t>(size) + 1, 0);
-                rc = dz::reg::RegQueryValueEx(handle_, name, nullptr, &type, buffer.data(), &size);
-            }
+            dz::reg::LONG rc = dz::reg::ERROR_SUCCESS;
+            std::optional<std::string> value = LegacySettingsStore::ReadRegString(handle_, name, &rc);
             if (rc == dz::reg::ERROR_INVALID_HANDLE || rc == dz::reg::ERROR_KEY_DELETED) {
                 close();
                 continue;
             }
-            if (rc != dz::reg::ERROR_SUCCESS || type != dz::reg::REG_SZ) return std::nullopt;
-            std::string bytes(reinterpret_cast<const char*>(buffer.data()), std::min<std::size_t>(size, buffer.size()));
-            const std::size_t nul = bytes.find('\0');
-            if (nul != std::string::npos) bytes.resize(nul);
-            return dz::rt::fromWin1252(bytes);
+            return value;
         }
         return std::nullopt;
     }

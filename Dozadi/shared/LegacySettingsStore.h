@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +28,11 @@ bool SetRegString(Hive hive, std::string_view key, std::string_view valueName, s
 bool SetRegNumber(Hive hive, std::string_view key, std::string_view valueName, std::int32_t value);
 std::vector<std::string> EnumRegSubkeys(Hive hive, std::string_view key, std::string_view prefix = "");
 bool DeleteRegValue(Hive hive, std::string_view key, std::string_view valueName);
+
+// GetRegString's read of a value from a key the caller holds open: nothing
+// for a missing value or another type. The registry's answer goes to result
+// when asked for (a key deleted since it was opened says so there).
+std::optional<std::string> ReadRegString(dz::reg::HKEY openKey, std::string_view valueName,
+                                         dz::reg::LONG* result = nullptr);
 
 } // namespace LegacySettingsStore

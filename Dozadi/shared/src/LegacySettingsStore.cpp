@@ -15,6 +15,10 @@ std::string GetRegString(Hive hive, std::string_view key, std::string_view value
     }
 }
 
+std::optional<std::string> ReadRegString(dz::reg::HKEY openKey, std::string_view valueName, dz::reg::LONG* result) {
+    return regReadStringValue(openKey, std::string(valueName), result);
+}
+
 std::int32_t GetRegNumber(Hive hive, std::string_view key, std::string_view valueName, std::int32_t defaultValue) {
     try {
         auto value = regReadNumber(hive, key, valueName, ReadOpen::CreateOrOpen);

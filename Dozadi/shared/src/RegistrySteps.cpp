@@ -79,18 +79,21 @@ std::optional<std::string> regReadString(HKEY hive, std::string_view key, std::s
     if (!names) return std::nullopt;
     Key k;
     if (!k.openForRead(hive, names->path, how)) return std::nullopt;
-    const std::string& nameText = names->name;
+    return regReadStringValue(k.handle(), names->name);
+}
 
+std::optional<std::string> regReadStringValue(HKEY openKey, const std::string& nameText, LONG* result) {
     // A buffer of 256 characters, offering 255; a longer value is read again
     // into a buffer of the size the registry reports.
     std::vector<BYTE> buffer(256, 0);
     DWORD type = REG_NONE;
     DWORD size = 255;
-    LONG rc = RegQueryValueEx(k.handle(), nameText.c_str(), nullptr, &type, buffer.data(), &size);
+    LONG rc = RegQueryValueEx(openKey, nameText.c_str(), nullptr, &type, buffer.data(), &size);
     if (rc == ERROR_MORE_DATA && size >= buffer.size()) {
         buffer.assign(static_cast<std::size_t>(size) + 1, 0);
-        rc = RegQueryValueEx(k.handle(), nameText.c_str(), nullptr, &type, buffer.data(), &size);
+        rc = RegQueryValueEx(openKey, nameText.c_str(), nullptr, &type, buffer.data(), &size);
     }
+    if (result) *result = rc;
     if (rc != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
     std::string bytes(reinterpret_cast<const char*>(buffer.data()), std::min<std::size_t>(size, buffer.size()));
     std::size_t nul = bytes.find('\0');

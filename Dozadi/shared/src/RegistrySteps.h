@@ -21,6 +21,11 @@ std::optional<std::string> toRegistryText(std::string_view utf8);
 
 std::optional<std::string> regReadString(dz::reg::HKEY hive, std::string_view key, std::string_view valueName,
                                          ReadOpen how);
+// The string read of a key already open: REG_SZ text up to its first NUL, in
+// Windows-1252; nothing for a missing value or another type. The registry's
+// answer goes to result when asked for.
+std::optional<std::string> regReadStringValue(dz::reg::HKEY openKey, const std::string& valueName,
+                                              dz::reg::LONG* result = nullptr);
 std::optional<std::int32_t> regReadNumber(dz::reg::HKEY hive, std::string_view key, std::string_view valueName,
                                           ReadOpen how);
 bool regWriteString(dz::reg::HKEY hive, std::string_view key, std::string_view valueName, std::string_view value);
