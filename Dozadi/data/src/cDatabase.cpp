@@ -156,9 +156,8 @@ RecordsetPtr cDatabase::OpenRecordset(std::string_view SQL, const std::vector<Va
 // Quoting
 
 std::string cDatabase::SQLDate(double date) {
-    double n = dz::rt::roundHalfEven(date);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", n == 0 ? 0.0 : n);
+    std::snprintf(buf, sizeof buf, "%.0f", SQLDateValue(date));
     return buf;
 }
 
