@@ -156,9 +156,8 @@ RecordsetPtr cDatabase::OpenRecordset(std::string_view SQL, const std::vector<Va
 // Quoting
 
 std::string cDatabase::SQLDate(double date) {
-    double n = dz::rt::roundHalfEven(date);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", n == 0 ? 0.0 : n);
+    std::snprintf(buf, sizeof buf, "%.0f", SQLDateValue(date));
     return buf;
 }
 
@@ -569,7 +568,6 @@ void cDatabase::SetNameUniquenessFlagsAround(std::string_view FirstName, std::st
     // The nearest first on either side, whatever order the parts come in.
     if (below.size() == 2 && nocaseLess(belowStored[0], belowStored[1])) std::swap(below[0], below[1]);
     if (above.size() == 2 && nocaseLess(aboveStored[1], aboveStored[0])) std::swap(above[0], above[1]);
-    const std::string own = block.empty() ? std::string() : block[0].last;
     using Side = const std::string*;
     auto alone = [](Side before, const std::string& last, Side after) {
         int flag = 4;
@@ -585,10 +583,10 @@ void cDatabase::SetNameUniquenessFlagsAround(std::string_view FirstName, std::st
     auto want = [&](const FlagRow& row, int flag) {
         if (row.flag != flag) writes.emplace_back(row.number, flag);
     };
-    const Side ownSide = block.empty() ? nullptr : &own;
+    const Side ownSide = block.empty() ? nullptr : &block[0].last;
     const Side nearestBelow = below.empty() ? nullptr : &below[0].last;
     const Side nearestAbove = above.empty() ? nullptr : &above[0].last;
-    if (block.size() == 1) want(block[0], alone(nearestBelow, own, nearestAbove));
+    if (block.size() == 1) want(block[0], alone(nearestBelow, block[0].last, nearestAbove));
     else
         for (const auto& row : block) want(row, 1);
     if (lone(below))

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <future>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -66,6 +67,34 @@ TEST_F(MembersTest, TheInsertedRowHoldsEveryValue) {
     // Escaped as stored.
     EXPECT_EQ(col(1, "Notes"), "50%p of%c%lthe time");
     EXPECT_EQ(col(1, "typeof(AmountOwing)"), "real");
+}
+
+TEST_F(MembersTest, AHandicapOrAmountThatIsNotANumberRaisesOverflowAndAddsNoMember) {
+    addMember(db, "Ann", "Lee");
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        double handicap, amount;
+    } cases[] = {{"infinite handicap", inf, 0}, {"handicap NaN", std::numeric_limits<double>::quiet_NaN(), 0},
+                 {"amount minus infinity", 50, -inf}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::int32_t number = 0;
+        try {
+            db.AddMember("", "Bob", "", "Ray", c.handicap, "Standard", 40000, 40000, 40365, c.amount, 0, "", 0,
+                         -36522, "", "", "", "", "", "", "", "", "", false
+#ifndef DOZADI_MEMBERSHIP_SERVER
+                         ,
+                         ""
+#endif
+            );
+        } catch (const dz::com::Error& e) {
+            number = e.number();
+        }
+        EXPECT_EQ(number, 6);
+        EXPECT_EQ(q("Select group_concat(MembershipNumber || ':' || LastName) From Members"), "1:Lee");
+        EXPECT_EQ(db.openCount(), 0);
+    }
 }
 
 TEST_F(MembersTest, NamesOfAnyTextAreStoredExactlyAndFoundAgain) {
