@@ -84,18 +84,19 @@ std::string captionShown(const std::string& caption, const QString& text) {
     return text == mnemonicText(caption) ? caption : ss(text);
 }
 
-namespace {
-QString stripMnemonic(std::string_view caption) {
-    QString in = qs(caption), out;
-    for (int i = 0; i < in.size(); ++i) {
-        if (in[i] == '&' && i + 1 < in.size()) {
-            out += in[++i];
+QString withoutAccessMarks(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            out += text[++i];
         } else {
-            out += in[i];
+            out += text[i];
         }
     }
     return out;
 }
+
+namespace {
 
 [[noreturn]] void badIndex(const QObject* o) { raiseRuntimeError(381, ss(o->objectName())); }
 [[noreturn]] void badValue(const QObject* o) { raiseRuntimeError(errInvalidPropertyValue, ss(o->objectName())); }
@@ -201,7 +202,7 @@ void Label::setCaption(std::string_view caption) {
     caption_ = std::string(caption);
     std::string shown = caption_;
     if (property("dzFontName").toString().compare("Symbol", Qt::CaseInsensitive) == 0) shown = symbolText(shown);
-    setText(useMnemonic_ ? stripMnemonic(shown) : qs(shown));
+    setText(useMnemonic_ ? withoutAccessMarks(qs(shown)) : qs(shown));
 }
 void Label::setUseMnemonic(bool on) {
     useMnemonic_ = on;

@@ -47,6 +47,8 @@ QString mnemonicText(std::string_view caption);
 // The caption a control was given, while its text is still the one that
 // caption shows (else the text itself).
 std::string captionShown(const std::string& caption, const QString& text);
+// A text with access marks as it is drawn: "&x" shows x, "&&" shows "&".
+QString withoutAccessMarks(const QString& text);
 
 class CommandButton : public QPushButton {
     Q_OBJECT

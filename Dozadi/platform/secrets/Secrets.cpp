@@ -78,7 +78,7 @@ public:
         service_ = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &e);
         if (!service_) {
             ErrorPtr owned(e);
-            answer_ = isGone(e) || !e ? noService(e) : failure(e);
+            answer_ = e ? failure(e) : noService(e);
             return;
         }
         answer_ = answer(Outcome::Done);

@@ -1,5 +1,7 @@
 #include "platform/forms/testing/TextFit.h"
 
+#include "platform/forms/Controls.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -28,16 +30,6 @@
 
 namespace dz::forms::testing {
 namespace {
-
-// The text as drawn with its access key: "&x" shows x, "&&" shows "&".
-QString withoutMarks(const QString& text) {
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) ++i;
-        out += text[i];
-    }
-    return out;
-}
 
 int widestLine(const QFontMetrics& fm, const QString& text) {
     int widest = 0;
@@ -155,7 +147,7 @@ private:
         if (!l->pixmap().isNull() || l->text().isEmpty()) return;
         if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))
             return;
-        const QString text = l->buddy() ? withoutMarks(l->text()) : l->text();
+        const QString text = l->buddy() ? withoutAccessMarks(l->text()) : l->text();
         const QFontMetrics fm(l->font());
         QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
         int indent = l->indent();
@@ -198,7 +190,7 @@ private:
         if (b->isDefault()) opt.features |= QStyleOptionButton::DefaultButton;
         const QRect contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
         const QFontMetrics fm(b->font());
-        const QString text = withoutMarks(b->text());
+        const QString text = withoutAccessMarks(b->text());
         // The label keeps two pixels of air on each side; without them the
         // text touches the frame.
         int needed = widestLine(fm, text) + 2 * 2;
@@ -217,7 +209,7 @@ private:
         opt.text = b->text();
         const QRect contents = b->style()->subElementRect(contentsElement, &opt, b);
         const QFontMetrics fm(b->font());
-        const QString text = withoutMarks(b->text());
+        const QString text = withoutAccessMarks(b->text());
         const int needed = widestLine(fm, text) + 1;
         const int room = std::min(contents.width(), shownWidth(b) - contents.left());
         int inkHeight = 0;
@@ -239,7 +231,7 @@ private:
         opt.features = g->isFlat() ? QStyleOptionFrame::Flat : QStyleOptionFrame::None;
         const QRect title = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
         const QFontMetrics fm(g->font());
-        const QString text = withoutMarks(g->title());
+        const QString text = withoutAccessMarks(g->title());
         const int needed = title.left() + fm.horizontalAdvance(text) + 2;
         const int room = std::min(g->width(), shownWidth(g));
         if (needed > room) add(g, text, "wider than the frame", needed, room);
