@@ -24,6 +24,13 @@
 
 namespace bench {
 
+// The median of the times (the upper one of an even count); 0 when there are none.
+inline double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 struct Ratio {
     std::string command;  // the benchmark's function name
     std::string baseline; // the function name of its baseline
@@ -108,11 +115,6 @@ public:
     }
 
 private:
-    static double median(std::vector<double> v) {
-        if (v.empty()) return 0;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
     std::vector<double> measured_, baseline_, ratios_;
 };
 

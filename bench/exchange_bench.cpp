@@ -18,7 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,11 +72,6 @@ void bareInsertAll(Club& club, bool shared, bool commitEach = false) {
     if (!commitEach) conn.CommitTrans();
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void CsvImport(benchmark::State& state) {
     const bool shared = state.range(0) != 0;
     const std::string text = csvText(shared);
@@ -111,7 +105,7 @@ void CsvImport(benchmark::State& state) {
         commitEach.push_back(bench::SameRunRatio::seconds([&] { bareInsertAll(each, shared, true); }) / bareAgain);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
-    state.counters["commit_each_ratio"] = median(commitEach);
+    state.counters["commit_each_ratio"] = bench::median(commitEach);
     ratio.report(state, "bare", kRows);
 }
 
