@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,7 +52,7 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type == Run::RT_Aggregate && !median) continue;
             if (!median && medians_.count(name)) continue;
-            if (median) medians_[name] = true;
+            if (median) medians_.insert(name);
             seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
         }
     }
@@ -59,7 +60,7 @@ public:
 
 private:
     std::map<std::string, double> seconds_;
-    std::map<std::string, bool> medians_;
+    std::set<std::string> medians_;
 };
 
 } // namespace detail
