@@ -72,17 +72,19 @@ void bareInsertAll(Club& club, bool shared, bool commitEach = false) {
     if (!commitEach) conn.CommitTrans();
 }
 
+// The bare inserts of the same rows into a fresh file, timed.
+double bareSeconds(bool shared) {
+    Club club;
+    return bench::SameRunRatio::seconds([&] { bareInsertAll(club, shared); });
+}
+
 void CsvImport(benchmark::State& state) {
     const bool shared = state.range(0) != 0;
     const std::string text = csvText(shared);
     bench::SameRunRatio ratio;
     std::vector<double> commitEach;
     for (auto _ : state) {
-        double bare = 0;
-        {
-            Club club;
-            bare = bench::SameRunRatio::seconds([&] { bareInsertAll(club, shared); });
-        }
+        const double bare = bareSeconds(shared);
         Club club;
         exchange::CsvMapping mapping;
         for (int f = 0; f < exchange::kCsvFieldCount; ++f) mapping.column[static_cast<std::size_t>(f)] = f;
@@ -96,11 +98,7 @@ void CsvImport(benchmark::State& state) {
                       while (file.Next(fields, error) == exchange::CsvFile::Result::Record) import.Store(fields);
                   }),
                   bare);
-        double bareAgain = 0;
-        {
-            Club again;
-            bareAgain = bench::SameRunRatio::seconds([&] { bareInsertAll(again, shared); });
-        }
+        const double bareAgain = bareSeconds(shared);
         Club each;
         commitEach.push_back(bench::SameRunRatio::seconds([&] { bareInsertAll(each, shared, true); }) / bareAgain);
     }
