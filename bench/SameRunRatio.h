@@ -18,11 +18,19 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace bench {
+
+// The median of the times (the upper one of an even count); 0 when there are none.
+inline double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 struct Ratio {
     std::string command;  // the benchmark's function name
@@ -44,7 +52,7 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type == Run::RT_Aggregate && !median) continue;
             if (!median && medians_.count(name)) continue;
-            if (median) medians_[name] = true;
+            if (median) medians_.insert(name);
             seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
         }
     }
@@ -52,7 +60,7 @@ public:
 
 private:
     std::map<std::string, double> seconds_;
-    std::map<std::string, bool> medians_;
+    std::set<std::string> medians_;
 };
 
 } // namespace detail
@@ -108,11 +116,6 @@ public:
     }
 
 private:
-    static double median(std::vector<double> v) {
-        if (v.empty()) return 0;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
     std::vector<double> measured_, baseline_, ratios_;
 };
 

@@ -25,7 +25,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -107,11 +106,6 @@ void bareInsertAll(cDatabase& db, int members, bool commitEach = false) {
     if (!commitEach) conn.CommitTrans();
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // The bare inserts of the same rows into a fresh file, timed.
 double bareSeconds(int members) {
     OpenClubFile club;
@@ -171,8 +165,8 @@ void AddMember_HeldOpen(benchmark::State& state) {
     }
     state.counters["members"] = members;
     state.counters["per_member_us"] = perMember(members);
-    state.counters["commit_each_ratio"] = median(commitEach);
-    state.counters["in_one_transaction_ratio"] = median(inOneTransaction);
+    state.counters["commit_each_ratio"] = bench::median(commitEach);
+    state.counters["in_one_transaction_ratio"] = bench::median(inOneTransaction);
     ratio.report(state, "bare");
 }
 

@@ -18,7 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,9 +72,10 @@ void bareInsertAll(Club& club, bool shared, bool commitEach = false) {
     if (!commitEach) conn.CommitTrans();
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+// The bare inserts of the same rows into a fresh file, timed.
+double bareSeconds(bool shared) {
+    Club club;
+    return bench::SameRunRatio::seconds([&] { bareInsertAll(club, shared); });
 }
 
 void CsvImport(benchmark::State& state) {
@@ -84,11 +84,7 @@ void CsvImport(benchmark::State& state) {
     bench::SameRunRatio ratio;
     std::vector<double> commitEach;
     for (auto _ : state) {
-        double bare = 0;
-        {
-            Club club;
-            bare = bench::SameRunRatio::seconds([&] { bareInsertAll(club, shared); });
-        }
+        const double bare = bareSeconds(shared);
         Club club;
         exchange::CsvMapping mapping;
         for (int f = 0; f < exchange::kCsvFieldCount; ++f) mapping.column[static_cast<std::size_t>(f)] = f;
@@ -102,16 +98,12 @@ void CsvImport(benchmark::State& state) {
                       while (file.Next(fields, error) == exchange::CsvFile::Result::Record) import.Store(fields);
                   }),
                   bare);
-        double bareAgain = 0;
-        {
-            Club again;
-            bareAgain = bench::SameRunRatio::seconds([&] { bareInsertAll(again, shared); });
-        }
+        const double bareAgain = bareSeconds(shared);
         Club each;
         commitEach.push_back(bench::SameRunRatio::seconds([&] { bareInsertAll(each, shared, true); }) / bareAgain);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
-    state.counters["commit_each_ratio"] = median(commitEach);
+    state.counters["commit_each_ratio"] = bench::median(commitEach);
     ratio.report(state, "bare", kRows);
 }
 

@@ -18,13 +18,13 @@
 #include "Kitterby/core/Paths.h"
 #include "Kitterby/tests/TinyElf.h"
 #include "Kitterby/tools/PackageBuilder.h"
+#include "SameRunRatio.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/testing/TempPrefix.h"
 
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -105,12 +105,6 @@ void extractAll(const fsys::path& zipFile, const fsys::path& to) {
     zip_close(z);
 }
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void Install(benchmark::State& state) {
     Package& p = package();
     std::vector<double> installs, extracts, ratios;
@@ -159,9 +153,9 @@ void Install(benchmark::State& state) {
     dz::fs::removeFolderTree("C:\\Program Files\\Bench");
     state.counters["files"] = kFiles;
     state.counters["MB"] = static_cast<double>(p.bytes) / 1e6;
-    state.counters["install_s"] = median(installs);
-    state.counters["extract_s"] = median(extracts);
-    state.counters["ratio"] = median(ratios);
+    state.counters["install_s"] = bench::median(installs);
+    state.counters["extract_s"] = bench::median(extracts);
+    state.counters["ratio"] = bench::median(ratios);
 }
 BENCHMARK(Install)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 

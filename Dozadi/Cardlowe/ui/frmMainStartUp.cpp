@@ -42,11 +42,6 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments) {
 
 } // namespace cardlowe
 
-namespace {
-// A function of the program, whose address names the program's file.
-void programAnchor() {}
-} // namespace
-
 // ---------------------------------------------------------------- start-up
 
 void frmMain::Form_Load() {
@@ -56,12 +51,7 @@ void frmMain::Form_Load() {
     setAppHelpFile(BridgeShares::AppendToPath(dz::fs::programFolder(), "brannock.hlp", "\\"));
 
     dz::ver::VersionInfo version;
-    // The module is found from code of the program: the window itself may
-    // live on the stack or the heap, which belong to no module.
-    if (auto info = dz::ver::readVersionInfo(
-            dz::fs::hostPath(dz::fs::moduleFileOf(reinterpret_cast<const void*>(&programAnchor))));
-        info)
-        version = *info;
+    if (auto info = dz::ver::readVersionInfo(dz::fs::currentExecutablePath()); info) version = *info;
     // The program's revision is the fourth part of its file version.
     setCaption("Dozadi Cardlowe.  Vn. " + std::to_string(version.fileMajor) + "." +
                std::to_string(version.fileMinor) + "." + std::to_string(version.fileRevision));
