@@ -397,7 +397,6 @@ void Connection::RollbackTrans() {
 int Connection::transactionLevel() const { return state_->txLevel; }
 
 std::vector<std::string> Connection::tables() {
-    state_->handle();
     Stmt st;
     state_->prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                     "ORDER BY name COLLATE NOCASE",
