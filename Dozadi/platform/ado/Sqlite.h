@@ -62,6 +62,8 @@ sqlite3* openDatabaseHandle(const std::filesystem::path& host, std::string_view 
 // file open on the handle begins as an SQLite database does; read through
 // the descriptor SQLite holds.
 void checkDatabaseHeader(sqlite3* db, std::string_view source);
+// The same as an answer: whether the file begins as an SQLite database does.
+bool hasDatabaseHeader(sqlite3* db);
 // Whether the header of the file open on the handle says it is in WAL mode
 // (its read or write version is 2).
 bool headerSaysWal(sqlite3* db);
