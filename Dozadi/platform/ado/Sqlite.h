@@ -149,12 +149,7 @@ public:
             lentAs->lent = false;
             return lentAs;
         }
-        auto it = entries_.find(sql);
-        if (it != entries_.end()) {
-            if (it->second.statement == s) {
-                it->second.lent = false;
-                return &it->second;
-            }
+        if (entries_.find(sql) != entries_.end()) {
             sqlite3_finalize(s); // a second statement of a text in use
             return nullptr;
         }
