@@ -252,6 +252,31 @@ TEST_F(AdoTest, ALayoutChangedByThisConnectionIsReadAgain) {
     EXPECT_EQ(conn.OpenRecordset("Select b from Loose")->value(0).toString(), "z");
 }
 
+TEST_F(AdoTest, ALayoutChangeIsKnownWhateverComesBeforeItsFirstWord) {
+    // Each statement adds a column to a table without a key; a record set
+    // without that column must then be refused a change, as with a plain
+    // statement, and not find its row by the columns known before.
+    conn.Execute("Create Table Loose (a Long, b Text (10))");
+    conn.Execute("Insert into Loose (a, b) Values (1, 'x')");
+    const char* prefixes[] = {"  \n\t", ";", "/* a note */ ", "-- a note\n", "/* one */ -- two\n  ", "\n;/**/"};
+    std::string known = "a, b";
+    int added = 0;
+    for (const char* prefix : prefixes) {
+        SCOPED_TRACE(std::string("before the statement: ") + prefix);
+        // The layout as it is now, read and kept by a change that finds its row.
+        auto before = conn.OpenRecordset("Select " + known + " from Loose", adOpenDynamic, adLockPessimistic);
+        before->setValue("b", "y" + std::to_string(added));
+        before->Update();
+        const std::string column = "c" + std::to_string(++added);
+        conn.Execute(std::string(prefix) + "alter table Loose add column " + column + " Long");
+        auto after = conn.OpenRecordset("Select " + known + " from Loose", adOpenDynamic, adLockPessimistic);
+        after->setValue("b", "z");
+        expectError(E_FAIL, [&] { after->Update(); }, "Insufficient key column information");
+        after->CancelUpdate();
+        known += ", " + column;
+    }
+}
+
 TEST_F(AdoTest, AddNewGivesTheCounterAndDefaults) {
     auto rs = conn.OpenRecordset("Competitions", adOpenDynamic, adLockPessimistic, adCmdTableDirect);
     EXPECT_TRUE(rs->Eof());
