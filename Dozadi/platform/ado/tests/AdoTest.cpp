@@ -1127,6 +1127,32 @@ TEST(AdoRestore, AProgramHoldingTheFileSeesTheRestoredRowsAndKeepsItsLocks) {
     EXPECT_EQ(namesIn(letter), "Archive1,Archive2,Archive3");
 }
 
+TEST(AdoRestore, AnArchiveOfAnotherPageSizeReplacesAFileInWalMode) {
+    // A file in WAL mode takes no pages of another size, and an archive
+    // made elsewhere may have them.
+    dz::testing::TempPrefix prefix;
+    const stdfs::path file = prefix.driveC() / "ClubMembers.mdb";
+    clubWithRows(file, "Old", 40);
+    clubWithRows(prefix.driveC() / "club.bak", "Archive", 3);
+    makeDb(prefix.driveC() / "club.bak", "PRAGMA page_size=16384; VACUUM;");
+    {
+        Connection conn;
+        conn.Open("Data Source=C:\\ClubMembers.mdb");
+        ASSERT_EQ(conn.OpenRecordset("PRAGMA journal_mode")->value(0).toString(), "wal");
+        ASSERT_NE(conn.OpenRecordset("PRAGMA page_size")->value(0).toInt32(), 16384);
+    }
+
+    restoreDatabase("C:\\club.bak", "C:\\ClubMembers.mdb");
+
+    Connection conn;
+    conn.Open("Data Source=C:\\ClubMembers.mdb");
+    EXPECT_EQ(namesIn(conn), "Archive1,Archive2,Archive3");
+    EXPECT_EQ(conn.OpenRecordset("PRAGMA page_size")->value(0).toInt32(), 16384);
+    EXPECT_EQ(conn.OpenRecordset("PRAGMA journal_mode")->value(0).toString(), "wal");
+    conn.Close();
+    EXPECT_EQ(dz::testing::runSqlitePeer("integrity", file), 0);
+}
+
 namespace {
 
 // Every kind of value SQLite may hold, in a column of every declared type, as
