@@ -73,12 +73,7 @@ bool detail::checkpointLogOf(const std::filesystem::path& host) {
     if (sqlite3_open_v2(host.c_str(), &file.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         return false;
     sqlite3_busy_timeout(file.db, g_busyTimeout.load());
-    bool database = true;
-    try {
-        checkDatabaseHeader(file.db, host.string());
-    } catch (const Error&) {
-        database = false;
-    }
+    const bool database = hasDatabaseHeader(file.db);
     // Reading the schema takes up the log; the checkpoint copies what no
     // reader still needs; the close, when no other connection holds the file,
     // copies the rest and removes the log.
@@ -181,12 +176,7 @@ void restoreDatabase(std::string_view fromPath, std::string_view toPath) {
     Handle target;
     target.db = openDatabaseHandle(to, toPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     sqlite3_busy_timeout(target.db, g_busyTimeout.load());
-    bool usable = true;
-    try {
-        checkDatabaseHeader(target.db, toPath);
-    } catch (const Error&) {
-        usable = false;
-    }
+    bool usable = hasDatabaseHeader(target.db);
     if (usable) {
         // Reading the file first settles what a crashed writer left beside
         // it: SQLite plays a hot rollback journal back into the old content

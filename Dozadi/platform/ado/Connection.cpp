@@ -137,10 +137,13 @@ std::string headerBytes(sqlite3* db, int count) {
 
 } // namespace
 
-void checkDatabaseHeader(sqlite3* db, std::string_view source) {
+bool hasDatabaseHeader(sqlite3* db) {
     const std::string header = headerBytes(db, 16);
-    if (header.size() != 16 || std::memcmp(header.data(), "SQLite format 3", 16) != 0)
-        fail(E_FAIL, "Unrecognized database format '" + std::string(source) + "'.");
+    return header.size() == 16 && std::memcmp(header.data(), "SQLite format 3", 16) == 0;
+}
+
+void checkDatabaseHeader(sqlite3* db, std::string_view source) {
+    if (!hasDatabaseHeader(db)) fail(E_FAIL, "Unrecognized database format '" + std::string(source) + "'.");
 }
 
 bool headerSaysWal(sqlite3* db) {
@@ -397,7 +400,6 @@ void Connection::RollbackTrans() {
 int Connection::transactionLevel() const { return state_->txLevel; }
 
 std::vector<std::string> Connection::tables() {
-    state_->handle();
     Stmt st;
     state_->prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                     "ORDER BY name COLLATE NOCASE",

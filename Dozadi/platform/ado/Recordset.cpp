@@ -393,7 +393,6 @@ struct Recordset::Impl {
         }
         if (idx.empty()) return;
         sql += " FROM " + quoteIdent(tbl) + " WHERE rowid = ?";
-        conn->handle();
         Stmt st;
         conn->prepare(sql, st);
         sqlite3_bind_int64(st.s, 1, rowid);

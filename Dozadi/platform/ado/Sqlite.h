@@ -62,6 +62,8 @@ sqlite3* openDatabaseHandle(const std::filesystem::path& host, std::string_view 
 // file open on the handle begins as an SQLite database does; read through
 // the descriptor SQLite holds.
 void checkDatabaseHeader(sqlite3* db, std::string_view source);
+// The same as an answer: whether the file begins as an SQLite database does.
+bool hasDatabaseHeader(sqlite3* db);
 // Whether the header of the file open on the handle says it is in WAL mode
 // (its read or write version is 2).
 bool headerSaysWal(sqlite3* db);
@@ -147,12 +149,7 @@ public:
             lentAs->lent = false;
             return lentAs;
         }
-        auto it = entries_.find(sql);
-        if (it != entries_.end()) {
-            if (it->second.statement == s) {
-                it->second.lent = false;
-                return &it->second;
-            }
+        if (entries_.find(sql) != entries_.end()) {
             sqlite3_finalize(s); // a second statement of a text in use
             return nullptr;
         }

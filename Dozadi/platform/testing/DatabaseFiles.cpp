@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace dz::testing {
 
@@ -79,17 +80,25 @@ int descriptorsOpenOn(const std::filesystem::path& file) {
 
 std::filesystem::path sqlitePeerProgram() { return buildDir() / "bin" / "dz-sqlite-peer"; }
 
-int runSqlitePeer(const std::string& command, const std::filesystem::path& file) {
-    ChildProcess child = ChildProcess::start({sqlitePeerProgram().string(), command, file.string()}, {});
+namespace {
+
+// Runs the peer program with the arguments and answers its exit code.
+int runPeer(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{sqlitePeerProgram().string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildProcess child = ChildProcess::start(command, {});
     if (!child.started()) return -1;
     return child.wait();
 }
 
+} // namespace
+
+int runSqlitePeer(const std::string& command, const std::filesystem::path& file) {
+    return runPeer({command, file.string()});
+}
+
 int runSqlitePeerCountingRows(const std::filesystem::path& file, const std::string& table, long long count) {
-    ChildProcess child =
-        ChildProcess::start({sqlitePeerProgram().string(), "rows", file.string(), table, std::to_string(count)}, {});
-    if (!child.started()) return -1;
-    return child.wait();
+    return runPeer({"rows", file.string(), table, std::to_string(count)});
 }
 
 } // namespace dz::testing

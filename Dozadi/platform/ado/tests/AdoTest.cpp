@@ -252,6 +252,31 @@ TEST_F(AdoTest, ALayoutChangedByThisConnectionIsReadAgain) {
     EXPECT_EQ(conn.OpenRecordset("Select b from Loose")->value(0).toString(), "z");
 }
 
+TEST_F(AdoTest, ALayoutChangeIsKnownWhateverComesBeforeItsFirstWord) {
+    // Each statement adds a column to a table without a key; a record set
+    // without that column must then be refused a change, as with a plain
+    // statement, and not find its row by the columns known before.
+    conn.Execute("Create Table Loose (a Long, b Text (10))");
+    conn.Execute("Insert into Loose (a, b) Values (1, 'x')");
+    const char* prefixes[] = {"  \n\t", ";", "/* a note */ ", "-- a note\n", "/* one */ -- two\n  ", "\n;/**/"};
+    std::string known = "a, b";
+    int added = 0;
+    for (const char* prefix : prefixes) {
+        SCOPED_TRACE(std::string("before the statement: ") + prefix);
+        // The layout as it is now, read and kept by a change that finds its row.
+        auto before = conn.OpenRecordset("Select " + known + " from Loose", adOpenDynamic, adLockPessimistic);
+        before->setValue("b", "y" + std::to_string(added));
+        before->Update();
+        const std::string column = "c" + std::to_string(++added);
+        conn.Execute(std::string(prefix) + "alter table Loose add column " + column + " Long");
+        auto after = conn.OpenRecordset("Select " + known + " from Loose", adOpenDynamic, adLockPessimistic);
+        after->setValue("b", "z");
+        expectError(E_FAIL, [&] { after->Update(); }, "Insufficient key column information");
+        after->CancelUpdate();
+        known += ", " + column;
+    }
+}
+
 TEST_F(AdoTest, AddNewGivesTheCounterAndDefaults) {
     auto rs = conn.OpenRecordset("Competitions", adOpenDynamic, adLockPessimistic, adCmdTableDirect);
     EXPECT_TRUE(rs->Eof());
@@ -1100,6 +1125,32 @@ TEST(AdoRestore, AProgramHoldingTheFileSeesTheRestoredRowsAndKeepsItsLocks) {
     Connection letter;
     letter.Open("Data Source=C:\\Letter.mdb");
     EXPECT_EQ(namesIn(letter), "Archive1,Archive2,Archive3");
+}
+
+TEST(AdoRestore, AnArchiveOfAnotherPageSizeReplacesAFileInWalMode) {
+    // A file in WAL mode takes no pages of another size, and an archive
+    // made elsewhere may have them.
+    dz::testing::TempPrefix prefix;
+    const stdfs::path file = prefix.driveC() / "ClubMembers.mdb";
+    clubWithRows(file, "Old", 40);
+    clubWithRows(prefix.driveC() / "club.bak", "Archive", 3);
+    makeDb(prefix.driveC() / "club.bak", "PRAGMA page_size=16384; VACUUM;");
+    {
+        Connection conn;
+        conn.Open("Data Source=C:\\ClubMembers.mdb");
+        ASSERT_EQ(conn.OpenRecordset("PRAGMA journal_mode")->value(0).toString(), "wal");
+        ASSERT_NE(conn.OpenRecordset("PRAGMA page_size")->value(0).toInt32(), 16384);
+    }
+
+    restoreDatabase("C:\\club.bak", "C:\\ClubMembers.mdb");
+
+    Connection conn;
+    conn.Open("Data Source=C:\\ClubMembers.mdb");
+    EXPECT_EQ(namesIn(conn), "Archive1,Archive2,Archive3");
+    EXPECT_EQ(conn.OpenRecordset("PRAGMA page_size")->value(0).toInt32(), 16384);
+    EXPECT_EQ(conn.OpenRecordset("PRAGMA journal_mode")->value(0).toString(), "wal");
+    conn.Close();
+    EXPECT_EQ(dz::testing::runSqlitePeer("integrity", file), 0);
 }
 
 namespace {
