@@ -184,33 +184,18 @@ void frmCompetitionDetails::Form_Load() {
         grid_->setTextMatrix(0, c, headers[c]);
         grid_->setColWidth(c, widths[c]);
     }
-    designWidth_ = kDesignWidth;
-    designHeight_ = kDesignHeight;
-    gridWidthMargin_ = designWidth_ - Width(grid_);
-    gridHeightMargin_ = designHeight_ - Height(grid_);
-    infoRight_ = designWidth_ - Left(control<QWidget>("CompetitionInformation"));
-    auto* buttons = control<QWidget>("ButtonFrame");
-    buttonsRight_ = designWidth_ - Left(buttons);
-    buttonsBottom_ = designHeight_ - Top(buttons);
+    stretch_.record(kDesignWidth, kDesignHeight, grid_,
+                    {{control<QWidget>("CompetitionInformation"), GridStretch::Right},
+                     {control<QWidget>("ButtonFrame"), GridStretch::RightAndBottom}});
 }
 
 // The grid takes what the window gains; the right-hand frame keeps to the
 // right edge and the buttons to the bottom right. Below the design size
 // nothing moves.
 void frmCompetitionDetails::Form_Resize() {
-    if (WindowState() == vbMinimized || designWidth_ == 0) return;
-    auto* buttons = control<QWidget>("ButtonFrame");
-    const int width = ScaleWidth();
-    const int height = ScaleHeight();
-    if (width >= designWidth_) {
-        Move(grid_, Left(grid_), Top(grid_), width - gridWidthMargin_, -1);
-        setLeft(control<QWidget>("CompetitionInformation"), width - infoRight_);
-        setLeft(buttons, width - buttonsRight_);
-    }
-    if (height >= designHeight_) {
-        Move(grid_, Left(grid_), Top(grid_), -1, height - gridHeightMargin_);
-        setTop(buttons, height - buttonsBottom_);
-    }
+    if (WindowState() == vbMinimized) return;
+    stretch_.widen(ScaleWidth());
+    stretch_.deepen(ScaleHeight());
 }
 
 void frmCompetitionDetails::Initialise(std::int32_t CompetitionID) {

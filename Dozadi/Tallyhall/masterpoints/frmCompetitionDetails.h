@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Tallyhall/masterpoints/CompetitionDetails.h"
+#include "Tallyhall/masterpoints/GridStretch.h"
 #include "platform/com/Dispatch.h"
 #include "platform/forms/Form.h"
 
@@ -84,9 +85,5 @@ private:
     bool NoHandicapResults = false;
     bool tablesBusy_ = false;
     std::unique_ptr<frmMPDetails> awardDialog_;
-    // Taken at load: the design size, the grid's margins to the right and
-    // bottom edges, and the frames' distances from them.
-    int designWidth_ = 0, designHeight_ = 0;
-    int gridWidthMargin_ = 0, gridHeightMargin_ = 0;
-    int infoRight_ = 0, buttonsRight_ = 0, buttonsBottom_ = 0;
+    GridStretch stretch_; // taken at load
 };

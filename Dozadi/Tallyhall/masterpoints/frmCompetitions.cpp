@@ -104,13 +104,8 @@ void frmCompetitions::Form_Load() {
         grid_->setTextMatrix(0, c, kHeaders[c]);
         grid_->setColWidth(c, kColumnWidths[c]);
     }
-    designWidth_ = kDesignWidth;
-    designHeight_ = kDesignHeight;
-    widthMargin_ = designWidth_ - Width(grid_);
-    heightMargin_ = designHeight_ - Height(grid_);
-    auto* done = control<CommandButton>("Done");
-    doneRight_ = designWidth_ - Left(done);
-    doneBottom_ = designHeight_ - Top(done);
+    stretch_.record(kDesignWidth, kDesignHeight, grid_,
+                    {{control<CommandButton>("Done"), GridStretch::RightAndBottom}});
     enableHostedCommands();
 }
 
@@ -123,22 +118,15 @@ void frmCompetitions::enableHostedCommands() {
 }
 
 void frmCompetitions::Form_Resize() {
-    if (WindowState() == vbMinimized || designWidth_ == 0) return;
-    auto* done = control<CommandButton>("Done");
-    const int width = ScaleWidth();
-    const int height = ScaleHeight();
-    if (width >= designWidth_) {
-        Move(grid_, Left(grid_), Top(grid_), width - widthMargin_, -1);
-        setLeft(done, width - doneRight_);
+    if (WindowState() == vbMinimized) return;
+    if (stretch_.widen(ScaleWidth())) {
+        // The competition's column takes the room the others leave.
         int spare = Width(grid_) - 400;
         for (int c = 0; c < 5; ++c)
             if (c != 1) spare -= grid_->ColWidth(c);
         if (spare > kColumnWidths[1]) grid_->setColWidth(1, spare);
     }
-    if (height >= designHeight_) {
-        Move(grid_, Left(grid_), Top(grid_), -1, height - heightMargin_);
-        Move(done, Left(done), height - doneBottom_);
-    }
+    stretch_.deepen(ScaleHeight());
 }
 
 void frmCompetitions::Populate() {

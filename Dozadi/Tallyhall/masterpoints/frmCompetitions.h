@@ -6,6 +6,7 @@
 // editor or import competitions from another club file.
 #pragma once
 
+#include "Tallyhall/masterpoints/GridStretch.h"
 #include "platform/forms/Form.h"
 
 #include <cstdint>
@@ -74,9 +75,6 @@ private:
     void popupAt(const char* menu, float x, float y);
 
     dz::forms::FlexGrid* grid_ = nullptr;
-    // Layout taken at load (twips).
-    int designWidth_ = 0, designHeight_ = 0;
-    int widthMargin_ = 0, heightMargin_ = 0;
-    int doneRight_ = 0, doneBottom_ = 0;
+    GridStretch stretch_; // taken at load
     std::unique_ptr<frmCompetitionDetails> editor_;
 };

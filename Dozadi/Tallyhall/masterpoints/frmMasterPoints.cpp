@@ -154,13 +154,8 @@ void frmMasterPoints::Form_Load() {
     menuItem(*this, "mnuFloater")->setVisible(false);
     control<dz::forms::Label>("FromDate")->setCaption("");
     control<dz::forms::Label>("ToDate")->setCaption("");
-    designWidth_ = kDesignWidth;
-    designHeight_ = kDesignHeight;
-    gridWidthMargin_ = designWidth_ - Width(grid_);
-    gridHeightMargin_ = designHeight_ - Height(grid_);
-    auto* panel = control<QWidget>("ButtonPanel");
-    panelRight_ = designWidth_ - Left(panel);
-    panelBottom_ = designHeight_ - Top(panel);
+    stretch_.record(kDesignWidth, kDesignHeight, grid_,
+                    {{control<QWidget>("ButtonPanel"), GridStretch::RightAndBottom}});
 
     grid_->setFixedCols(0);
     grid_->setCols(5);
@@ -182,19 +177,9 @@ std::int16_t frmMasterPoints::NameColumnWidth() const {
 }
 
 void frmMasterPoints::Form_Resize() {
-    if (WindowState() == vbMinimized || designWidth_ == 0) return;
-    auto* panel = control<QWidget>("ButtonPanel");
-    const int width = ScaleWidth();
-    const int height = ScaleHeight();
-    if (width >= designWidth_) {
-        Move(grid_, Left(grid_), Top(grid_), width - gridWidthMargin_, -1);
-        setLeft(panel, width - panelRight_);
-        grid_->setColWidth(0, NameColumnWidth());
-    }
-    if (height >= designHeight_) {
-        Move(grid_, Left(grid_), Top(grid_), -1, height - gridHeightMargin_);
-        setTop(panel, height - panelBottom_);
-    }
+    if (WindowState() == vbMinimized) return;
+    if (stretch_.widen(ScaleWidth())) grid_->setColWidth(0, NameColumnWidth());
+    stretch_.deepen(ScaleHeight());
 }
 
 void frmMasterPoints::Form_QueryUnload(int& cancel, int unloadMode) {

@@ -7,6 +7,7 @@
 // and the close box drop them. Modal; loaded once and hidden between uses.
 #pragma once
 
+#include "Tallyhall/masterpoints/GridStretch.h"
 #include "Tallyhall/masterpoints/MasterPointAwards.h"
 #include "platform/forms/Form.h"
 
@@ -75,7 +76,5 @@ private:
     std::string Marker;
 
     dz::forms::FlexGrid* grid_ = nullptr;
-    int designWidth_ = 0, designHeight_ = 0;
-    int gridWidthMargin_ = 0, gridHeightMargin_ = 0;
-    int panelRight_ = 0, panelBottom_ = 0;
+    GridStretch stretch_; // taken at load
 };

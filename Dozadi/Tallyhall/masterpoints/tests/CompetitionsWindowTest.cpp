@@ -6,6 +6,7 @@
 #include "platform/forms/Events.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/Menu.h"
+#include "platform/forms/Units.h"
 #include "platform/forms/testing/Screenshot.h"
 
 #include <QItemSelectionModel>
@@ -197,4 +198,38 @@ TEST_F(CompetitionsWindow, DoneHidesTheListAndItStaysLoaded) {
     ASSERT_TRUE(main().runCommand("mnuViewCompetitions"));
     EXPECT_TRUE(list().isVisible());
     EXPECT_EQ(cell(1, 1), "Renamed: Teams");
+}
+
+// Grown past the size it opened at, the list's grid takes what the window
+// gains, its competition column the room the other columns leave, and Done
+// keeps to the bottom right; below that size nothing moves.
+TEST_F(CompetitionsWindow, TheGridAndDoneFollowTheWindowAsItGrows) {
+    auto* done = list().control<CommandButton>("Done");
+    struct Place {
+        int gridWidth, gridHeight, doneLeft, doneTop;
+    };
+    auto place = [&] { return Place{Width(grid()), Height(grid()), Left(done), Top(done)}; };
+    const Place design = place();
+    const int width = list().ScaleWidth(), height = list().ScaleHeight();
+    constexpr int kPixel = 30; // twips lost to whole pixels
+    struct Case {
+        int dw, dh; // the window's growth over its size at load
+        int gw, gh; // the grid's growth, Done's shift
+    };
+    // In turn: smaller than at load, larger, wider but lower (the height
+    // keeps what the last larger size gave it).
+    for (const Case& k : {Case{-900, -600, 0, 0}, Case{1500, 900, 1500, 900}, Case{600, -600, 600, 900}}) {
+        list().setClientSize(width + k.dw, height + k.dh);
+        const Place now = place();
+        EXPECT_NEAR(now.gridWidth, design.gridWidth + k.gw, kPixel) << k.dw << "x" << k.dh;
+        EXPECT_NEAR(now.gridHeight, design.gridHeight + k.gh, kPixel) << k.dw << "x" << k.dh;
+        EXPECT_NEAR(now.doneLeft, design.doneLeft + k.gw, kPixel) << k.dw << "x" << k.dh;
+        EXPECT_NEAR(now.doneTop, design.doneTop + k.gh, kPixel) << k.dw << "x" << k.dh;
+        if (k.dw > 0) {
+            int columns = 0;
+            for (int c = 0; c < 5; ++c) columns += grid()->ColWidth(c);
+            EXPECT_NEAR(columns + 400, now.gridWidth, kPixel) << k.dw << "x" << k.dh;
+        }
+        if (k.dw == 1500) dz::forms::testing::saveScreenshot(list(), "Tallyhall/frmCompetitions-wide");
+    }
 }

@@ -10,6 +10,7 @@
 #include "platform/forms/Events.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/Menu.h"
+#include "platform/forms/Units.h"
 #include "platform/forms/testing/Screenshot.h"
 #include "platform/forms/testing/TextFit.h"
 #include "platform/outside/NamePicker/NamePicker.h"
@@ -327,4 +328,47 @@ TEST_F(MasterPointsWindow, ADatabaseFailureWhileLoadingSaysSoAndShowsAnEmptyList
         f.control<CommandButton>("Cancel")->click();
     });
     ASSERT_TRUE(main().runCommand("mnuViewMp"));
+}
+
+// Grown past its design size, the browser's grid takes what the window
+// gains, the name column the room the other columns leave, and the buttons
+// keep to the bottom right; below that size nothing moves.
+TEST_F(MasterPointsWindow, TheGridAndButtonsFollowTheWindowAsItGrows) {
+    someAwards();
+    startProgram();
+    bool shownOnce = false;
+    script.onShowModal("frmMasterPoints", [&](Form& f) {
+        shownOnce = true;
+        auto* panel = f.control<QWidget>("ButtonPanel");
+        struct Place {
+            int gridWidth, gridHeight, panelLeft, panelTop;
+        };
+        auto place = [&] { return Place{Width(grid(f)), Height(grid(f)), Left(panel), Top(panel)}; };
+        const Place design = place();
+        const int width = f.ScaleWidth(), height = f.ScaleHeight();
+        constexpr int kPixel = 30; // twips lost to whole pixels
+        struct Case {
+            int dw, dh; // the window's growth over its size at load
+            int gw, gh; // the grid's growth, the buttons' shift
+        };
+        // In turn: smaller than at load, larger, wider but lower (the
+        // height keeps what the last larger size gave it).
+        for (const Case& k : {Case{-900, -600, 0, 0}, Case{1500, 900, 1500, 900}, Case{600, -600, 600, 900}}) {
+            f.setClientSize(width + k.dw, height + k.dh);
+            const Place now = place();
+            EXPECT_NEAR(now.gridWidth, design.gridWidth + k.gw, kPixel) << k.dw << "x" << k.dh;
+            EXPECT_NEAR(now.gridHeight, design.gridHeight + k.gh, kPixel) << k.dw << "x" << k.dh;
+            EXPECT_NEAR(now.panelLeft, design.panelLeft + k.gw, kPixel) << k.dw << "x" << k.dh;
+            EXPECT_NEAR(now.panelTop, design.panelTop + k.gh, kPixel) << k.dw << "x" << k.dh;
+            if (k.dw > 0) {
+                int columns = 0;
+                for (int c = 0; c < 5; ++c) columns += grid(f)->ColWidth(c);
+                EXPECT_NEAR(columns + 345, now.gridWidth, kPixel) << k.dw << "x" << k.dh;
+            }
+            if (k.dw == 1500) dz::forms::testing::saveScreenshot(f, "Tallyhall/frmMasterPoints-wide");
+        }
+        f.control<CommandButton>("Cancel")->click();
+    });
+    ASSERT_TRUE(main().runCommand("mnuViewUncredited"));
+    EXPECT_TRUE(shownOnce);
 }
