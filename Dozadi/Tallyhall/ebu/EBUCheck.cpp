@@ -200,12 +200,11 @@ ConnectionSettings LoadConnectionSettings(const std::string& connection, const s
         break;
     case dz::secrets::Outcome::Locked:
     case dz::secrets::Outcome::Refused:
+        // An old password stays where it is until the keyring answers.
         s.notice = "The remembered password could not be read from the keyring.  " + found.reason;
-        break;
+        return s;
     }
-    if (found.outcome == dz::secrets::Outcome::Done || found.outcome == dz::secrets::Outcome::NotFound ||
-        found.outcome == dz::secrets::Outcome::NoService)
-        takeOverOldPassword(connection, key, s, found.outcome == dz::secrets::Outcome::Done);
+    takeOverOldPassword(connection, key, s, found.outcome == dz::secrets::Outcome::Done);
     return s;
 }
 

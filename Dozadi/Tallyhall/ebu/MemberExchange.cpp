@@ -262,14 +262,18 @@ void CsvMemberImport::updateMember(std::int32_t match, const std::vector<std::st
     // A member whose name changes leaves one group of namesakes and may join
     // another: the flags of both are worked out again, as the member dialog
     // does when it renames.
-    const bool renames = map_.selected(csvFirstName) || map_.selected(csvLastName) || fullNameMode;
+    const bool setsFirst = map_.selected(csvFirstName) || fullNameMode;
+    const bool setsLast = map_.selected(csvLastName) || fullNameMode;
     std::string oldFirst, oldInitials, oldLast;
     bool retired = false;
-    const bool known = renames && db_.GetMembersNames(match, oldFirst, oldInitials, oldLast, retired);
+    const bool known = (setsFirst || setsLast) && db_.GetMembersNames(match, oldFirst, oldInitials, oldLast, retired);
     db_.Execute("Update Members Set " + list + " Where MembershipNumber = " + std::to_string(match));
-    std::string newFirst, newInitials, newLast;
-    if (known && db_.GetMembersNames(match, newFirst, newInitials, newLast, retired) &&
-        (newFirst != oldFirst || newLast != oldLast)) {
+    if (!known) return;
+    // The names as they now read back: a name the update writes is stored
+    // trimmed (SQLString), one it leaves keeps what it had.
+    const std::string newFirst = setsFirst ? dz::rt::Trim(names.FirstName) : oldFirst;
+    const std::string newLast = setsLast ? dz::rt::Trim(names.LastName) : oldLast;
+    if (newFirst != oldFirst || newLast != oldLast) {
         db_.SetNameUniquenessFlagsAround(oldFirst, oldLast);
         db_.SetNameUniquenessFlagsAround(newFirst, newLast);
     }

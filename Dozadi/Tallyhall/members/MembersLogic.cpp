@@ -71,7 +71,7 @@ bool RecoverFromUpgradeFile(std::string_view OldDatabaseFile) {
                 dz::com::raise("Recovery", "The recovered database could not be written in full.");
             dz::ado::checkpointDatabase(target);
             std::error_code ec;
-            if (!dz::fs::moveFileReplace(AppendToPath(workFolder, cDatabase::DatabaseFileName), target, &ec))
+            if (!dz::fs::moveFileReplace(rebuilt, target, &ec))
                 dz::fs::raiseFileError(ec, "Recovery");
         }
         dz::fs::removeFolderTree(workFolder);

@@ -171,7 +171,7 @@ void frmChangeDatabase::OK_Click() {
 
 void frmChangeDatabase::Cancel_Click() { Hide(); }
 
-void frmChangeDatabase::Help_Click() { showHelp(appHelpFile(), cdlHelpContext, HelpTopics::ChooseDatabase); }
+void frmChangeDatabase::Help_Click() { showHelp(appHelpFile(), cdlHelpContext, HelpContextID()); }
 
 void frmChangeDatabase::Form_QueryUnload(int& cancel, int unloadMode) {
     // The close box cancels; the dialog stays loaded for its next use.

@@ -471,7 +471,6 @@ void frmMemberList::SetRetiredColour(std::int32_t colour, std::string_view colou
     StoreRetiredColour(colour, colourName);
 }
 
-
 void frmMemberList::popupAt(MenuItem* menu, int x, int y) {
     PopupMenu(*this, menu, Left(list_) + x * TwipsPerPixel, Top(list_) + y * TwipsPerPixel);
 }
