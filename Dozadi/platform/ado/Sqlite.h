@@ -240,6 +240,9 @@ struct ConnectionState {
     // a statement of this connection changes the layout or a rollback may
     // have undone such a change.
     std::map<std::string, TableMeta> metaCache;
+    // The file's schema version when the layouts were read: another program
+    // that changes a table's layout changes it, and the layouts go.
+    std::int64_t metaSchemaVersion = -1;
     StatementCache statements;
 
     bool open() const { return db != nullptr; }
@@ -257,6 +260,16 @@ struct ConnectionState {
         if (rc != SQLITE_DONE) failFrom(db, rc);
     }
     const TableMeta& meta(const std::string& table) {
+        {
+            Stmt version;
+            prepare("PRAGMA schema_version", version);
+            const std::int64_t now =
+                sqlite3_step(version.s) == SQLITE_ROW ? sqlite3_column_int64(version.s, 0) : -1;
+            if (now != metaSchemaVersion) {
+                metaCache.clear();
+                metaSchemaVersion = now;
+            }
+        }
         std::string key = lower(table);
         auto it = metaCache.find(key);
         if (it != metaCache.end()) return it->second;

@@ -252,6 +252,30 @@ TEST_F(AdoTest, ALayoutChangedByThisConnectionIsReadAgain) {
     EXPECT_EQ(conn.OpenRecordset("Select b from Loose")->value(0).toString(), "z");
 }
 
+TEST_F(AdoTest, ALayoutChangedByAnotherProgramIsReadAgain) {
+    // As above, with the column added by another connection to the file
+    // while this one has read and kept the table's layout.
+    conn.Execute("Create Table Loose (a Long, b Text (10))");
+    conn.Execute("Insert into Loose (a, b) Values (1, 'x')");
+    auto rs = conn.OpenRecordset("Select a, b from Loose", adOpenDynamic, adLockPessimistic);
+    rs->setValue("b", "y");
+    rs->Update();
+    {
+        Connection other;
+        other.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\CLUB.MDB");
+        other.Execute("Alter Table Loose Add Column c Long");
+        other.Execute("Insert into Loose (a, b, c) Values (1, 'y', 2)");
+    }
+    conn.Execute("Insert into Loose (a, b) Values (3, 'w')");
+    auto after = conn.OpenRecordset("Select a, b from Loose Where c Is Null And a = 1", adOpenDynamic,
+                                    adLockPessimistic);
+    after->setValue("b", "z");
+    expectError(E_FAIL, [&] { after->Update(); }, "Insufficient key column information");
+    after->CancelUpdate();
+    EXPECT_EQ(conn.OpenRecordset("Select group_concat(b) from (Select b from Loose Order By rowid)")->value(0).toString(),
+              "y,y,w");
+}
+
 TEST_F(AdoTest, ALayoutChangeIsKnownWhateverComesBeforeItsFirstWord) {
     // Each statement adds a column to a table without a key; a record set
     // without that column must then be refused a change, as with a plain
