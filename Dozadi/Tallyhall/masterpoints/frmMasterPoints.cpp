@@ -155,7 +155,8 @@ void frmMasterPoints::Form_Load() {
     control<dz::forms::Label>("FromDate")->setCaption("");
     control<dz::forms::Label>("ToDate")->setCaption("");
     stretch_.record(kDesignWidth, kDesignHeight, grid_,
-                    {{control<QWidget>("ButtonPanel"), GridStretch::RightAndBottom}});
+                    {{control<QWidget>("ButtonPanel"), GridStretch::RightAndBottom},
+                     {control<QWidget>("NonMembersInGrey"), GridStretch::Bottom}});
 
     grid_->setFixedCols(0);
     grid_->setCols(5);

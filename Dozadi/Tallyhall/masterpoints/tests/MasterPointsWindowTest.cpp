@@ -360,6 +360,10 @@ TEST_F(MasterPointsWindow, TheGridAndButtonsFollowTheWindowAsItGrows) {
             EXPECT_NEAR(now.gridHeight, design.gridHeight + k.gh, kPixel) << k.dw << "x" << k.dh;
             EXPECT_NEAR(now.panelLeft, design.panelLeft + k.gw, kPixel) << k.dw << "x" << k.dh;
             EXPECT_NEAR(now.panelTop, design.panelTop + k.gh, kPixel) << k.dw << "x" << k.dh;
+            // The note on guests stays below the grid, level with the buttons.
+            auto* note = f.control<QWidget>("NonMembersInGrey");
+            EXPECT_GE(Top(note), Top(grid(f)) + Height(grid(f))) << k.dw << "x" << k.dh;
+            EXPECT_NEAR(Top(note), now.panelTop, kPixel) << k.dw << "x" << k.dh;
             if (k.dw > 0) {
                 int columns = 0;
                 for (int c = 0; c < 5; ++c) columns += grid(f)->ColWidth(c);
