@@ -38,14 +38,18 @@ struct Bounds {
 Bounds boundsFor(const ParwellSettings& s, const std::string& competitionName, double competitionDate,
                  bool individual) {
     Bounds b;
-    const bool noDate = dz::rt::DateValue(competitionDate) == kNoDate;
-    const double reference = noDate ? dz::rt::Today() : competitionDate;
+    // The scoring program passes the session's date with its time: every
+    // bound is the day the session falls on, so that an evening session
+    // leaves itself out and never counts the next day's competitions.
+    const double day = cDatabase::SQLDayValue(competitionDate);
+    const bool noDate = day == kNoDate;
+    const double reference = noDate ? dz::rt::Today() : day;
     std::vector<std::string> parts;
-    if (s.MaxWeeks >= 1) parts.push_back("% >= " + cDatabase::SQLDate(reference - 7.0 * s.MaxWeeks));
-    if (!noDate) parts.push_back("% <= " + cDatabase::SQLDate(competitionDate));
+    if (s.MaxWeeks >= 1) parts.push_back("% >= " + cDatabase::SQLDay(reference - 7.0 * s.MaxWeeks));
+    if (!noDate) parts.push_back("% <= " + cDatabase::SQLDay(day));
     for (const auto& p : parts) b.dates += (b.dates.empty() ? "" : " And ") + p;
     if (!noDate)
-        b.exclusion = "Not (C.CompetitionDate = " + cDatabase::SQLDate(competitionDate) +
+        b.exclusion = "Not (C.CompetitionDate = " + cDatabase::SQLDay(day) +
                       " And IfNull(C.CompetitionName, '') = " + cDatabase::SQLString(competitionName) +
                       " Collate NoCase And " +
                       (individual ? "IfNull(C.Individual, 0) <> 0" : "IfNull(C.Individual, 0) = 0") + ")";

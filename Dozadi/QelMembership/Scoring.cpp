@@ -49,10 +49,9 @@ std::int32_t MembershipDatabase::SetCompetitionEx(const std::string& compName, d
     Transaction transaction(conn);
     // The name is stored in the form it is looked up by, and the date as its
     // day, so that the next scoring of the same event finds the row again.
-    // The day is the date's whole part: rounding would date an evening event
-    // the next day.
+    // An evening event stays on its own day.
     const std::string name = cDatabase::SQLString(compName);
-    const std::string day = cDatabase::SQLDate(dz::rt::DateValue(compDate));
+    const std::string day = cDatabase::SQLDay(compDate);
     auto rs = d.OpenRecordset("Select ID From Competitions Where CompetitionName = " + name +
                               " And CompetitionDate = " + day);
     std::int64_t id = 0;

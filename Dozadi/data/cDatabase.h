@@ -119,7 +119,13 @@ public:
 
     // ---- quoting --------------------------------------------------------------
     // The day number of a date, rounded half to even: 1 January 2000 -> "36526".
+    // Right only for a date that carries no time: 18:00 rounds to the next day.
     static std::string SQLDate(double date);
+    // The day number of the day a date and time falls on: its whole part, so
+    // that an evening stays on its own day (1 January 2000 at 18:00 ->
+    // "36526"). Every date that arrives from a caller with a time of day is
+    // turned into a day through this, never through SQLDate's rounding.
+    static std::string SQLDay(double date);
     // The SQL literal of a text: trimmed, "%" -> "%p", CR -> "%c", LF -> "%l",
     // apostrophes doubled, in single quotes; an empty text is ' ' with
     // EnsureNotEmpty, else ''.
@@ -130,6 +136,7 @@ public:
     // The values SQLDate's text and the runtime's Str of a number stand for,
     // to bind in their place (a number that is not finite raises overflow).
     static double SQLDateValue(double date);
+    static double SQLDayValue(double date);
     static double SQLNumberValue(double value);
     // Undoes the three escapes of stored text.
     static std::string DecodeText(std::string_view stored);

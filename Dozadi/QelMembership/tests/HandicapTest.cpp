@@ -3,6 +3,7 @@
 
 #include "QelMembership/HandicapLists.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/testing/TimesOfDay.h"
 
 #include <cmath>
 
@@ -249,6 +250,27 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  [](Handicap& t) { return t.calc(1, 2); }, "55 60 50"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Handicap, ASessionScoredAtAnyHourCountsTheDaysBeforeItOnly) {
+    settings(4, 0, 50);
+    comp(1, 28);                       // the first day of the four weeks
+    res(1, 1, 2, 44);
+    comp(2, 1);                        // the day before
+    res(2, 1, 3, 60);
+    comp(3, 0, "Monday Pairs");        // the session being scored
+    res(3, 1, 2, 70);
+    comp(4, -1, "Tuesday Pairs");      // the next day
+    res(4, 1, 2, 90);
+    comp(5, 29);                       // before the four weeks
+    res(5, 1, 2, 10);
+    for (const auto& t : dz::testing::kTimesOfDay) {
+        SCOPED_TRACE(t.text);
+        // The scoring program passes the session's date with its time.
+        EXPECT_EQ(calc(1, -1, "Monday Pairs", kToday + t.fraction, false), "51 52 50");
+        // No date at any hour: everything from four weeks before today on.
+        EXPECT_EQ(calc(1, -1, "Monday Pairs", kNoDate + t.fraction, false), "58 66 50");
+    }
+}
 
 TEST_F(Handicap, TwoNonMembersUnroundedWithoutTheDatabase) {
     settings(0, 0, 50, 1, 0, 50.125);

@@ -5,6 +5,7 @@
 #include "platform/com/Collection.h"
 #include "platform/ado/Ado.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/testing/TimesOfDay.h"
 
 #include <sqlite3.h>
 
@@ -112,6 +113,53 @@ TEST_F(LookUp, AddNewMemberDefaultsAndTheDuplicateError) {
     std::int32_t m = o.call("AddNewMember", {Variant("D'Arcy"), Variant("%"), Variant("Line\r\nTwo")}).toInt32();
     EXPECT_EQ(q("Select Handicap From Members Where MembershipNumber = " + std::to_string(m)), "50.0");
     EXPECT_EQ(s->GetMemberName(m, 7, ""), "D'Arcy % Line\r\nTwo");
+    dz::rt::setClockForTesting(std::nullopt);
+}
+
+TEST_F(LookUp, NoNewMemberIsAddedPastTheLastNumber) {
+    constexpr std::int32_t last = std::numeric_limits<std::int32_t>::max();
+    member(last - 1, "Anne", "", "Smith");
+    auto s = newServer();
+    Object o = late(s);
+    // The last number is still free and is handed out.
+    EXPECT_EQ(o.call("AddNewMember", {Variant("Bob"), Variant(""), Variant("Jones")}).toInt32(), last);
+    const std::string members = "Select MembershipNumber, FirstName, LastName From Members Order By MembershipNumber";
+    const std::string before = rows(members);
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } calls[] = {
+        {"AddNewMember", [&] { o.call("AddNewMember", {Variant("Carol"), Variant(""), Variant("Brown")}); }},
+        // A number below 1 asks for the next free one too.
+        {"CheckMembershipID", [&] {
+             Variant retired(false);
+             o.call("CheckMembershipID", {i32(0), Variant("Carol Brown"), Variant(50.0), Variant::byRef(retired)});
+         }},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.what);
+        Error e(0, "", "");
+        EXPECT_EQ(errorOf(c.call, &e), dz::com::vbObjectError);
+        EXPECT_EQ(e.source(), "cDatabase");
+        EXPECT_EQ(e.description(), "No membership number is left after 2147483647.");
+        EXPECT_EQ(rows(members), before);
+        EXPECT_FALSE(s->db().isOpen());
+    }
+}
+
+TEST_F(LookUp, ANewMemberJoinsOnTheClocksDayAtAnyHour) {
+    const double day = dz::rt::DateSerial(2027, 3, 10);
+    std::int32_t n = 0;
+    for (const auto& t : dz::testing::kTimesOfDay) {
+        SCOPED_TRACE(t.text);
+        dz::rt::setClockForTesting(day + t.fraction);
+        auto s = newServer();
+        n = s->AddNewMember("Anne", std::string(1, static_cast<char>('A' + n)), "Smith", 50);
+        EXPECT_EQ(rows("Select DateOfJoining, SubsPaid, SubsDue From Members Where MembershipNumber = " +
+                       std::to_string(n)),
+                  std::to_string(static_cast<int>(day)) + "|" + std::to_string(static_cast<int>(day)) + "|" +
+                      std::to_string(static_cast<int>(dz::rt::DateSerial(2028, 3, 10))));
+    }
     dz::rt::setClockForTesting(std::nullopt);
 }
 

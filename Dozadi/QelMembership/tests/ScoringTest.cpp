@@ -3,6 +3,7 @@
 #include "ServerTestSupport.h"
 
 #include "platform/runtime/DateTime.h"
+#include "platform/testing/TimesOfDay.h"
 
 #include <limits>
 
@@ -81,6 +82,58 @@ TEST_F(Scoring, AnEventScoredAtAnyTimeOfItsDayIsOneCompetitionOfThatDay) {
         EXPECT_EQ(id, first);
     }
     EXPECT_EQ(rows("Select CompetitionDate From Competitions"), std::to_string(static_cast<int>(kMay6)));
+}
+
+TEST_F(Scoring, AnEventScoredAt18AndAgainAt19IsOneCompetitionOfItsDay) {
+    std::int32_t id = setCompetition("Monday Pairs", kMay6 + 18.0 / 24, false, false);
+    updateResult(id, 3, "", 9, "", 55, 2);
+    o.call("EndResultUpdate", {i32(id)});
+    EXPECT_EQ(setCompetition("Monday Pairs", kMay6 + 19.0 / 24, false, false), id);
+    updateResult(id, 3, "", 9, "", 60, 3);
+    o.call("EndResultUpdate", {i32(id)});
+    EXPECT_EQ(rows("Select ID, CompetitionName, CompetitionDate From Competitions"),
+              std::to_string(id) + "|Monday Pairs|" + std::to_string(static_cast<int>(kMay6)));
+    EXPECT_EQ(rows("Select Player, Partner, ActualPercentage From Results"), "3|9|60.0");
+    EXPECT_EQ(awards(id), "3||1|3.0|0|0|1;9||1|3.0|0|0|1");
+}
+
+TEST_F(Scoring, BothWaysOfSettingACompetitionDateItByItsDayAtAnyHour) {
+    std::int32_t ex = -1, plain = -1;
+    for (const auto& t : dz::testing::kTimesOfDay) {
+        SCOPED_TRACE(t.text);
+        std::int32_t id = setCompetition("Monday Pairs", kMay6 + t.fraction, false, false);
+        o.call("EndResultUpdate", {i32(id)});
+        if (ex == -1) ex = id;
+        EXPECT_EQ(id, ex);
+        id = o.call("SetCompetition", {Variant("Tuesday Pairs"), Variant(dz::com::Date(kMay6 + 1 + t.fraction)),
+                                       Variant(false), i16(0), i16(0), i16(2), i16(6), i16(1), i16(3), Variant(false)})
+                 .toInt32();
+        o.call("EndResultUpdate", {i32(id)});
+        if (plain == -1) plain = id;
+        EXPECT_EQ(id, plain);
+    }
+    EXPECT_EQ(rows("Select CompetitionName, CompetitionDate From Competitions Order By ID"),
+              "Monday Pairs|" + std::to_string(static_cast<int>(kMay6)) + ";Tuesday Pairs|" +
+                  std::to_string(static_cast<int>(kMay6) + 1));
+}
+
+TEST_F(Scoring, AnEveningSessionIsLeftOutOfTheHandicapsAskedForIt) {
+    // A session the day before, then the session being scored at each hour:
+    // the handicaps the scoring program asks for with the session's date and
+    // time leave the session itself out, as it was stored.
+    std::int32_t before = setCompetition("Sunday Pairs", kMay6 - 1, false, true);
+    updateResult(before, 3, "", 9, "", 40, 0);
+    o.call("EndResultUpdate", {i32(before)});
+    for (const auto& t : dz::testing::kTimesOfDay) {
+        SCOPED_TRACE(t.text);
+        std::int32_t id = setCompetition("Monday Pairs", kMay6 + t.fraction, false, true);
+        updateResult(id, 3, "", 9, "", 70, 0);
+        o.call("EndResultUpdate", {i32(id)});
+        Object h = o.call("CalculateHandicaps", {i32(3), i32(9), Variant("Monday Pairs"),
+                                                 Variant(dz::com::Date(kMay6 + t.fraction)), Variant(false)});
+        EXPECT_EQ(h.get("Player1Handicap").toDouble(), 40);
+        EXPECT_EQ(h.get("PartnershipHandicap").toDouble(), 40);
+    }
 }
 
 TEST_F(Scoring, IssuedAwardsSurviveARescoring) {

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 using dz::com::Variant;
 namespace ado = dz::ado;
@@ -161,6 +162,12 @@ std::string cDatabase::SQLDate(double date) {
     return buf;
 }
 
+std::string cDatabase::SQLDay(double date) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", SQLDayValue(date));
+    return buf;
+}
+
 std::string cDatabase::SQLString(std::string_view StringValue, bool EnsureNotEmpty) {
     std::string s = dz::rt::Trim(StringValue);
     if (s.empty() && EnsureNotEmpty) s = " ";
@@ -184,6 +191,8 @@ double cDatabase::SQLDateValue(double date) {
     double n = dz::rt::roundHalfEven(date);
     return n == 0 ? 0.0 : n;
 }
+
+double cDatabase::SQLDayValue(double date) { return dz::rt::DateValue(date); }
 
 double cDatabase::SQLNumberValue(double value) {
     // A value that is not a finite number has no SQL form.
@@ -260,10 +269,14 @@ std::int16_t cDatabase::CheckBoxValue(const BridgeShares::CheckBox& cb) { return
 std::int32_t cDatabase::NextAvailableMemberNo() {
     DatabaseLevel level(*this);
     auto rs = OpenRecordset("Select MembershipNumber from Members Order by MembershipNumber Desc Limit 1");
-    std::int32_t next = 1;
-    if (!rs->Eof()) next = GetNumericField(rs, "MembershipNumber", 0) + 1;
+    // Read wider than a membership number, so that the highest one in use is
+    // seen as it stands and the next one never wraps round to a negative.
+    double highest = 0;
+    if (!rs->Eof()) highest = GetNonIntegerField(rs, "MembershipNumber", 0);
     rs->Close();
-    return next;
+    constexpr std::int32_t last = std::numeric_limits<std::int32_t>::max();
+    if (highest >= last) raiseDb("No membership number is left after " + std::to_string(last) + ".");
+    return static_cast<std::int32_t>(highest) + 1;
 }
 
 #ifdef DOZADI_MEMBERSHIP_SERVER
@@ -302,10 +315,10 @@ std::int32_t cDatabase::AddMember(std::string_view Title, std::string_view First
         Variant(id), Variant(SQLText(EBUNo)), Variant(SQLText(Title)), Variant(SQLText(FirstName)),
         Variant(SQLText(Initials)), Variant(SQLText(LastName)), Variant(SQLText(fuzzedFirst)),
         Variant(SQLText(fuzzedLast)), Variant(SQLText(KnownAs)), Variant(static_cast<std::int32_t>(sex)),
-        Variant(SQLDateValue(DOB)), Variant(SQLText(email)), Variant(SQLText(HouseID)), Variant(SQLText(Address)),
+        Variant(SQLDayValue(DOB)), Variant(SQLText(email)), Variant(SQLText(HouseID)), Variant(SQLText(Address)),
         Variant(SQLText(PostCode)), Variant(SQLText(HomePhone)), Variant(SQLText(WorkPhone)),
         Variant(SQLText(MobilePhone)), Variant(SQLText(Notes)), Variant(SQLText(MemberType)),
-        Variant(SQLDateValue(JoinDate)), Variant(SQLDateValue(LastPaid)), Variant(SQLDateValue(NextDue)),
+        Variant(SQLDayValue(JoinDate)), Variant(SQLDayValue(LastPaid)), Variant(SQLDayValue(NextDue)),
         Variant(SQLNumberValue(Subs)), Variant(SQLNumberValue(Handicap)), Variant(std::int32_t{Privacy ? 1 : 0}),
 #ifndef DOZADI_MEMBERSHIP_SERVER
         Variant(SQLText(BBOName)),

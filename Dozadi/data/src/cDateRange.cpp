@@ -23,10 +23,10 @@ void cDateRange::SetControls(Label& FromCtl, Label& ToCtl) const {
 
 std::string cDateRange::WhereClause() const {
     std::string r;
-    if (StartSpecified) r = "CompetitionDate >= " + cDatabase::SQLDate(StartDate);
+    if (StartSpecified) r = "CompetitionDate >= " + cDatabase::SQLDay(StartDate);
     if (EndSpecified) {
         if (!r.empty()) r += " And ";
-        r += "CompetitionDate <= " + cDatabase::SQLDate(EndDate);
+        r += "CompetitionDate <= " + cDatabase::SQLDay(EndDate);
     }
     return r;
 }

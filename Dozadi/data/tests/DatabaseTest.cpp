@@ -7,6 +7,7 @@
 #include "shared/BridgeShares.h"
 
 #include "platform/testing/Processes.h"
+#include "platform/testing/TimesOfDay.h"
 
 #include <sqlite3.h>
 
@@ -146,6 +147,19 @@ TEST(Quoting, SQLStringAndSQLDate) {
     EXPECT_EQ(cDatabase::SQLDate(-36522.4), "-36522");
     EXPECT_EQ(cDatabase::BoolValue(true), 1);
     EXPECT_EQ(cDatabase::BoolValue(false), 0);
+}
+
+TEST(Quoting, SQLDayIsTheDayADateAndTimeFallsOnAtAnyHour) {
+    // 1 January 2000, and 1 January 1800, whose time is a fraction of a
+    // negative day number counted the other way.
+    for (double day : {36526.0, -36522.0}) {
+        for (const auto& t : dz::testing::kTimesOfDay) {
+            SCOPED_TRACE(std::to_string(day) + " " + t.text);
+            const double date = dz::rt::combineDateTime(day, t.fraction);
+            EXPECT_EQ(cDatabase::SQLDay(date), std::to_string(static_cast<int>(day)));
+            EXPECT_EQ(cDatabase::SQLDayValue(date), day);
+        }
+    }
 }
 
 TEST_F(DatabaseTest, TextWrittenThroughSqlReadsBackUnchanged) {

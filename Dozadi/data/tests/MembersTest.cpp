@@ -3,11 +3,15 @@
 #include "DataTestSupport.h"
 
 #include "platform/outside/NameFuzzer.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/testing/ErrorOf.h"
+#include "platform/testing/TimesOfDay.h"
 
 #include <sqlite3.h>
 
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <limits>
 #include <random>
@@ -37,6 +41,55 @@ TEST_F(MembersTest, NumbersAreTheNextFreeOrTheOneAskedFor) {
     EXPECT_EQ(db.NextAvailableMemberNo(), 9);
     EXPECT_TRUE(db.MemberExists(5));
     EXPECT_FALSE(db.MemberExists(6));
+}
+
+TEST_F(MembersTest, NoNumberIsHandedOutPastTheLastOne) {
+    constexpr std::int32_t last = std::numeric_limits<std::int32_t>::max();
+    addMember(db, "Ann", "Lee", "", last - 1);
+    // The last number is still free and is handed out.
+    EXPECT_EQ(db.NextAvailableMemberNo(), last);
+    EXPECT_EQ(addMember(db, "Bob", "Ray"), last);
+    const std::string members = "Select group_concat(MembershipNumber || ':' || LastName, ' ') From Members";
+    const std::string before = q(members);
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } calls[] = {{"next number", [&] { db.NextAvailableMemberNo(); }},
+                 {"member without a number", [&] { addMember(db, "Cat", "Fox"); }}};
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.what);
+        dz::com::Error e(0, "", "");
+        EXPECT_EQ(dz::testing::errorOf(c.call, &e), dz::com::vbObjectError);
+        EXPECT_EQ(e.source(), "cDatabase");
+        EXPECT_EQ(e.description(), "No membership number is left after 2147483647.");
+        EXPECT_EQ(q(members), before);
+        EXPECT_EQ(db.openCount(), 0);
+    }
+    // A number asked for is still taken.
+    EXPECT_EQ(addMember(db, "Cat", "Fox", "", 5), 5);
+
+    // A number beyond any membership number, written by another program, is
+    // refused the same way rather than read as none.
+    sqlExec(clubHost(), "Delete From Members Where MembershipNumber <> 5");
+    sqlExec(clubHost(), "Insert into Members (MembershipNumber, FirstName, LastName) Values (3000000000, 'Dee', 'Orr')");
+    dz::com::Error e(0, "", "");
+    EXPECT_EQ(dz::testing::errorOf([&] { addMember(db, "Eve", "Ash"); }, &e), dz::com::vbObjectError);
+    EXPECT_EQ(e.description(), "No membership number is left after 2147483647.");
+    EXPECT_EQ(q(members), "5:Fox 3000000000:Orr");
+}
+
+TEST_F(MembersTest, ANewMembersDatesAreTheDaysTheyFallOnAtAnyHour) {
+    // 6 May 2024 joined, 8 May paid, 6 May 2025 due, born 1 January 1800.
+    const double joined = 45418, paid = 45420, due = 45783, born = -36522;
+    char letter = 'A';
+    for (const auto& t : dz::testing::kTimesOfDay) {
+        SCOPED_TRACE(t.text);
+        auto at = [&](double day) { return dz::rt::combineDateTime(day, t.fraction); };
+        std::int32_t n = db.AddMember("", std::string("Ann") + letter++, "", "Lee", 50, "Standard", at(joined), at(paid),
+                                      at(due), 0, 0, "", 0, at(born), "", "", "", "", "", "", "", "", "", false, "");
+        EXPECT_EQ(col(n, "DateOfJoining || '|' || SubsPaid || '|' || SubsDue || '|' || DOB"),
+                  "45418|45420|45783|-36522");
+    }
 }
 
 TEST_F(MembersTest, TheInsertedRowHoldsEveryValue) {

@@ -3,6 +3,7 @@
 #include "data/cPartnership.h"
 #include "data/VezivoZEDadizaDezore.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/testing/TimesOfDay.h"
 
 #include <gtest/gtest.h>
 
@@ -157,4 +158,20 @@ TEST(DateRange, ConditionsTextsAndLabels) {
     r.EndSpecified = false;
     EXPECT_EQ(r.EndAsHTML(), "2<sup><small>nd</small></sup>&nbsp;June&nbsp;2024");
     dz::rt::setClockForTesting(std::nullopt);
+}
+
+TEST(DateRange, EndsWithATimeOfDayAreTheirDays) {
+    // 1 March to 12 March 2005, at every hour.
+    for (const auto& t : dz::testing::kTimesOfDay) {
+        SCOPED_TRACE(t.text);
+        cDateRange r;
+        r.StartSpecified = r.EndSpecified = true;
+        r.StartDate = 38412 + t.fraction;
+        r.EndDate = 38423 + t.fraction;
+        EXPECT_EQ(r.WhereClause(), "CompetitionDate >= 38412 And CompetitionDate <= 38423");
+        FakeLabel from(std::string("1 Mar 2005 ") + t.text), to(std::string("12 Mar 2005 ") + t.text);
+        cDateRange typed;
+        typed.GetFromControls(from, to);
+        EXPECT_EQ(typed.WhereClause(), "CompetitionDate >= 38412 And CompetitionDate <= 38423");
+    }
 }
