@@ -47,7 +47,7 @@ Bounds boundsFor(const ParwellSettings& s, const std::string& competitionName, d
     if (!noDate)
         b.exclusion = "Not (C.CompetitionDate = " + cDatabase::SQLDate(competitionDate) +
                       " And IfNull(C.CompetitionName, '') = " + cDatabase::SQLString(competitionName) +
-                      " Collate NoCase And " +
+                      " Collate FoldCase And " +
                       (individual ? "IfNull(C.Individual, 0) <> 0" : "IfNull(C.Individual, 0) = 0") + ")";
     return b;
 }

@@ -5,6 +5,7 @@
 #include "data/RecordColumn.h"
 #include "data/src/DataInternal.h"
 #include "data/VezivoZEDadizaDezore.h"
+#include "platform/runtime/CaseFold.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/RuntimeError.h"
@@ -179,6 +180,36 @@ std::string cDatabase::SQLString(std::string_view StringValue, bool EnsureNotEmp
 }
 
 std::string cDatabase::SQLText(std::string_view StringValue) { return EncodeText(dz::rt::Trim(StringValue)); }
+
+std::string cDatabase::NameIs(std::string_view Column, std::string_view Name, std::vector<Variant>& Parameters) {
+    const std::string value = SQLText(Name);
+    const std::string column(Column);
+    std::string bounds;
+    if (dz::rt::isAscii(value)) {
+        // Nothing beyond ASCII folds to an ASCII letter: the equals of an
+        // ASCII name are its ASCII case variants, which NOCASE finds alike.
+        bounds = column + " = ? Collate NoCase";
+        Parameters.emplace_back(value);
+    } else {
+        // The ASCII beginning, then a character beyond ASCII (a byte from
+        // 0x80 up): in NOCASE order from the beginning lowered and that byte,
+        // to the beginning with its last character one higher.
+        std::size_t n = 0;
+        while (n < value.size() && static_cast<unsigned char>(value[n]) < 0x80) ++n;
+        std::string beginning = value.substr(0, n);
+        for (auto& c : beginning)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        bounds = column + " >= ? Collate NoCase";
+        Parameters.emplace_back(beginning + '\x80');
+        if (n > 0) {
+            beginning.back() = static_cast<char>(beginning.back() + 1);
+            bounds += " And " + column + " < ? Collate NoCase";
+            Parameters.emplace_back(beginning);
+        }
+    }
+    Parameters.emplace_back(value);
+    return "(" + bounds + " And " + column + " = ? Collate FoldCase)";
+}
 
 double cDatabase::SQLDateValue(double date) {
     double n = dz::rt::roundHalfEven(date);
@@ -367,11 +398,13 @@ std::string cDatabase::GetFullName(std::int32_t ID) {
 std::int32_t cDatabase::GetMembershipID(std::string_view FirstName, std::string_view Initials,
                                         std::string_view LastName, bool& Retired) {
     DatabaseLevel level(*this);
-    // Names compare without regard to case also in a file whose columns were
-    // made without that collation.
-    auto rs = OpenRecordset("Select MembershipNumber, Active from Members Where FirstName = ? Collate NoCase And "
-                            "MiddleInitials = ? Collate NoCase And LastName = ? Collate NoCase",
-                            {Variant(SQLText(FirstName)), Variant(SQLText(Initials)), Variant(SQLText(LastName))});
+    // Names compare without regard to case in any script, whatever collation
+    // the file's columns were made with.
+    std::vector<Variant> parameters;
+    std::string sql = "Select MembershipNumber, Active from Members Where " + NameIs("FirstName", FirstName, parameters);
+    sql += " And " + NameIs("LastName", LastName, parameters);
+    sql += " And " + NameIs("MiddleInitials", Initials, parameters);
+    auto rs = OpenRecordset(sql, parameters);
     if (rs->Eof()) return -1;
     std::int32_t id = GetNumericField(rs, "MembershipNumber", -1);
     Retired = !GetBooleanField(rs, "Active", true);
@@ -448,17 +481,18 @@ void cDatabase::MakeRegularPartnership(std::int32_t ID1, std::int32_t ID2, doubl
 namespace {
 
 // The flag two neighbours of one first name give each other, from their
-// surnames' upper-case forms: 2 for surnames of one initial, 1 for the same
-// surname (or both without one), else 3.
+// surnames' folded forms: 2 for surnames of one initial (their first
+// characters, not bytes), 1 for the same surname (or both without one), else 3.
 int surnameFlag(const std::string& last, const std::string& otherLast) {
-    if (!last.empty() && !otherLast.empty() && last[0] == otherLast[0]) return last == otherLast ? 1 : 2;
+    if (!last.empty() && !otherLast.empty() && dz::rt::firstFolded(last) == dz::rt::firstFolded(otherLast))
+        return last == otherLast ? 1 : 2;
     if (last.empty() && otherLast.empty()) return 1;
     return 3;
 }
 
 struct FlagRow {
     std::int32_t number = 0;
-    std::string first, last; // upper case, escapes undone
+    std::string first, last; // folded (dz::rt::foldCase), escapes undone
     int flag = 0;            // as stored
 };
 
@@ -477,8 +511,8 @@ bool nocaseLess(const std::string& a, const std::string& b) {
 FlagRow flagRow(const RecordsetPtr& rs) {
     FlagRow r;
     r.number = cDatabase::GetNumericField(rs, "MembershipNumber", 0);
-    r.first = upper(cDatabase::GetTextField(rs, "FirstName", false, ""));
-    r.last = upper(cDatabase::GetTextField(rs, "LastName", false, ""));
+    r.first = dz::rt::foldCase(cDatabase::GetTextField(rs, "FirstName", false, ""));
+    r.last = dz::rt::foldCase(cDatabase::GetTextField(rs, "LastName", false, ""));
     r.flag = cDatabase::GetNumericField(rs, "UniquenessFlag", 0);
     return r;
 }
@@ -492,16 +526,13 @@ void cDatabase::writeUniquenessFlag(std::int32_t MembershipNumber, int Flag) {
 
 void cDatabase::SetNameUniquenessFlags(std::string_view OnlyForFirstName) {
     DatabaseLevel level(*this);
-    // Names compare and sort without regard to case also in a file whose
-    // columns were made without that collation, so that equal names are
-    // neighbours.
+    // Names compare and sort without regard to case in any script, whatever
+    // collation the file's columns were made with, so that equal names are
+    // neighbours, and names of one first character too.
     std::string sql = "Select MembershipNumber, FirstName, LastName, UniquenessFlag From Members Where Active <> 0 ";
     std::vector<Variant> parameters;
-    if (!OnlyForFirstName.empty()) {
-        sql += " And FirstName = ? Collate NoCase ";
-        parameters.emplace_back(SQLText(OnlyForFirstName));
-    }
-    sql += "Order By FirstName Collate NoCase, LastName Collate NoCase, MiddleInitials Collate NoCase";
+    if (!OnlyForFirstName.empty()) sql += " And " + NameIs("FirstName", OnlyForFirstName, parameters) + " ";
+    sql += "Order By FirstName Collate FoldCase, LastName Collate FoldCase, MiddleInitials Collate FoldCase";
     std::vector<FlagRow> rows;
     {
         auto rs = OpenRecordset(sql, parameters);
@@ -529,6 +560,16 @@ void cDatabase::SetNameUniquenessFlagsAround(std::string_view FirstName, std::st
     // reach: those names take the whole pass (of all, or of the first name).
     if (dz::rt::Trim(FirstName).empty()) {
         SetNameUniquenessFlags("");
+        return;
+    }
+    // The nearest rows are found in the file's name index, whose NOCASE order
+    // folds ASCII alone. The equals of an ASCII name in the fold of names are
+    // exactly those NOCASE finds, and any text compares with an ASCII text
+    // alike in both orders: so the rows of an ASCII name, and the nearest
+    // rows on either side when their surnames are ASCII too, are those of
+    // the fold. Other names take the pass of their first name.
+    if (!dz::rt::isAscii(SQLText(FirstName)) || !dz::rt::isAscii(SQLText(LastName))) {
+        SetNameUniquenessFlags(FirstName);
         return;
     }
     // One query reads all that the name's place decides, each part marked:
@@ -566,8 +607,19 @@ void cDatabase::SetNameUniquenessFlagsAround(std::string_view FirstName, std::st
         rs->Close();
     }
     // The nearest first on either side, whatever order the parts come in.
-    if (below.size() == 2 && nocaseLess(belowStored[0], belowStored[1])) std::swap(below[0], below[1]);
-    if (above.size() == 2 && nocaseLess(aboveStored[1], aboveStored[0])) std::swap(above[0], above[1]);
+    if (below.size() == 2 && nocaseLess(belowStored[0], belowStored[1])) {
+        std::swap(below[0], below[1]);
+        std::swap(belowStored[0], belowStored[1]);
+    }
+    if (above.size() == 2 && nocaseLess(aboveStored[1], aboveStored[0])) {
+        std::swap(above[0], above[1]);
+        std::swap(aboveStored[0], aboveStored[1]);
+    }
+    if ((!belowStored.empty() && !dz::rt::isAscii(belowStored[0])) ||
+        (!aboveStored.empty() && !dz::rt::isAscii(aboveStored[0]))) {
+        SetNameUniquenessFlags(FirstName);
+        return;
+    }
     using Side = const std::string*;
     auto alone = [](Side before, const std::string& last, Side after) {
         int flag = 4;
