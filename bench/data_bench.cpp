@@ -8,6 +8,9 @@
 //                                   how adding scales with the club
 //   ReadBack                        every column of every member through the
 //                                   typed readers
+//   NameFlags/WholePass             the name-uniqueness pass over every member
+//                                   (as the first open of a file runs it), all
+//                                   flags to be written again
 //   BareSqlInsert                   the same rows as plain INSERT statements
 //                                   in one transaction
 //
@@ -198,6 +201,20 @@ void ReadBack(benchmark::State& state) {
     state.counters["per_member_us"] = perMember();
 }
 
+void NameFlags_WholePass(benchmark::State& state) {
+    OpenClubFile club;
+    cDatabase& db = club.db;
+    addAll(db);
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.Execute("Update Members Set UniquenessFlag = 0");
+        state.ResumeTiming();
+        db.SetNameUniquenessFlags("");
+    }
+    db.CloseDB();
+    state.counters["per_member_us"] = perMember();
+}
+
 void BareSqlInsert(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -221,6 +238,7 @@ BENCHMARK(AddMember_HeldOpen)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadBack)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(NameFlags_WholePass)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareSqlInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

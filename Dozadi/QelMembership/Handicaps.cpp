@@ -51,7 +51,7 @@ Bounds boundsFor(const ParwellSettings& s, const std::string& competitionName, d
     if (!noDate)
         b.exclusion = "Not (C.CompetitionDate = " + cDatabase::SQLDay(day) +
                       " And IfNull(C.CompetitionName, '') = " + cDatabase::SQLString(competitionName) +
-                      " Collate NoCase And " +
+                      " Collate FoldCase And " +
                       (individual ? "IfNull(C.Individual, 0) <> 0" : "IfNull(C.Individual, 0) = 0") + ")";
     return b;
 }

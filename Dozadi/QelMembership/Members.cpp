@@ -57,9 +57,11 @@ std::int32_t MembershipDatabase::FindMember(const std::string& name, bool exactM
     std::int32_t id = d.GetMembershipID(parts.FirstName, parts.MiddleInitials, parts.LastName, retired);
     if (id != -1 && !retired) return id;
     if (exactMatchRequired) return -1;
-    auto rs = d.OpenRecordset("Select MembershipNumber, MiddleInitials From Members Where Active <> 0 And FirstName = " +
-                              cDatabase::SQLString(parts.FirstName) + " Collate NoCase And LastName = " +
-                              cDatabase::SQLString(parts.LastName) + " Collate NoCase");
+    std::vector<Variant> names;
+    std::string sql = "Select MembershipNumber, MiddleInitials From Members Where Active <> 0 And " +
+                      cDatabase::NameIs("FirstName", parts.FirstName, names);
+    sql += " And " + cDatabase::NameIs("LastName", parts.LastName, names);
+    auto rs = d.OpenRecordset(sql, names);
     std::int32_t found = -1;
     for (; !rs->Eof(); rs->MoveNext()) {
         std::string initials = cDatabase::GetTextField(rs, "MiddleInitials", false, "");
@@ -222,7 +224,17 @@ std::int32_t MembershipDatabase::CheckMembershipID(std::int32_t membershipId, co
 }
 
 void MembershipDatabase::DeleteMember(std::int32_t membershipNumber) {
-    db().Execute("Update Members Set Active = 0 Where MembershipNumber = " + num(membershipNumber));
+    cDatabase& d = db();
+    DatabaseLevel level(d);
+    // The member is retired and the flags of the namesakes left behind are
+    // set again, together.
+    dz::ado::OwnTransaction transaction(d.connection());
+    std::string first, initials, last;
+    bool retired = false;
+    const bool found = d.GetMembersNames(membershipNumber, first, initials, last, retired);
+    d.Execute("Update Members Set Active = 0 Where MembershipNumber = " + num(membershipNumber));
+    if (found && !retired) d.SetNameUniquenessFlagsAround(first, last);
+    transaction.commit();
 }
 
 double MembershipDatabase::GetHandicap(std::int32_t memberId) {

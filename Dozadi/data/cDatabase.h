@@ -133,6 +133,15 @@ public:
     // The value a literal of SQLString stands for (trimmed, the three escapes
     // made), to bind where SQLString's literal would have been written.
     static std::string SQLText(std::string_view StringValue);
+    // The condition that a name column holds Name (as SQLText stores it)
+    // without regard to case in any script (Collate FoldCase); its values are
+    // appended to Parameters. The file's name index keeps SQLite's NOCASE
+    // order, which folds ASCII alone; every name equal to Name in the fold
+    // shares Name's ASCII beginning up to ASCII case, so the condition also
+    // bounds the column by that beginning in NOCASE order, and the index
+    // finds the few rows that the fold then decides.
+    static std::string NameIs(std::string_view Column, std::string_view Name,
+                              std::vector<dz::com::Variant>& Parameters);
     // The values SQLDate's text and the runtime's Str of a number stand for,
     // to bind in their place (a number that is not finite raises overflow).
     static double SQLDateValue(double date);

@@ -180,6 +180,16 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Handicap& t) { return t.calc(1, -1, "MONDAY PAIRS", kToday, false) + " / " +
                                           t.calc(1, -1, "monday pairs", kToday, false); },
                  "55 60 50 / 55 60 50"},
+        CalcCase{"TheScoredCompetitionIsLeftOutWhateverTheCaseOfItsNameBeyondAscii",
+                 [](Handicap& t) {
+                     t.comp(1, 0, "Soir\u00E9e \u00C9t\u00E9");
+                     t.comp(2, 7, "Soir\u00E9e Ouverture");
+                     t.res(1, 1, 5, 40);
+                     t.res(2, 1, 5, 60);
+                 },
+                 [](Handicap& t) { return t.calc(1, -1, "SOIR\u00C9E \u00C9T\u00C9", kToday, false) + " / " +
+                                          t.calc(1, -1, "soir\u00E9e \u00E9t\u00E9", kToday, false); },
+                 "55 60 50 / 55 60 50"},
         CalcCase{"TheScoredCompetitionCountsWithoutADate",
                  [](Handicap& t) {
                      t.comp(1, 0, "Monday Pairs");

@@ -59,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"ExactRequired", {{3, "Anne", "JK", "Smith", true}}, "Anne J Smith", true, -1},
         FindCase{"RetiredCandidateIgnored", {{3, "Anne", "JK", "Smith", false}}, "Anne J Smith", false, -1},
         FindCase{"Quote", {{6, "Mary", "", "O'Neill", true}}, "Mary O'Neill", true, 6},
+        FindCase{"CaseBlindBeyondAscii", {{1, "\u00C9mile", "", "\u00D8vre", true}}, "\u00E9MILE \u00F8VRE", true, 1},
+        FindCase{"InitialsBeyondAscii", {{3, "Zo\u00EB", "\u00C9J", "\u0141ada", true}},
+                 "ZO\u00CB \u00E9 \u0142ada", false, 3},
+        FindCase{"OtherLettersOfOneFirstByte", {{1, "\u00C9mile", "", "\u00D8vre", true}},
+                 "\u00C9mile \u00C9vre", false, -1},
         FindCase{"NoSuchName", {{1, "Anne", "", "Smith", true}}, "' Or 1=1 --", false, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -389,6 +394,62 @@ TEST_F(LookUp, StratumClubAndRetiring) {
     EXPECT_FALSE(o.call("WasClubEverCalled", {Variant("Other")}).toBool());
     o.call("DeleteMember", {i32(3)});
     EXPECT_EQ(q("Select Active From Members"), "0");
+}
+
+TEST_F(LookUp, RetiringAMemberSetsTheFlagsOfTheNamesakesLeftBehindAtOnce) {
+    struct Name {
+        const char* first;
+        const char* initials;
+        const char* last;
+    };
+    struct Case {
+        std::vector<Name> members;
+        int retired;            // counted from 0
+        std::vector<int> flags; // of all after, the retired one's kept
+    };
+    const Case cases[] = {
+        {{{"\u00C9mile", "", "Smith"}, {"\u00E9mile", "", "Sand"}, {"\u00C9MILE", "", "Jones"}}, 1, {3, 2, 3}},
+        {{{"\u00C9mile", "", "Smith"}, {"\u00E9mile", "", "Sand"}, {"\u00C9MILE", "", "Jones"}}, 0, {2, 3, 3}},
+        {{{"Zo\u00EB", "", "\u00C9clair"}, {"ZO\u00CB", "\u00C5", "\u00E9CLAIR"}}, 0, {1, 4}},
+        {{{"Zo\u00EB", "", "\u00C9clair"}, {"zo\u00EB", "", "\u00D8vre"}, {"Zo\u00EB", "", "\u00E9t\u00E9"}},
+         2, {3, 3, 2}},
+        {{{"\u0410\u043D\u043D\u0430", "", "\u0416\u0443\u043A"},
+          {"\u0430\u043D\u043D\u0430", "", "\u0436\u0438\u043B"}},
+         1, {4, 2}},
+        {{{"John", "", "Adams"}, {"John", "", "Adler"}, {"Mary", "", "Smith"}}, 1, {4, 2, 4}},
+        {{{"John", "", "Adams"}, {"John", "", "Adler"}, {"John", "", "Baker"}}, 0, {2, 3, 3}},
+    };
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        SCOPED_TRACE("case " + std::to_string(n));
+        sql("Delete From Members");
+        auto s = newServer();
+        std::vector<std::int32_t> ids;
+        for (const Name& m : cases[n].members) ids.push_back(s->AddNewMember(m.first, m.initials, m.last, 50));
+        late(s).call("DeleteMember", {i32(ids[static_cast<std::size_t>(cases[n].retired)])});
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const std::string where = " From Members Where MembershipNumber = " + std::to_string(ids[i]);
+            EXPECT_EQ(q("Select UniquenessFlag" + where), std::to_string(cases[n].flags[i])) << i;
+            EXPECT_EQ(q("Select FirstName" + where), cases[n].members[i].first); // as typed
+            EXPECT_EQ(q("Select Active" + where), static_cast<int>(i) == cases[n].retired ? "0" : "-1");
+        }
+    }
+}
+
+TEST_F(LookUp, ANameInAnotherCaseOfAnyScriptIsAlreadyAMember) {
+    auto s = newServer();
+    s->AddNewMember("\u00C9mile", "", "\u00D8vre", 50);
+    s->AddNewMember("\u0410\u043D\u043D\u0430", "", "\u0416\u0443\u043A", 50);
+    const char* const names[][2] = {{"\u00E9MILE", "\u00F8VRE"}, {"\u0430\u041D\u041D\u0410", "\u0436\u0443\u043A"}};
+    for (const auto& name : names) {
+        try {
+            s->AddNewMember(name[0], "", name[1], 50);
+            ADD_FAILURE() << name[0] << " " << name[1] << " added twice";
+        } catch (const dz::com::Error& e) {
+            EXPECT_EQ(e.description(), std::string("There is already a member called ") + name[0] + " " + name[1]);
+        }
+    }
+    EXPECT_EQ(q("Select count(*) From Members"), "2");
+    EXPECT_EQ(s->AddNewMember("\u00C9mile", "", "\u00C9vre", 50), 3); // another letter of the same first byte
 }
 
 TEST_F(LookUp, ALockedFileFailsTheWriteAndChangesNothing) {

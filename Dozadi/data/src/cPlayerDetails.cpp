@@ -2,10 +2,9 @@
 
 #include "data/cPartnership.h"
 #include "data/VezivoZEDadizaDezore.h"
-#include "data/src/DataInternal.h"
+#include "platform/runtime/CaseFold.h"
+#include "platform/runtime/Text.h"
 #include "shared/BridgeShares.h"
-
-using dataimpl::iequals;
 
 cPlayerDetails::cPlayerDetails() { refuzz(); }
 
@@ -64,7 +63,9 @@ void cPlayerDetails::SetNameComponents(std::string_view NewFirstName, std::strin
     refuzz();
 }
 
-bool cPlayerDetails::SameSurnameAs(const cPlayerDetails& Another) const { return iequals(surname_, Another.surname_); }
+bool cPlayerDetails::SameSurnameAs(const cPlayerDetails& Another) const {
+    return dz::rt::equalFolded(surname_, Another.surname_);
+}
 
 std::string cPlayerDetails::Name(std::int16_t NameFormat) const {
     int flag = UniquenessFlag < 1 ? 1 : UniquenessFlag;
@@ -136,7 +137,7 @@ std::string cPartnership::Name(std::int16_t NameFormat, bool TransferSurname, bo
     std::string text;
     if (NameFormat == 9) {
         if (Alternate) {
-            if (iequals(p1->FamiliarName(), p2->FamiliarName())) return {};
+            if (dz::rt::equalFolded(p1->FamiliarName(), p2->FamiliarName())) return {};
             text = p2->FamiliarName() + " & " + p1->FamiliarName();
         } else {
             text = p1->FamiliarName() + " & " + p2->FamiliarName();

@@ -3,7 +3,9 @@
 #include "DataTestSupport.h"
 
 #include "platform/outside/NameFuzzer.h"
+#include "platform/runtime/CaseFold.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Text.h"
 #include "platform/testing/ErrorOf.h"
 #include "platform/testing/TimesOfDay.h"
 
@@ -383,18 +385,16 @@ namespace {
 
 // The whole recomputation as the data layer first made it (one pass over the
 // sorted active members, each flag written as it is found and the previous
-// row's lowered after it): the flags every quicker way must give.
+// row's lowered after it), with names compared in their folded forms and
+// first letters as characters: the flags every quicker way must give.
 void oracleFlags(cDatabase& db) {
     DatabaseLevel level(db);
     auto rs = db.OpenRecordset(
         "Select MembershipNumber, FirstName, MiddleInitials, LastName, UniquenessFlag From Members Where Active <> 0 "
-        "Order By FirstName Collate NoCase, LastName Collate NoCase, MiddleInitials Collate NoCase",
+        "Order By FirstName Collate FoldCase, LastName Collate FoldCase, MiddleInitials Collate FoldCase",
         dz::ado::adOpenDynamic);
     if (rs->Eof()) return;
-    auto upper = [](std::string s) {
-        for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return s;
-    };
+    auto upper = [](const std::string& s) { return dz::rt::toCodePoints(dz::rt::foldCase(s)); };
     auto writeFlag = [&](int flag) {
         if (cDatabase::GetNumericField(rs, "UniquenessFlag", 0) != flag) {
             rs->setValue("UniquenessFlag", static_cast<std::int32_t>(flag));
@@ -402,13 +402,13 @@ void oracleFlags(cDatabase& db) {
         }
     };
     writeFlag(4);
-    std::string prevFirst = upper(cDatabase::GetTextField(rs, "FirstName", false, ""));
-    std::string prevLast = upper(cDatabase::GetTextField(rs, "LastName", false, ""));
+    std::u32string prevFirst = upper(cDatabase::GetTextField(rs, "FirstName", false, ""));
+    std::u32string prevLast = upper(cDatabase::GetTextField(rs, "LastName", false, ""));
     int prevFlag = 4;
     rs->MoveNext();
     while (!rs->Eof()) {
-        std::string first = upper(cDatabase::GetTextField(rs, "FirstName", false, ""));
-        std::string last = upper(cDatabase::GetTextField(rs, "LastName", false, ""));
+        std::u32string first = upper(cDatabase::GetTextField(rs, "FirstName", false, ""));
+        std::u32string last = upper(cDatabase::GetTextField(rs, "LastName", false, ""));
         int flag = 4;
         if (first == prevFirst) {
             flag = 3;
@@ -505,6 +505,96 @@ TEST_F(MembersTest, FlagsOfNewAndChangedMembersAreThoseOfTheWholePass) {
         const std::string whole = allFlags(db);
         oracleFlags(db);
         EXPECT_EQ(whole, allFlags(db));
+    }
+}
+
+TEST_F(MembersTest, NamesInEveryScriptGetTheFlagsOfTheirCharactersWhateverTheirCase) {
+    struct Member {
+        const char* first;
+        const char* last;
+        int flag; // once all of the case are added
+    };
+    const std::vector<std::vector<Member>> cases = {
+        // One first name in two cases: shared; surnames of other initials.
+        {{"\u00C9mile", "Smith", 3}, {"\u00E9mile", "Jones", 3}},
+        // Surname initials that share their first byte (C3) are two letters.
+        {{"Zo\u00EB", "\u00C9clair", 3}, {"Zo\u00EB", "\u00D8vre", 3}},
+        {{"Zo\u00EB", "\u00C9clair", 1}, {"ZO\u00CB", "\u00E9CLAIR", 1}, {"zo\u00EB", "\u00C9vian", 2}},
+        {{"\u0141ukasz", "Nowak", 2}, {"\u0142UKASZ", "Nowicki", 2}, {"\u0141ukasz", "\u0141ada", 3}},
+        // Greek (a final sigma folds as sigma) and Cyrillic.
+        {{"\u039D\u03AF\u03BA\u03BF\u03C2", "\u03A0\u03B1\u03C0\u03AC\u03C2", 2},
+         {"\u039D\u038A\u039A\u039F\u03A3", "\u03C0\u03AD\u03C4\u03C1\u03BF\u03C5", 2}},
+        {{"\u0410\u043D\u043D\u0430", "\u0418\u0432\u0430\u043D\u043E\u0432\u0430", 1},
+         {"\u0410\u041D\u041D\u0410", "\u0438\u0432\u0430\u043D\u043E\u0432\u0430", 1},
+         {"\u0430\u043D\u043D\u0430", "\u0416\u0443\u043A\u043E\u0432\u0430", 3},
+         {"Anna", "\u0416\u0443\u043A\u043E\u0432\u0430", 4}},
+        // ASCII names keep their flags; accented surnames beside them.
+        {{"John", "Adams", 2}, {"JOHN", "adler", 2}, {"Mary", "Smith", 4}},
+        {{"Anne", "\u00C9clair", 1}, {"Anne", "Eclair", 2}, {"Anne", "\u00D8vre", 3}, {"anne", "\u00E9clair", 1},
+         {"Anne", "Ezra", 2}, {"Anne", "\u00E9t\u00E9", 2}},
+        {{"Sam", "Smith", 3}, {"Sam", "\u0160mith", 3}, {"Sam", "\u015Amith", 3}},
+    };
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        SCOPED_TRACE("case " + std::to_string(n));
+        db.Execute("Delete From Members");
+        std::vector<std::int32_t> ids;
+        for (const Member& m : cases[n]) {
+            SCOPED_TRACE(std::string(m.first) + " " + m.last);
+            ids.push_back(addMember(db, m.first, m.last));
+            const std::string flags = allFlags(db);
+            oracleFlags(db);
+            ASSERT_EQ(flags, allFlags(db));
+        }
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const Member& m = cases[n][i];
+            SCOPED_TRACE(std::string(m.first) + " " + m.last);
+            EXPECT_EQ(std::stoi(col(ids[i], "UniquenessFlag")), m.flag);
+            // Stored as typed.
+            EXPECT_EQ(col(ids[i], "FirstName"), m.first);
+            EXPECT_EQ(col(ids[i], "LastName"), m.last);
+            // Found by its name in any case (a namesake spelt otherwise may
+            // answer instead: either is found).
+            const std::int32_t found = db.GetMembershipID(dz::rt::UCase(m.first), "", dz::rt::LCase(m.last));
+            const bool namesake = std::any_of(cases[n].begin(), cases[n].end(), [&](const Member& o) {
+                return &o != &m && dz::rt::equalFolded(o.first, m.first) && dz::rt::equalFolded(o.last, m.last);
+            });
+            if (namesake) EXPECT_NE(found, -1);
+            else EXPECT_EQ(found, ids[i]);
+        }
+        // The whole pass gives the same flags from any.
+        db.Execute("Update Members Set UniquenessFlag = 0");
+        db.SetNameUniquenessFlags("");
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(std::stoi(col(ids[i], "UniquenessFlag")), cases[n][i].flag) << cases[n][i].last;
+    }
+}
+
+TEST_F(MembersTest, FlagsOfNamesInEveryScriptInRandomOrderAreThoseOfTheWholePass) {
+    // Few names, each in several cases and scripts, so that most members meet
+    // an equal name or initial spelt otherwise.
+    const char* const firsts[] = {"\u00C9va", "\u00E9VA", "Eva", "\u0395\u03CD\u03B1", "\u03B5\u03CD\u03B1"};
+    const char* const lasts[] = {"",       "\u00D8st", "\u00F8ST", "\u00C9st", "Est",  "est",
+                                 "\u00E9t", "\u0416", "\u0436a", "\u0416A", "Zed", "\u00C9"};
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        db.Execute("Delete From Members");
+        std::vector<std::int32_t> ids;
+        for (int i = 0; i < 40; ++i) {
+            ids.push_back(addMember(db, firsts[random() % 5], lasts[random() % 12]));
+            if (i % 7 == 6) {
+                // Retire one through the layer's look-up of its names.
+                const std::int32_t id = ids[random() % ids.size()];
+                std::string first, initials, last;
+                bool retired = false;
+                ASSERT_TRUE(db.GetMembersNames(id, first, initials, last, retired));
+                db.Execute("Update Members Set Active = 0 Where MembershipNumber = " + std::to_string(id));
+                db.SetNameUniquenessFlagsAround(first, last);
+            }
+            const std::string flags = allFlags(db);
+            oracleFlags(db);
+            ASSERT_EQ(flags, allFlags(db)) << "member " << i;
+        }
     }
 }
 

@@ -115,6 +115,45 @@ TEST(NameMatching, CodesAndWeights) {
     EXPECT_EQ(john.MatchWeight(player("J", "", "Smith")), 421);
 }
 
+TEST(NameMatching, NamesBeyondAsciiMatchByCharactersWithoutRegardToCase) {
+    struct Codes {
+        const char* a;
+        const char* b;
+        int name;     // NameMatchCode (fuzzed forms told apart)
+        int initials; // InitialsMatchCode
+    };
+    const Codes cases[] = {
+        {"\u00C9mile", "\u00E9MILE", 4, 4},
+        {"\u00C9", "\u00E9clair", 2, 2},                 // a single letter of two bytes
+        {"\u00C9", "\u00D8vre", 0, 0},                   // both begin with the byte C3
+        {"\u00D8", "\u00C9\u00D8", 0, 2},
+        {"\u00D8\u00C9", "\u00E9\u00F8\u00C5", 0, 0}, // out of order
+        {"\u0141", "\u0142ukasz", 2, 2},
+        {"\u039D\u03AF\u03BA\u03BF\u03C2", "\u039D\u038A\u039A\u039F\u03A3", 4, 4}, // final sigma
+        {"\u0416", "\u0436\u0443\u043A", 2, 2},
+        {"\u0416\u0418", "\u0436\u0438", 4, 4},
+        {"\u0416", "\u0418", 0, 0},
+        {"Smith", "\u0160mith", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(NameMatchCode(c.a, "1", c.b, "2"), c.name);
+        EXPECT_EQ(NameMatchCode(c.b, "2", c.a, "1"), c.name);
+        EXPECT_EQ(InitialsMatchCode(c.a, c.b), c.initials);
+        EXPECT_EQ(InitialsMatchCode(c.b, c.a), c.initials);
+    }
+    EXPECT_TRUE(player("Zo\u00EB", "", "\u00C9clair").SameSurnameAs(player("Ann", "", "\u00E9CLAIR")));
+    EXPECT_FALSE(player("Zo\u00EB", "", "\u00C9clair").SameSurnameAs(player("Ann", "", "Eclair")));
+
+    // A pair's shared surname is written once whatever its case; familiar
+    // names equal in another case have no other order.
+    cPartnership pair;
+    *pair.p1 = player("\u00C9mile", "", "\u00D8vre");
+    *pair.p2 = player("\u00E9mile", "", "\u00F8VRE");
+    EXPECT_EQ(pair.Name(5, true, false), "\u00C9mile & \u00E9mile \u00F8VRE");
+    EXPECT_EQ(pair.Name(9, false, true), "");
+}
+
 namespace {
 struct FakeLabel : cDateRange::Label {
     std::string text;

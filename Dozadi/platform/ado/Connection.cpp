@@ -104,7 +104,10 @@ std::filesystem::path databaseFile(std::string_view source) {
 sqlite3* openDatabaseHandle(const std::filesystem::path& host, std::string_view source, int flags) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(host.c_str(), &db, flags, nullptr);
-    if (rc == SQLITE_OK) return db;
+    if (rc == SQLITE_OK) {
+        registerCollations(db);
+        return db;
+    }
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     if (db) sqlite3_close_v2(db);
     if ((rc & 0xff) == SQLITE_CANTOPEN)

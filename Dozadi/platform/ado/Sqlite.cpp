@@ -1,6 +1,8 @@
 // SQLite helpers of the database module: failures, names, statements and values.
 #include "platform/ado/Sqlite.h"
 
+#include "platform/runtime/CaseFold.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -24,6 +26,24 @@ std::string lower(std::string_view s) {
     std::string r(s);
     for (auto& c : r) c = foldAscii(c);
     return r;
+}
+
+namespace {
+
+int foldCaseCollation(void*, int lengthA, const void* a, int lengthB, const void* b) {
+    return dz::rt::compareFolded(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(lengthA)),
+                                 std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lengthB)));
+}
+
+} // namespace
+
+void registerCollations(sqlite3* db) {
+    const int rc = sqlite3_create_collation_v2(db, dz::rt::FoldCaseCollation, SQLITE_UTF8, nullptr,
+                                               foldCaseCollation, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        fail(E_FAIL, std::string("Cannot register a collation (") + sqlite3_errstr(rc) + ").");
+    }
 }
 
 bool contains(std::string_view hay, std::string_view needle) {

@@ -55,7 +55,13 @@ std::filesystem::path hostOf(std::string_view source);
 // descriptor of it drops the locks of this process's connections): raises
 // "Could not find file '<source>'." (E_FAIL) otherwise.
 std::filesystem::path databaseFile(std::string_view source);
-// Opens an SQLite handle on the file with the flags given; raises E_FAIL
+// Teaches a handle the comparisons the data code names besides SQLite's own:
+// FoldCase, names without regard to case in every script (dz::rt::compareFolded).
+// Only queries name it, never the layout of a file: other programs open the
+// same files with plain SQLite.
+void registerCollations(sqlite3* db);
+// Opens an SQLite handle on the file with the flags given (its collations
+// registered); raises E_FAIL
 // with the message of a file that cannot be opened otherwise.
 sqlite3* openDatabaseHandle(const std::filesystem::path& host, std::string_view source, int flags);
 // Raises "Unrecognized database format '<source>'." (E_FAIL) unless the

@@ -183,6 +183,42 @@ TEST_F(AdoTest, TextIsStoredAsGiven) {
     EXPECT_EQ(back->value("Notes").toString(), odd);
 }
 
+TEST_F(AdoTest, EveryConnectionComparesNamesWithoutRegardToCaseInEveryScript) {
+    // Names as typed; the file's own NOCASE folds ASCII alone.
+    const char* names[] = {"\u00C9mile", "Zo\u00EB", "\u00E9MILE", "\u0410\u043D\u043D\u0430", "zed", "ZO\u00CB"};
+    for (int i = 0; i < 6; ++i)
+        conn.Execute("Insert into Members (MembershipNumber, FirstName) Values (?, ?)",
+                     {com::Variant(std::int32_t{i + 1}), com::Variant(std::string(names[i]))});
+    Connection other;
+    other.Open("Data Source=" + file.string());
+    for (Connection* c : {&conn, &other}) {
+        auto count = [&](const std::string& where, const std::string& name) {
+            return c->OpenRecordset("Select count(*) From Members Where " + where, {com::Variant(name)})
+                ->value(0)
+                .toInt32();
+        };
+        EXPECT_EQ(count("FirstName = ? Collate FoldCase", "\u00E9mile"), 2);
+        EXPECT_EQ(count("FirstName = ? Collate NoCase", "\u00E9mile"), 1); // SQLite's own stays as it was
+        EXPECT_EQ(count("FirstName = ? Collate foldcase", "zo\u00EB"), 2);
+        EXPECT_EQ(count("FirstName = ? Collate FoldCase", "\u0430\u043D\u043D\u0410"), 1);
+        EXPECT_EQ(count("FirstName = ? Collate FoldCase", "ZED"), 1);
+        EXPECT_EQ(count("FirstName < ? Collate FoldCase", "\u00E9"), 3); // zed and the Zoës come before é
+        auto rs = c->OpenRecordset("Select FirstName From Members Order By FirstName Collate FoldCase, "
+                                   "MembershipNumber");
+        std::vector<std::string> order;
+        for (; !rs->Eof(); rs->MoveNext()) order.push_back(rs->value(0).toString());
+        const std::vector<std::string> expected = {"zed", "Zo\u00EB", "ZO\u00CB", "\u00C9mile", "\u00E9MILE",
+                                                   "\u0410\u043D\u043D\u0430"};
+        EXPECT_EQ(order, expected);
+    }
+    // The file's layout names no collation of this layer: plain SQLite
+    // reads it and finds it sound.
+    other.Close();
+    conn.Close();
+    EXPECT_EQ(dz::testing::runSqlitePeer("integrity", file), 0);
+    EXPECT_EQ(dz::testing::runSqlitePeer("read", file), 0);
+}
+
 TEST_F(AdoTest, BoundValuesTravelApartFromTheTextAndAreStoredExactly) {
     const std::string insert = "Insert into Members (MembershipNumber, FirstName, Notes, Handicap) Values (?, ?, ?, ?)";
     const std::string withNul("a\0b'%_", 6);
