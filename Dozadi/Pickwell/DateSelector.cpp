@@ -566,9 +566,14 @@ bool DateSelector::ParseTypedDate(std::string& s) {
             else if (m == 0) s = p + rt::UCase(first);
             else s = p;
         }
-        if (m > 0) {
-            if (monthOnly_) SetMonth(m);
-            else SetMonthAndDay(m, d);
+        // The day typed before the letters holds whether or not they begin
+        // a month: it is all of the date the text keeps.
+        if (monthOnly_) {
+            if (m > 0) SetMonth(m);
+        } else if (m > 0) {
+            SetMonthAndDay(m, d);
+        } else {
+            SetDay(d);
         }
         return false;
     }

@@ -200,8 +200,13 @@ SaveOutcome SaveMember(cDatabase& db, const MemberEntry& e, std::int32_t members
                                       e.amount, e.typedNumber, e.knownAs, e.gender, e.dateOfBirth, e.ebuNumber,
                                       e.houseId, e.address, e.postCode, e.email, e.homePhone, e.workPhone,
                                       e.mobilePhone, e.notes, e.privacy, e.bboName);
-                db.Execute("Update Members Set " + assignments(followUpColumns(e, membershipId), nullptr) +
-                           whereMember(number));
+                // The insert dates every subscription column; a date the
+                // dialog does not hold is none.
+                std::string set = assignments(followUpColumns(e, membershipId), nullptr);
+                for (const auto& [column, day] : {std::pair{"DateOfJoining", e.joinDate}, std::pair{"SubsPaid", e.paidDate},
+                                                  std::pair{"SubsDue", e.dueDate}})
+                    if (!day) set += std::string(", ") + column + " = Null";
+                db.Execute("Update Members Set " + set + whereMember(number));
                 tx.Commit();
             } catch (const dz::com::Error& err) {
                 level.release();

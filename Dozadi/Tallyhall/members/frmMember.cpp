@@ -402,6 +402,8 @@ bool frmMember::Initialise(std::int32_t MembershipID) {
         SelectStratum(0);
         control<TextBox>("CurrentHandicap")->setText("50");
         SelectMemberType("Standard");
+        // Without a policy there is no due date (not the last member's).
+        control<Label>("DueDate")->setCaption("");
         if (g_cPolicies && g_cPolicies->count() > 0) {
             control<TextBox>("Amount")->setText(dz::rt::Format(g_cPolicies->Amount(1), "0.00"));
             control<Label>("DueDate")->setCaption(dateText(g_cPolicies->NextDueDate(1, dz::rt::Now())));

@@ -43,6 +43,13 @@ TEST_F(SaveMemberTest, ANewMemberTakesTheNextFreeNumberAndThePlainSeed) {
     EXPECT_EQ(col(2, "FirstName || '|' || LastName"), "Bob|O'Hara");
     EXPECT_EQ(col(2, "ParwellSeed || '|' || ParwellSeedDate || '|' || Stratum || '|' || Active"), "50.0|36526|0|1");
     EXPECT_EQ(col(2, "AmountOwing"), "12.5");
+    EXPECT_EQ(col(2, "DateOfJoining || '|' || SubsPaid || '|' || SubsDue"), "45000|45000|45365");
+
+    // A date the dialog does not hold is stored as none, not as today.
+    MemberEntry undated = entry("Cy", "Young");
+    undated.dueDate.reset();
+    ASSERT_TRUE(SaveMember(*g_cDatabase, undated, -1).saved);
+    EXPECT_EQ(col(3, "quote(DateOfJoining) || '|' || quote(SubsPaid) || '|' || quote(SubsDue)"), "45000|45000|NULL");
     EXPECT_EQ(g_cDatabase->openCount(), 0);
 }
 
