@@ -566,15 +566,9 @@ bool DateSelector::ParseTypedDate(std::string& s) {
             else if (m == 0) s = p + rt::UCase(first);
             else s = p;
         }
-        // The day typed before the letters holds whether or not they begin
-        // a month: it is all of the date the text keeps.
-        if (monthOnly_) {
-            if (m > 0) SetMonth(m);
-        } else if (m > 0) {
-            SetMonthAndDay(m, d);
-        } else {
-            SetDay(d);
-        }
+        if (m > 0 && monthOnly_) SetMonth(m);
+        else if (m > 0) SetMonthAndDay(m, d);
+        else if (!monthOnly_) SetDay(d); // the typed day stays though no month begins so
         return false;
     }
     if (m == 0) {
