@@ -566,10 +566,9 @@ bool DateSelector::ParseTypedDate(std::string& s) {
             else if (m == 0) s = p + rt::UCase(first);
             else s = p;
         }
-        if (m > 0) {
-            if (monthOnly_) SetMonth(m);
-            else SetMonthAndDay(m, d);
-        }
+        if (m > 0 && monthOnly_) SetMonth(m);
+        else if (m > 0) SetMonthAndDay(m, d);
+        else if (!monthOnly_) SetDay(d); // the typed day stays though no month begins so
         return false;
     }
     if (m == 0) {

@@ -128,8 +128,11 @@ TEST_F(DateSelectorTest, PastedTextsAreBroughtIntoTheirCanonicalForm) {
         {"05", "5", 2026, 12, 5},
         {"12/", "12/", 2026, 12, 12},
         {"12/Jan/2016", "12 Jan 2016", 2016, 1, 12},
-        {"12-1-16", "12 ", 2026, 12, 16},
-        {"12 Jx", "12 J", 2026, 12, 16},
+        {"12-1-16", "12 ", 2026, 12, 12},
+        {"12 Jx", "12 J", 2026, 12, 12},
+        {"3 Jx", "3 J", 2026, 12, 3},
+        {"31 Q", "31 ", 2026, 12, 31},
+        {"9 jy 2020", "9 J", 2026, 12, 9},
         {"30 Ap", "30 Apr ", 2027, 4, 30},
         {"31 feb 2024", "31 Feb 2024", 2024, 2, 29},
         {"x12", "", 2026, 12, 16},
@@ -376,6 +379,14 @@ TEST_F(DateSelectorTest, LeavingTheBoxShowsTheStoredDateAndArrivingSelectsAll) {
     text->setText("12 J");
     after->setFocus();
     EXPECT_EQ(shown(), "12 Dec 2026");
+    // A pasted day whose letters begin no month keeps its day once left.
+    const std::pair<const char*, const char*> left[] = {{"9 Jx", "9 Dec 2026"}, {"20-1-16", "20 Dec 2026"}};
+    for (const auto& [pasted, afterwards] : left) {
+        text->setFocus();
+        text->setText(pasted);
+        after->setFocus();
+        EXPECT_EQ(shown(), afterwards) << pasted;
+    }
     // The no-date text stays when the box is left.
     dte->let("NoDateString", Variant("None"));
     text->setFocus();

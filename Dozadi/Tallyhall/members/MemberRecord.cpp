@@ -11,6 +11,9 @@
 #include "shared/BridgeShares.h"
 
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <sstream>
 
 using namespace dz::forms;
@@ -42,13 +45,79 @@ bool IsReferredTo(cDatabase& db, std::int32_t number) {
     return false;
 }
 
-// The seed, stratum and active flag, stored after the member's row.
-std::string followUp(const MemberEntry& e, std::int32_t number, std::int32_t membershipId) {
-    const bool active = !(e.retired && membershipId != -1);
-    return "Update Members Set ParwellSeed = " + decimal(e.seed) + ", ParwellSeedDate = " +
-           cDatabase::SQLDate(e.seedDate) + ", Stratum = " + std::to_string(e.stratum) + ", Active = " +
-           (active ? "1" : "0") + " Where MembershipNumber = " + std::to_string(number);
+// A column's name and the SQL text of its value.
+using Column = std::pair<std::string, std::string>;
+// Columns written together: a group is left out of a rewrite when none of
+// its values differs from what the dialog showed of the stored row.
+using ColumnGroup = std::vector<Column>;
+
+std::string dateOrNull(const std::optional<double>& day) { return day ? cDatabase::SQLDate(*day) : "Null"; }
+
+// The columns of the member's row in the order they are written: the name
+// parts go with their sound-alike forms.
+std::vector<ColumnGroup> rowColumns(const MemberEntry& e) {
+    const BridgeShares::NameParts name{dz::rt::Trim(e.firstName), dz::rt::Trim(e.initials), dz::rt::Trim(e.surname)};
+    std::string fuzzedFirst, fuzzedLast;
+    VezivoZEDadizaDezore::GetFuzzedNames(fuzzedFirst, fuzzedLast, name);
+    return {
+        {{"EBUNumber", q(e.ebuNumber)}},
+        {{"Title", q(e.title)}},
+        {{"FirstName", q(name.FirstName)},
+         {"MiddleInitials", q(name.MiddleInitials)},
+         {"LastName", q(name.LastName)},
+         {"FuzzedFirstName", q(fuzzedFirst)},
+         {"FuzzedLastName", q(fuzzedLast)}},
+        {{"Sex", std::to_string(e.gender)}},
+        {{"DOB", cDatabase::SQLDate(e.dateOfBirth)}},
+        {{"KnownAs", q(e.knownAs)}},
+        {{"email", q(e.email)}},
+        {{"HouseID", q(e.houseId)}},
+        {{"Address", q(e.address)}},
+        {{"PostCode", q(e.postCode)}},
+        {{"bboname", q(e.bboName)}},
+        {{"HomePhone", q(e.homePhone)}},
+        {{"WorkPhone", q(e.workPhone)}},
+        {{"MobilePhone", q(e.mobilePhone)}},
+        {{"Notes", q(e.notes)}},
+        {{"Handicap", decimal(e.handicap)}},
+        {{"MemberType", q(e.memberType)}},
+        {{"DateOfJoining", dateOrNull(e.joinDate)}},
+        {{"SubsPaid", dateOrNull(e.paidDate)}},
+        {{"SubsDue", dateOrNull(e.dueDate)}},
+        {{"AmountOwing", decimal(e.amount)}},
+        {{"Privacy", e.privacy ? "1" : "0"}},
+    };
 }
+constexpr std::size_t kNameGroup = 2;
+
+// The seed with its date, the stratum and the active flag, stored after the
+// member's row.
+std::vector<ColumnGroup> followUpColumns(const MemberEntry& e, std::int32_t membershipId) {
+    const bool active = !(e.retired && membershipId != -1);
+    return {
+        {{"ParwellSeed", decimal(e.seed)}, {"ParwellSeedDate", cDatabase::SQLDate(e.seedDate)}},
+        {{"Stratum", std::to_string(e.stratum)}},
+        {{"Active", active ? "1" : "0"}},
+    };
+}
+constexpr std::size_t kActiveGroup = 2;
+
+bool groupChanged(const std::vector<ColumnGroup>& now, const std::vector<ColumnGroup>* before, std::size_t i) {
+    return !before || (*before)[i] != now[i];
+}
+
+// "column = value" of every group that changed (all without a before),
+// separated by ", ".
+std::string assignments(const std::vector<ColumnGroup>& now, const std::vector<ColumnGroup>* before) {
+    std::string out;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (!groupChanged(now, before, i)) continue;
+        for (const auto& [column, value] : now[i]) out += (out.empty() ? "" : ", ") + column + " = " + value;
+    }
+    return out;
+}
+
+std::string whereMember(std::int32_t number) { return " Where MembershipNumber = " + std::to_string(number); }
 
 void refuseRenumbering() {
     MsgBox(std::string("You cannot change this player's membership number because ") +
@@ -89,7 +158,7 @@ std::optional<std::int32_t> TypedMembershipNumber(const std::string& text) {
     return static_cast<std::int32_t>(typed < 0 ? 0 : typed);
 }
 
-SaveOutcome SaveMember(cDatabase& db, const MemberEntry& e, std::int32_t membershipId) {
+SaveOutcome SaveMember(cDatabase& db, const MemberEntry& e, std::int32_t membershipId, const MemberEntry* shown) {
     SaveOutcome outcome;
     if (e.gender != 0 && (e.titleGender == 1 || e.titleGender == 2) && e.titleGender != e.gender) {
         const std::string question = std::string("Member's title and gender are inconsistent.") + kCrLf + kCrLf +
@@ -131,7 +200,13 @@ SaveOutcome SaveMember(cDatabase& db, const MemberEntry& e, std::int32_t members
                                       e.amount, e.typedNumber, e.knownAs, e.gender, e.dateOfBirth, e.ebuNumber,
                                       e.houseId, e.address, e.postCode, e.email, e.homePhone, e.workPhone,
                                       e.mobilePhone, e.notes, e.privacy, e.bboName);
-                db.Execute(followUp(e, number, membershipId));
+                // The insert dates every subscription column; a date the
+                // dialog does not hold is none.
+                std::string set = assignments(followUpColumns(e, membershipId), nullptr);
+                for (const auto& [column, day] : {std::pair{"DateOfJoining", e.joinDate}, std::pair{"SubsPaid", e.paidDate},
+                                                  std::pair{"SubsDue", e.dueDate}})
+                    if (!day) set += std::string(", ") + column + " = Null";
+                db.Execute("Update Members Set " + set + whereMember(number));
                 tx.Commit();
             } catch (const dz::com::Error& err) {
                 level.release();
@@ -147,33 +222,33 @@ SaveOutcome SaveMember(cDatabase& db, const MemberEntry& e, std::int32_t members
                 outcome.resetNumberBox = true;
                 return outcome;
             }
-            std::string fuzzedFirst, fuzzedLast;
-            VezivoZEDadizaDezore::GetFuzzedNames(fuzzedFirst, fuzzedLast, name);
-            std::string sql = "Update Members Set ";
-            if (renumber) sql += "MembershipNumber = " + std::to_string(e.typedNumber) + ", ";
-            sql += "EBUNumber = " + q(e.ebuNumber) + ", Title = " + q(e.title) + ", FirstName = " +
-                   q(name.FirstName) + ", MiddleInitials = " + q(name.MiddleInitials) + ", LastName = " +
-                   q(name.LastName) + ", FuzzedFirstName = " + q(fuzzedFirst) + ", FuzzedLastName = " +
-                   q(fuzzedLast);
-            sql += ", Sex = " + std::to_string(e.gender) + ", DOB = " + cDatabase::SQLDate(e.dateOfBirth) +
-                   ", KnownAs = " + q(e.knownAs) + ", email = " + q(e.email) + ", HouseID = " + q(e.houseId) +
-                   ", Address = " + q(e.address) + ", PostCode = " + q(e.postCode) + ", bboname = " + q(e.bboName);
-            sql += ", HomePhone = " + q(e.homePhone) + ", WorkPhone = " + q(e.workPhone) + ", MobilePhone = " +
-                   q(e.mobilePhone) + ", Notes = " + q(e.notes) + ", Handicap = " + decimal(e.handicap);
-            if (e.joinDate && e.paidDate && e.dueDate)
-                sql += ", MemberType = " + q(e.memberType) + ", DateOfJoining = " + cDatabase::SQLDate(*e.joinDate) +
-                       ", SubsPaid = " + cDatabase::SQLDate(*e.paidDate) + ", SubsDue = " +
-                       cDatabase::SQLDate(*e.dueDate) + ", AmountOwing = " + decimal(e.amount) +
-                       ", Privacy = " + (e.privacy ? "1" : "0");
-            sql += " Where MembershipNumber = " + std::to_string(membershipId);
+            // What the dialog showed of the stored row is left as stored: a
+            // value it could not show as it is (an empty column, a date that
+            // does not read, more decimals than shown) keeps it.
+            const std::vector<ColumnGroup> row = rowColumns(e), after = followUpColumns(e, membershipId);
+            std::vector<ColumnGroup> shownRow, shownAfter;
+            if (shown) {
+                shownRow = rowColumns(*shown);
+                shownAfter = followUpColumns(*shown, membershipId);
+            }
+            const std::vector<ColumnGroup>* rowBefore = shown ? &shownRow : nullptr;
+            const std::vector<ColumnGroup>* afterBefore = shown ? &shownAfter : nullptr;
+            std::string set = assignments(row, rowBefore);
+            if (renumber) set = "MembershipNumber = " + std::to_string(e.typedNumber) + (set.empty() ? "" : ", ") + set;
+            const std::string followUpSet = assignments(after, afterBefore);
+            // The flags of a name follow who bears it among the active members.
+            const bool flagsChange =
+                groupChanged(row, rowBefore, kNameGroup) || groupChanged(after, afterBefore, kActiveGroup);
             try {
                 DatabaseTransaction tx(db);
                 // The flags the old name's place decides change as well as the new one's.
                 NameFlagsAround oldName(db, membershipId);
-                db.Execute(sql);
-                oldName.recompute();
-                db.SetNameUniquenessFlagsAround(name.FirstName, name.LastName);
-                db.Execute(followUp(e, number, membershipId));
+                if (!set.empty()) db.Execute("Update Members Set " + set + whereMember(membershipId));
+                if (!followUpSet.empty()) db.Execute("Update Members Set " + followUpSet + whereMember(number));
+                if (flagsChange) {
+                    oldName.recompute();
+                    db.SetNameUniquenessFlagsAround(name.FirstName, name.LastName);
+                }
                 tx.Commit();
             } catch (const dz::com::Error& err) {
                 level.release();

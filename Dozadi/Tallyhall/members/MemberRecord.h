@@ -35,8 +35,7 @@ struct MemberEntry {
     double seedDate = kNoSeedDate;    // ... dated 1 January 2000
     double handicap = 0;
     std::string memberType = "Standard";
-    // Empty when the label holds no readable date: the subscription columns
-    // are then left as stored.
+    // Empty when the label holds no date: the column is then stored as Null.
     std::optional<double> joinDate, paidDate, dueDate;
     double amount = 0;
     bool privacy = false;
@@ -58,8 +57,13 @@ struct SaveOutcome {
 std::optional<std::int32_t> TypedMembershipNumber(const std::string& text);
 
 // Stores entry for the member membershipId (-1 for a new one). Refusals and
-// failures are shown and answer saved false with nothing stored.
-SaveOutcome SaveMember(cDatabase& db, const MemberEntry& entry, std::int32_t membershipId);
+// failures are shown and answer saved false with nothing stored. shown is
+// what the dialog showed of the stored member when it read the row: a column
+// (or the seed with its date, or the name with its sound-alike forms) whose
+// value is still as shown is left as stored, so that a save changes only what
+// the user changed. Without it every column is written.
+SaveOutcome SaveMember(cDatabase& db, const MemberEntry& entry, std::int32_t membershipId,
+                       const MemberEntry* shown = nullptr);
 
 // The flags a member's name decides (whether it is unique among the active
 // members), recomputed around that name once the member has been changed,

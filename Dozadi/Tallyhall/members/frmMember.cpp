@@ -402,11 +402,14 @@ bool frmMember::Initialise(std::int32_t MembershipID) {
         SelectStratum(0);
         control<TextBox>("CurrentHandicap")->setText("50");
         SelectMemberType("Standard");
+        // Without a policy there is no due date (not the last member's).
+        control<Label>("DueDate")->setCaption("");
         if (g_cPolicies && g_cPolicies->count() > 0) {
             control<TextBox>("Amount")->setText(dz::rt::Format(g_cPolicies->Amount(1), "0.00"));
             control<Label>("DueDate")->setCaption(dateText(g_cPolicies->NextDueDate(1, dz::rt::Now())));
         }
         next_ = previous_ = -1;
+        shown_.reset();
     } else {
         busy_ = true;
         control<OptionButton>(SortByFirstName ? "SeqFirst" : "SeqLast")->setValue(true);
@@ -478,6 +481,10 @@ bool frmMember::LoadMember(std::int32_t number) {
         control<TextBox>("JoiningHandicap")->setText("");
     }
     level.release();
+    // What a save compares with: a field left as shown keeps its column as
+    // stored, whatever the dialog could not show of it (an empty column, an
+    // unreadable date, the decimals past the two shown).
+    shown_ = EntryOfControls();
     NextInSequence();
     return true;
 }
@@ -656,11 +663,8 @@ void frmMember::LookUpEBUNo_Click() {
     }
 }
 
-bool frmMember::SaveMember() {
+MemberEntry frmMember::EntryOfControls() const {
     MemberEntry e;
-    const std::optional<std::int32_t> typed = TypedMembershipNumber(control<TextBox>("MemberNumber")->Text());
-    if (!typed) return false;
-    e.typedNumber = *typed;
     e.amount = dz::rt::Val(control<TextBox>("Amount")->Text());
     e.dateOfBirth = labelDate(control<Label>("DateOfBirth")).value_or(kNoDate);
     e.gender = control<OptionButton>("oMale")->Value() ? 1 : control<OptionButton>("oFemale")->Value() ? 2 : 0;
@@ -689,8 +693,17 @@ bool frmMember::SaveMember() {
         {&e.notes, "Notes"}};
     for (const auto& [field, box] : texts) *field = control<TextBox>(box)->Text();
     e.address = control<TextArea>("Address")->Text();
+    return e;
+}
 
-    const SaveOutcome outcome = ::SaveMember(*g_cDatabase, e, membershipId_);
+bool frmMember::SaveMember() {
+    const std::optional<std::int32_t> typed = TypedMembershipNumber(control<TextBox>("MemberNumber")->Text());
+    if (!typed) return false;
+    MemberEntry e = EntryOfControls();
+    e.typedNumber = *typed;
+
+    const SaveOutcome outcome =
+        ::SaveMember(*g_cDatabase, e, membershipId_, membershipId_ != -1 && shown_ ? &*shown_ : nullptr);
     if (outcome.resetNumberBox) {
         busy_ = true;
         control<TextBox>("MemberNumber")->setText(std::to_string(membershipId_));
@@ -698,7 +711,10 @@ bool frmMember::SaveMember() {
     }
     if (!outcome.saved) return false;
     Cancelled = false;
-    if (membershipId_ != -1) membershipId_ = outcome.number;
+    if (membershipId_ != -1) {
+        membershipId_ = outcome.number;
+        shown_ = e; // the row now holds what the dialog shows
+    }
     return true;
 }
 

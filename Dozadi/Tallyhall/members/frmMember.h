@@ -4,11 +4,13 @@
 // Add/Update stores the member through SaveMember.
 #pragma once
 
+#include "Tallyhall/members/MemberRecord.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class frmCalendar;
@@ -52,6 +54,7 @@ private:
     void buildControls();
     bool LoadMember(std::int32_t number);
     bool SaveMember();
+    MemberEntry EntryOfControls() const;
     void NextInSequence();
     void UpdateButtons();
     void SelectMemberType(const std::string& type);
@@ -68,6 +71,7 @@ private:
     bool strataShown_ = false;
     bool busy_ = false;
     std::string unlistedType_; // a stored type no policy has, added to the list
+    std::optional<MemberEntry> shown_; // the stored member as the dialog showed it
     std::unique_ptr<frmCalendar> calendar_;
     std::unique_ptr<frmEBUMatches> ebuMatches_;
 };

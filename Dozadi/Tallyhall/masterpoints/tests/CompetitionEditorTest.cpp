@@ -162,6 +162,44 @@ TEST_F(CompetitionEditor, AnAwardOfOneAndAHalfOpenedAndSavedStaysOneAndAHalf) {
     EXPECT_EQ(script.pending(), 0u);
 }
 
+// An award in another colour than its competition's is amended in its own:
+// the dialog opens on it, and the amended award keeps it.
+TEST_F(CompetitionEditor, AnAwardIsAmendedInItsOwnColourNotTheCompetitions) {
+    const struct {
+        int competitionColour, awardColour;
+        const char* shown;
+    } cases[] = {{0, 1, "Green Points:"}, {1, 0, "Local Points:"}};
+    int id = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.shown);
+        ++id;
+        clubSql(folder, "Insert into Competitions (CompetitionName, CompetitionDate, NatCode, MasterPointsType, "
+                        "MasterPointsColour) Values ('Cup " + std::to_string(id) + "', 45418, 'EBU', 1, " +
+                            std::to_string(k.competitionColour) + ")");
+        clubSql(folder, "Insert into MasterPoints (CompetitionID, SessionNo, MembershipNumber, NonMemberName, "
+                        "MasterPoints, Colour, Status) Values (" + std::to_string(id) + ", 1, -1, 'Ann Guest', 3, " +
+                            std::to_string(k.awardColour) + ", 0)");
+        list().Populate();
+        list().OpenEditor(id);
+        ASSERT_EQ(editor().CurrentColour, k.competitionColour);
+        ASSERT_EQ(editor().grid()->Rows(), 2);
+        script.onShowModal("frmMPDetails", [&k](Form& f) {
+            EXPECT_EQ(f.control<ComboBox>("ChooseColour")->Text(), k.shown);
+            EXPECT_EQ(static_cast<frmMPDetails&>(f).Colour, k.awardColour);
+            f.control<TextBox>("tbPoints")->setText("4");
+            f.control<CommandButton>("OK")->click();
+        });
+        script.expectPopup("mnuFloater", "mnuAmend");
+        rightClickAward(1);
+        EXPECT_EQ(script.pending(), 0u);
+        c<CommandButton>("OK")->click();
+        EXPECT_FALSE(editor().isVisible());
+        EXPECT_EQ(q("SELECT MasterPoints || ':' || Colour FROM MasterPoints Where CompetitionID = " +
+                    std::to_string(id)),
+                  "4.0:" + std::to_string(k.awardColour));
+    }
+}
+
 TEST_F(CompetitionEditor, ACompetitionDeletedMeanwhileIsNotFoundAndNotSaved) {
     clubSql(folder, "Insert into Competitions (CompetitionName, CompetitionDate, NatCode, MasterPointsType) Values ('Cup', 38357, 'EBU', 1)");
     list().Populate();

@@ -14,6 +14,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <sstream>
 
 namespace {
 
@@ -45,6 +48,24 @@ protected:
         const std::string columns =
             club("Select group_concat('quote(' || name || ')', ' || ''|'' || ') from pragma_table_info('Members')");
         return club("Select " + columns + " from Members Where MembershipNumber = " + std::to_string(number));
+    }
+    // Each column of a member's row by name, as SQLite quotes it.
+    std::map<std::string, std::string> columns(int number) {
+        std::map<std::string, std::string> out;
+        std::stringstream names(club("Select group_concat(name) from pragma_table_info('Members')"));
+        for (std::string name; std::getline(names, name, ',');)
+            out[name] = club("Select quote(" + name + ") from Members Where MembershipNumber = " + std::to_string(number));
+        return out;
+    }
+    // Opens a member, lets change do its part and clicks Update.
+    void update(int number, const std::function<void(Form&)>& change) {
+        script.onShowModal("frmMember", [change](Form& f) {
+            change(f);
+            c<CommandButton>(f, "AddOrUpdate")->click();
+            EXPECT_FALSE(f.isVisible());
+        });
+        main().ShowMember(number);
+        EXPECT_EQ(script.pending(), 0u);
     }
     NamePicker* list() { return main().memberList(); }
     int indexOf(const std::string& text) {
@@ -234,6 +255,47 @@ TEST_F(MemberDialog, AMemberSavedUnchangedKeepsEveryColumn) {
         update();
         EXPECT_EQ(row(3), before);
     }
+}
+
+// Rows as other programs and older versions leave them: empty columns, a
+// date that does not read, more decimals than the dialog shows, a stratum
+// and a type no list offers, a seed dated at or before 2000 (which the
+// dialog shows as none) and one dated later without a value.
+TEST_F(MemberDialog, ASaveWritesOnlyWhatTheUserChanged) {
+    clubSql(folder, "Insert into Members (MembershipNumber, FirstName, LastName, Active, Privacy) "
+                    "Values (6, 'Nell', 'Nulls', Null, Null)");
+    clubSql(folder, "Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, Title, Sex, DOB, "
+                    "Handicap, ParwellSeed, ParwellSeedDate, AmountOwing, DateOfJoining, SubsPaid, SubsDue, "
+                    "MemberType, Stratum, UniquenessFlag, Privacy, Notes) Values (7, 'Olga', '', 'Old', 'Rev', 9, "
+                    "-36522, 47.125, 44, 35796, 12.345, 30000, 'not a date', 0, 'STANDARD', 7, 5, 0, "
+                    "'50% off')");
+    clubSql(folder, "Insert into Members (MembershipNumber, FirstName, LastName, Handicap, ParwellSeed, "
+                    "ParwellSeedDate, Privacy) Values (8, 'Pat', 'Plain', Null, Null, 40000, 0), "
+                    "(9, 'Quin', 'Limit', 52, 44, 36526, 0), (10, 'Rita', 'After', 52, 44.125, 36527, 0)");
+    for (int n : {6, 7, 8, 9, 10}) {
+        SCOPED_TRACE(n);
+        std::map<std::string, std::string> expected = columns(n);
+        update(n, [](Form&) {});
+        EXPECT_EQ(columns(n), expected) << "saved unchanged";
+        update(n, [](Form& f) { c<CheckBox>(f, "cbPrivacy")->setValue(vbChecked); });
+        expected["Privacy"] = "1";
+        EXPECT_EQ(columns(n), expected) << "saved with privacy ticked";
+    }
+
+    // A seed typed in is dated as the member joined and stored with its
+    // date; a changed handicap is stored on its own.
+    std::map<std::string, std::string> expected = columns(7);
+    update(7, [](Form& f) {
+        c<TextBox>(f, "JoiningHandicap")->setText("45");
+        EXPECT_EQ(c<Label>(f, "SeedDate")->Caption(), "18 Feb 1982");
+    });
+    expected["ParwellSeed"] = "45.0";
+    expected["ParwellSeedDate"] = "30000";
+    EXPECT_EQ(columns(7), expected);
+    expected = columns(6);
+    update(6, [](Form& f) { c<TextBox>(f, "CurrentHandicap")->setText("48.5"); });
+    expected["Handicap"] = "48.5";
+    EXPECT_EQ(columns(6), expected);
 }
 
 TEST_F(MemberDialog, AMembershipNumberPast32BitsIsRefusedAndNothingStored) {

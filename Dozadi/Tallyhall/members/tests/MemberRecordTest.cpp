@@ -1,10 +1,16 @@
 // Saving a member: new members, refusals with their texts, the gender
 // question, renumbering to a free number and its refusal when other tables
-// refer to the member, subscriptions left alone when a date is unreadable.
+// refer to the member, a date the dialog does not hold stored as none, and
+// only the changed columns written when what the dialog showed is known.
 #include "Tallyhall/members/MemberRecord.h"
 #include "Tallyhall/testing/TallyhallTesting.h"
 
 #include "platform/runtime/DateTime.h"
+
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -37,6 +43,13 @@ TEST_F(SaveMemberTest, ANewMemberTakesTheNextFreeNumberAndThePlainSeed) {
     EXPECT_EQ(col(2, "FirstName || '|' || LastName"), "Bob|O'Hara");
     EXPECT_EQ(col(2, "ParwellSeed || '|' || ParwellSeedDate || '|' || Stratum || '|' || Active"), "50.0|36526|0|1");
     EXPECT_EQ(col(2, "AmountOwing"), "12.5");
+    EXPECT_EQ(col(2, "DateOfJoining || '|' || SubsPaid || '|' || SubsDue"), "45000|45000|45365");
+
+    // A date the dialog does not hold is stored as none, not as today.
+    MemberEntry undated = entry("Cy", "Young");
+    undated.dueDate.reset();
+    ASSERT_TRUE(SaveMember(*g_cDatabase, undated, -1).saved);
+    EXPECT_EQ(col(3, "quote(DateOfJoining) || '|' || quote(SubsPaid) || '|' || quote(SubsDue)"), "45000|45000|NULL");
     EXPECT_EQ(g_cDatabase->openCount(), 0);
 }
 
@@ -95,14 +108,66 @@ TEST_F(SaveMemberTest, AnExistingMemberIsRewrittenAndMayTakeAFreeNumber) {
     EXPECT_EQ(col(9, "LastName || '|' || Active || '|' || AmountOwing"), "Smithers|0|7.25");
     EXPECT_EQ(scalar("Select count(*) from Members Where MembershipNumber = 1"), "0");
 
-    // An unreadable paid date leaves the subscription columns as stored.
+    // A paid date the label does not hold is stored as none; the other
+    // subscription columns are stored all the same.
     MemberEntry later = entry("Ann", "Smithers");
     later.paidDate.reset();
     later.amount = 99;
     later.memberType = "Junior";
+    later.privacy = true;
     later.notes = "changed";
     ASSERT_TRUE(SaveMember(*g_cDatabase, later, 9).saved);
-    EXPECT_EQ(col(9, "AmountOwing || '|' || MemberType || '|' || Notes || '|' || Active"), "7.25|Standard|changed|1");
+    EXPECT_EQ(col(9, "quote(SubsPaid) || '|' || DateOfJoining || '|' || SubsDue || '|' || AmountOwing || '|' || "
+                     "MemberType || '|' || Privacy || '|' || Notes || '|' || Active"),
+              "NULL|45000|45365|99.0|Junior|1|changed|1");
+}
+
+// Given what the dialog showed, a save writes the columns whose values
+// differ from it and nothing else; the seed goes with its date.
+TEST_F(SaveMemberTest, WithWhatWasShownOnlyTheChangedColumnsAreWritten) {
+    addMember("Ann", "Smith");
+    const MemberEntry shown = entry("Ann", "Smith");
+    struct Case {
+        const char* what;
+        std::function<void(MemberEntry&)> change;
+        std::set<std::string> written;
+    } cases[] = {
+        {"nothing", [](MemberEntry&) {}, {}},
+        {"privacy", [](MemberEntry& e) { e.privacy = true; }, {"Privacy"}},
+        {"date paid emptied", [](MemberEntry& e) { e.paidDate.reset(); }, {"SubsPaid"}},
+        {"date due", [](MemberEntry& e) { e.dueDate = 45366; }, {"SubsDue"}},
+        {"type and amount", [](MemberEntry& e) { e.memberType = "Junior", e.amount = 0.01; },
+         {"MemberType", "AmountOwing"}},
+        {"seed value", [](MemberEntry& e) { e.seed = 44; }, {"ParwellSeed", "ParwellSeedDate"}},
+        {"seed date", [](MemberEntry& e) { e.seedDate = 45000; }, {"ParwellSeed", "ParwellSeedDate"}},
+        {"handicap and notes", [](MemberEntry& e) { e.handicap = 49.99, e.notes = "Ünïcode"; },
+         {"Handicap", "Notes"}},
+    };
+    const std::string names = scalar("Select group_concat(name) from pragma_table_info('Members')");
+    auto row = [&] {
+        std::map<std::string, std::string> out;
+        std::stringstream list(names);
+        for (std::string name; std::getline(list, name, ',');) out[name] = col(1, "quote(" + name + ")");
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Every column the dialog writes holds a value it would not write.
+        sql("Update Members Set EBUNumber = Null, Title = Null, Sex = Null, DOB = Null, KnownAs = Null, "
+            "email = Null, HouseID = Null, Address = Null, PostCode = Null, bboname = Null, HomePhone = Null, "
+            "WorkPhone = Null, MobilePhone = Null, Notes = Null, Handicap = Null, MemberType = Null, "
+            "DateOfJoining = 1, SubsPaid = 1, SubsDue = 1, AmountOwing = Null, Privacy = Null, "
+            "ParwellSeed = Null, ParwellSeedDate = Null, Stratum = Null, Active = Null Where MembershipNumber = 1");
+        const std::map<std::string, std::string> before = row();
+        MemberEntry e = shown;
+        c.change(e);
+        ASSERT_TRUE(SaveMember(*g_cDatabase, e, 1, &shown).saved);
+        std::set<std::string> written;
+        for (const auto& [column, value] : row())
+            if (before.at(column) != value) written.insert(column);
+        EXPECT_EQ(written, c.written);
+    }
+    EXPECT_EQ(g_cDatabase->openCount(), 0);
 }
 
 TEST_F(SaveMemberTest, RenumberingIsRefusedWhileAnotherTableRefersToTheMember) {
