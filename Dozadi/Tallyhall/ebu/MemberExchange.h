@@ -27,9 +27,10 @@ namespace exchange {
 // first ones and is marked cut, so that no line, however long, is ever held
 // whole. No member column holds more.
 inline constexpr std::size_t kCsvFieldMost = 500;
-// The most fields a record keeps (as many as a 16-bit count numbers); the
-// fields after them are read past.
-inline constexpr std::size_t kCsvMostColumns = 32767;
+// The most fields a record keeps, and so the most columns the import dialog
+// offers for each member field (sixteen lists of them); the fields after them
+// are read past.
+inline constexpr std::size_t kCsvMostColumns = 1024;
 
 // One record of the file: its fields (UTF-8), which of them were cut, and
 // the number of its line.
