@@ -122,6 +122,11 @@ bool frmImportCsv::Initialise(std::unique_ptr<exchange::CsvFile> file) {
 }
 
 bool frmImportCsv::ReadCsvLine() {
+    // The file is closed when a run ends: nothing more comes from it.
+    if (!file_) {
+        ErrorResult.clear();
+        return false;
+    }
     std::string error;
     switch (file_->Next(record_, error)) {
     case exchange::CsvFile::Result::Record:
