@@ -5,6 +5,11 @@
 //                       transaction each); with <shared> 1 every first name
 //                       is shared by 100 members
 //   BareInsert          the same rows as plain SQL inserts in one run
+//   OneLongLine         a file of one 200 MB line (names, then an address of
+//                       200 MB) read from disk and imported: the record is
+//                       refused; bytes per second, and the process's peak
+//                       memory is to stay under 100 MB (run it alone under
+//                       /usr/bin/time -v)
 //
 // CsvImport times BareInsert of the same rows on a fresh file in the same
 // iteration: "ratio" is the import's time over it. Its counter
@@ -19,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -93,9 +99,9 @@ void CsvImport(benchmark::State& state) {
                       DatabaseLevel level(club.db);
                       exchange::CsvMemberImport import(club.db, club.policies, mapping);
                       exchange::CsvFile file(text);
-                      std::vector<std::string> fields;
+                      exchange::CsvRecord record;
                       std::string error;
-                      while (file.Next(fields, error) == exchange::CsvFile::Result::Record) import.Store(fields);
+                      while (file.Next(record, error) == exchange::CsvFile::Result::Record) import.Store(record);
                   }),
                   bare);
         const double bareAgain = bareSeconds(shared);
@@ -117,8 +123,41 @@ void BareInsert(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+void OneLongLine(benchmark::State& state) {
+    constexpr std::size_t kLineBytes = 200u << 20;
+    Club club;
+    const std::string path = std::string(kFolder) + "\\long.csv";
+    {
+        std::ofstream out(club.prefix.host(path), std::ios::binary);
+        out << "Ann,Lee,";
+        const std::string block(1u << 20, 'x');
+        for (std::size_t written = 8; written < kLineBytes; written += block.size()) out << block;
+        out << "\r\n";
+    }
+    exchange::CsvMapping mapping;
+    mapping.column[exchange::csvFirstName] = 0;
+    mapping.column[exchange::csvLastName] = 1;
+    mapping.column[exchange::csvAddress] = 2;
+    for (auto _ : state) {
+        DatabaseLevel level(club.db);
+        exchange::CsvMemberImport import(club.db, club.policies, mapping);
+        auto file = exchange::CsvFile::Open(path);
+        if (!file) {
+            state.SkipWithError("the file cannot be opened");
+            break;
+        }
+        exchange::CsvRecord record;
+        std::string error;
+        while (file->Next(record, error) == exchange::CsvFile::Result::Record)
+            if (import.Store(record) != exchange::CsvMemberImport::Outcome::Refused)
+                state.SkipWithError("the long line was not refused");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLineBytes));
+}
+
 } // namespace
 
 BENCHMARK(CsvImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BareInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(OneLongLine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -49,15 +49,16 @@ void ImportCsvCommand(Form& owner, frmImportCsv& dialog) {
     const auto path = chooseFile(false, "", ".csv", "Select Import CSV File",
                                  "CSV files (*.csv)|*.csv|Text files (*.txt)|*.txt|All files (*.*)|*.*");
     if (!path) return;
-    const auto bytes = dz::fs::readFile(*path);
-    if (!bytes) {
+    // The file is read a record at a time, however large it is.
+    auto file = exchange::CsvFile::Open(*path);
+    if (!file) {
         MsgBox("Failed to open import file " + *path + ".", vbExclamation, "File not found");
         return;
     }
     dialog.Load();
     // A file without a readable first record has nothing to choose columns
     // from: its outcome is reported at once.
-    if (dialog.Initialise(*bytes)) dialog.Show(vbModal, &owner);
+    if (dialog.Initialise(std::move(file))) dialog.Show(vbModal, &owner);
     if (!dialog.ErrorResult.empty()) {
         std::string text;
         if (dialog.MembersImported > 0)

@@ -3,6 +3,7 @@
 #include "Tallyhall/globals/Globals.h"
 #include "data/VezivoZEDadizaDezore.h"
 #include "platform/base/Error.h"
+#include "platform/fs/File.h"
 #include "platform/fs/Files.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/DateTime.h"
@@ -10,6 +11,7 @@
 #include "platform/runtime/Text.h"
 #include "platform/runtime/Win1252.h"
 
+#include <algorithm>
 #include <cmath>
 
 using BridgeShares::NameParts;
@@ -61,10 +63,16 @@ bool nextLine(const std::string& text, std::size_t& pos, std::string_view& line)
     return true;
 }
 
+// The highest membership number there can be.
+constexpr double kHighestMemberNumber = 2147483647.0;
+
+// The club number a field gives: 0 when it is empty, not a number or below 1;
+// -1 when it is past the highest membership number.
 std::int32_t clubNumberOf(std::string_view text) {
     if (!dz::rt::IsNumeric(text)) return 0;
     const double value = std::floor(dz::rt::CDbl(text));
-    if (!(value >= 1) || value > 2147483647.0) return 0;
+    if (!(value >= 1)) return 0;
+    if (value > kHighestMemberNumber) return -1;
     return static_cast<std::int32_t>(value);
 }
 
@@ -84,72 +92,219 @@ std::string asciiLower(std::string_view text) {
 
 // ---- comma-separated records ---------------------------------------------------
 
-bool SplitCsvLine(std::string_view line, std::vector<std::string>& fields) {
-    fields.clear();
-    std::size_t pos = 0;
-    const std::size_t n = line.size();
-    for (;;) {
-        while (pos < n && isBlank(line[pos])) ++pos;
-        if (pos >= n) {
-            // A line of blanks is one empty field; after a last comma, none.
-            if (fields.empty()) fields.emplace_back();
-            return true;
-        }
-        if (line[pos] == '"') {
-            std::string field;
-            ++pos;
-            while (pos < n) {
-                if (line[pos] == '"') {
-                    if (pos + 1 < n && line[pos + 1] == '"') {
-                        field += '"';
-                        pos += 2;
-                        continue;
-                    }
-                    ++pos;
-                    break;
-                }
-                field += line[pos++];
-            }
-            fields.push_back(std::move(field));
-            while (pos < n && isBlank(line[pos])) ++pos;
-            if (pos >= n) return true;
-            if (line[pos] != ',') return false;
-            ++pos;
-            if (pos >= n) return true;
-            continue;
-        }
-        const std::size_t comma = line.find(',', pos);
-        const std::string_view raw = line.substr(pos, comma == std::string_view::npos ? n - pos : comma - pos);
-        fields.push_back(dz::rt::Trim(raw));
-        if (comma == std::string_view::npos) return true;
-        pos = comma + 1;
-        if (pos >= n) return true;
+CsvLineSplitter::CsvLineSplitter(CsvRecord& record) : record_(record) {
+    record_.fields.clear();
+    record_.cut.clear();
+    kept_.reserve(kCsvFieldMost);
+}
+
+void CsvLineSplitter::keep(char c, std::uint64_t count) {
+    length_ += count;
+    const std::size_t room = kCsvFieldMost - kept_.size();
+    kept_.append(static_cast<std::size_t>(std::min<std::uint64_t>(count, room)), c);
+}
+
+void CsvLineSplitter::keep(std::string_view run) {
+    length_ += run.size();
+    kept_.append(run.substr(0, kCsvFieldMost - kept_.size()));
+}
+
+void CsvLineSplitter::closeField() {
+    if (record_.fields.size() < kCsvMostColumns) {
+        record_.fields.push_back(dz::rt::fromWin1252(kept_));
+        record_.cut.push_back(length_ > kCsvFieldMost);
     }
+    kept_.clear();
+    length_ = 0;
+    blanks_ = 0;
+}
+
+void CsvLineSplitter::feed(std::string_view piece) {
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        const char c = piece[i];
+        switch (state_) {
+        case State::BeforeField:
+            if (isBlank(c)) break;
+            if (c == '"') {
+                state_ = State::Quoted;
+            } else if (c == ',') {
+                closeField();
+            } else {
+                keep(c);
+                state_ = State::Unquoted;
+            }
+            break;
+        case State::Unquoted: {
+            // The text up to the next comma at once; blanks at the field's end
+            // are no part of it, blanks followed by text are.
+            const std::size_t comma = std::min(piece.find(',', i), piece.size());
+            const std::string_view run = piece.substr(i, comma - i);
+            const std::size_t last = run.find_last_not_of(' ');
+            if (last == std::string_view::npos) {
+                blanks_ += run.size();
+            } else {
+                keep(' ', blanks_);
+                keep(run.substr(0, last + 1));
+                blanks_ = run.size() - last - 1;
+            }
+            i = comma;
+            if (comma < piece.size()) {
+                closeField();
+                state_ = State::BeforeField;
+            }
+            break;
+        }
+        case State::Quoted: {
+            const std::size_t quote = std::min(piece.find('"', i), piece.size());
+            keep(piece.substr(i, quote - i));
+            i = quote;
+            if (quote < piece.size()) state_ = State::QuoteSeen;
+            break;
+        }
+        case State::QuoteSeen:
+            if (c == '"') {
+                keep('"');
+                state_ = State::Quoted;
+                break;
+            }
+            closeField();
+            state_ = State::AfterQuoted;
+            [[fallthrough]];
+        case State::AfterQuoted:
+            if (c == ',') state_ = State::BeforeField;
+            else if (!isBlank(c)) state_ = State::Bad;
+            break;
+        case State::Bad:
+            return;
+        }
+    }
+}
+
+bool CsvLineSplitter::finish() {
+    switch (state_) {
+    case State::BeforeField:
+        // A line of blanks is one empty field; after a last comma, none.
+        if (record_.fields.empty()) closeField();
+        break;
+    case State::Unquoted:
+    case State::Quoted:
+    case State::QuoteSeen:
+        closeField();
+        break;
+    case State::AfterQuoted:
+        break;
+    case State::Bad:
+        return false;
+    }
+    state_ = State::BeforeField;
+    return true;
+}
+
+bool SplitCsvLine(std::string_view line, std::vector<std::string>& fields) {
+    CsvRecord record;
+    CsvLineSplitter split(record);
+    split.feed(line);
+    const bool ok = split.finish();
+    fields = std::move(record.fields);
+    return ok;
 }
 
 std::string BadCsvFormatMessage(std::int16_t lineNumber) {
     return "Bad CSV format on line " + std::to_string(lineNumber) + "of input file - comma missing after quoted field";
 }
 
-CsvFile::CsvFile(std::string_view bytes) : text_(dz::rt::fromWin1252(bytes)) {}
+namespace {
+// The size of the blocks a file is read in.
+constexpr std::size_t kBlockSize = 64 * 1024;
+} // namespace
 
-CsvFile::Result CsvFile::Next(std::vector<std::string>& fields, std::string& error) {
-    std::string_view line;
+CsvFile::CsvFile(Reader reader) : read_(std::move(reader)) {}
+
+CsvFile::CsvFile(std::string_view bytes)
+    : read_([text = std::make_shared<std::string>(bytes), at = std::size_t{0}](char* buffer,
+                                                                              std::size_t size) mutable {
+          const std::size_t n = std::min(size, text->size() - at);
+          std::copy_n(text->data() + at, n, buffer);
+          at += n;
+          return static_cast<long long>(n);
+      }) {}
+
+std::unique_ptr<CsvFile> CsvFile::Open(std::string_view path) {
+    auto file = std::make_shared<dz::fs::File>(dz::fs::File::open(path, dz::fs::OpenMode::Read));
+    if (!file->isOpen() || file->isFolder()) return nullptr;
+    return std::make_unique<CsvFile>(
+        Reader([file](char* buffer, std::size_t size) { return file->read(buffer, size); }));
+}
+
+// True when another block is in; false at the end of the file or when it
+// cannot be read (failed_).
+bool CsvFile::fill() {
+    if (failed_) return false;
+    if (block_.size() != kBlockSize) block_.resize(kBlockSize);
+    const long long n = read_(block_.data(), block_.size());
+    if (n < 0) failed_ = true;
+    pos_ = 0;
+    end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+    return n > 0;
+}
+
+// True when another line begins here (after the LF of a CR LF).
+bool CsvFile::atLineStart() {
+    if (pos_ == end_ && !fill()) return false;
+    if (afterCr_) {
+        afterCr_ = false;
+        if (block_[pos_] == '\n' && ++pos_ == end_ && !fill()) return false;
+    }
+    return true;
+}
+
+CsvFile::Result CsvFile::Next(CsvRecord& record, std::string& error) {
     for (;;) {
-        if (!nextLine(text_, pos_, line)) return Result::End;
-        try {
-            line_ = dz::rt::add16(line_, 1);
-        } catch (const dz::com::Error&) {
+        if (!atLineStart()) {
+            if (!failed_) return Result::End;
             error = kReadErrorMessage;
             return Result::Failed;
         }
-        if (!line.empty()) break;
+        bool counted = true;
+        try {
+            line_ = dz::rt::add16(line_, 1);
+        } catch (const dz::com::Error&) {
+            counted = false;
+        }
+        CsvLineSplitter split(record);
+        bool empty = true;
+        for (;;) {
+            const std::string_view rest(block_.data() + pos_, end_ - pos_);
+            const std::size_t lineEnd = rest.find_first_of("\r\n");
+            split.feed(rest.substr(0, lineEnd));
+            if (lineEnd != 0) empty = false;
+            if (lineEnd != std::string_view::npos) {
+                afterCr_ = rest[lineEnd] == '\r';
+                pos_ += lineEnd + 1;
+                break;
+            }
+            pos_ = end_;
+            if (!fill()) break;
+        }
+        if (failed_ || !counted) {
+            error = kReadErrorMessage;
+            return Result::Failed;
+        }
+        if (empty) continue;
+        if (!split.finish()) {
+            error = BadCsvFormatMessage(line_);
+            return Result::Failed;
+        }
+        record.line = line_;
+        return Result::Record;
     }
-    if (!SplitCsvLine(line, fields)) {
-        error = BadCsvFormatMessage(line_);
-        return Result::Failed;
-    }
-    return Result::Record;
+}
+
+CsvFile::Result CsvFile::Next(std::vector<std::string>& fields, std::string& error) {
+    CsvRecord record;
+    const Result result = Next(record, error);
+    fields = std::move(record.fields);
+    return result;
 }
 
 std::string CsvMapping::value(const std::vector<std::string>& fields, int field) const {
@@ -169,6 +324,26 @@ std::int16_t GenderCode(std::string_view text) {
 
 double NoDate() { return dz::rt::DateSerial(1800, 1, 1); }
 
+namespace {
+struct CsvFieldInfo {
+    const char* name;
+    std::size_t limit;
+};
+// In selector order. The limits are the sizes of the Members columns; the
+// address, a long text column, takes a few lines; a full name is split into
+// a first name, initials and a last name.
+constexpr CsvFieldInfo kCsvFields[kCsvFieldCount] = {
+    {"Title", 20},          {"Club number", kCsvFieldMost}, {"Nat. Assoc. No", 20},
+    {"First Name", 50},     {"Middle Initials", 20},        {"Last Name", 50},
+    {"Full Name", 120},     {"Gender", kCsvFieldMost},      {"Date of Birth", kCsvFieldMost},
+    {"House no./name", 100}, {"Address", kCsvFieldMost},    {"Postcode", 20},
+    {"Home phone", 50},     {"Work phone", 50},             {"Mobile", 50},
+    {"Email address", 100}};
+} // namespace
+
+const char* CsvFieldName(int field) { return kCsvFields[field].name; }
+std::size_t CsvFieldLimit(int field) { return kCsvFields[field].limit; }
+
 CsvMemberImport::CsvMemberImport(cDatabase& db, const cPolicies& policies, const CsvMapping& mapping)
     : db_(db), map_(mapping), today_(dz::rt::Today()) {
     std::int16_t standard = policies.Find("Standard");
@@ -177,7 +352,34 @@ CsvMemberImport::CsvMemberImport(cDatabase& db, const cPolicies& policies, const
     amount_ = policies.Amount(standard);
 }
 
+std::string CsvMemberImport::refusalOf(const CsvRecord& record) const {
+    for (int f = 0; f < kCsvFieldCount; ++f) {
+        if (!map_.selected(f)) continue;
+        const std::size_t column = static_cast<std::size_t>(map_.column[static_cast<std::size_t>(f)]);
+        if (column >= record.fields.size()) continue;
+        const std::string where = "on line " + std::to_string(record.line) + ", column " +
+                                  std::to_string(column + 1) + " of input file - ";
+        const std::string value = map_.value(record.fields, f);
+        if (record.isCut(column) || dz::rt::Len(value) > kCsvFields[f].limit)
+            return "Field too long " + where + std::string(kCsvFields[f].name) + " takes at most " +
+                   std::to_string(kCsvFields[f].limit) + " characters";
+        if (f == csvClubNumber && clubNumberOf(value) < 0)
+            return "Club number too large " + where + "the highest is " +
+                   std::to_string(static_cast<std::int32_t>(kHighestMemberNumber));
+    }
+    return {};
+}
+
 CsvMemberImport::Outcome CsvMemberImport::Store(const std::vector<std::string>& fields) {
+    CsvRecord record;
+    record.fields = fields;
+    return Store(record);
+}
+
+CsvMemberImport::Outcome CsvMemberImport::Store(const CsvRecord& record) {
+    refusal_ = refusalOf(record);
+    if (!refusal_.empty()) return Outcome::Refused;
+    const std::vector<std::string>& fields = record.fields;
     auto v = [&](int field) { return map_.value(fields, field); };
     const std::int32_t clubNumber = clubNumberOf(v(csvClubNumber));
     const bool fullNameMode = map_.selected(csvFullName);

@@ -6,6 +6,7 @@
 #include "platform/forms/Controls.h"
 #include "platform/forms/Units.h"
 #include "platform/runtime/Conversion.h"
+#include "platform/runtime/Text.h"
 #include "shared/BridgeShares.h"
 #include "Tallyhall/globals/HelpTopics.h"
 
@@ -21,16 +22,17 @@ namespace {
 
 constexpr const char* kCancelled = "Cancelled by user";
 
-constexpr const char* kCaptions[exchange::kCsvFieldCount] = {
-    "Title:",          "Club number:", "Nat. Assoc. No:", "First Name:", "Middle Initials:", "Last Name:",
-    "Full Name:",      "Gender:",      "Date of Birth:",  "House no./name:", "Address:",     "Postcode:",
-    "Home phone:",     "Work phone:",  "Mobile:",         "Email address:"};
-
 // Selectors 0 to 8 stand in the left column, 9 to 15 in the right.
 constexpr int kLeftColumnCount = 9;
 
-// The selectors offer at most as many columns as a 16-bit count can number.
-constexpr std::size_t kMostColumns = 32767;
+// The characters of a sample field a selector shows; a longer one is cut
+// short with "...".
+constexpr std::size_t kSampleMost = 40;
+
+std::string shortSample(const std::string& field, bool cut) {
+    if (!cut && dz::rt::Len(field) <= kSampleMost) return field;
+    return dz::rt::Left(field, kSampleMost) + "...";
+}
 
 std::string selectorName(int index) { return "cbFieldSelector(" + std::to_string(index) + ")"; }
 
@@ -64,7 +66,7 @@ frmImportCsv::frmImportCsv(QWidget* parent) : Form("frmImportCsv", parent) {
             grid->addWidget(orLabel, row, col, Qt::AlignRight);
         }
         auto* caption = addControl<Label>("lblField(" + std::to_string(i) + ")");
-        caption->setCaption(kCaptions[i]);
+        caption->setCaption(std::string(exchange::CsvFieldName(i)) + ":");
         grid->addWidget(caption, row, col + 1, Qt::AlignRight);
         auto* selector = addControl<ComboBox>(selectorName(i), nullptr, vbComboDropdownList);
         selector->setMinimumWidth(twipsToPixels(2400));
@@ -93,6 +95,10 @@ frmImportCsv::frmImportCsv(QWidget* parent) : Form("frmImportCsv", parent) {
 frmImportCsv::~frmImportCsv() = default;
 
 bool frmImportCsv::Initialise(std::string_view fileBytes) {
+    return Initialise(std::make_unique<exchange::CsvFile>(fileBytes));
+}
+
+bool frmImportCsv::Initialise(std::unique_ptr<exchange::CsvFile> file) {
     ErrorResult = kCancelled;
     MembersImported = 0;
     MemberClashes = 0;
@@ -100,9 +106,14 @@ bool frmImportCsv::Initialise(std::string_view fileBytes) {
     control<Label>("Progress")->setCaption("");
     running_ = false;
     cancelRequested_ = false;
-    file_ = std::make_unique<exchange::CsvFile>(fileBytes);
-    if (!ReadCsvLine()) return false;
-    sample_ = fields_;
+    file_ = std::move(file);
+    if (!ReadCsvLine()) {
+        file_.reset();
+        return false;
+    }
+    sample_.clear();
+    for (std::size_t k = 0; k < record_.fields.size(); ++k)
+        sample_.push_back(shortSample(record_.fields[k], record_.isCut(k)));
     filling_ = true;
     for (int i = 0; i < exchange::kCsvFieldCount; ++i) FillFieldSelector(i);
     filling_ = false;
@@ -111,8 +122,13 @@ bool frmImportCsv::Initialise(std::string_view fileBytes) {
 }
 
 bool frmImportCsv::ReadCsvLine() {
+    // The file is closed when a run ends: nothing more comes from it.
+    if (!file_) {
+        ErrorResult.clear();
+        return false;
+    }
     std::string error;
-    switch (file_->Next(fields_, error)) {
+    switch (file_->Next(record_, error)) {
     case exchange::CsvFile::Result::Record:
         return true;
     case exchange::CsvFile::Result::End:
@@ -130,8 +146,7 @@ void frmImportCsv::FillFieldSelector(int index) {
     selector->Clear();
     selector->AddItem("Not in file");
     selector->setItemData(selector->NewIndex(), -1);
-    const std::size_t columns = std::min(sample_.size(), kMostColumns);
-    for (std::size_t k = 1; k <= columns; ++k) {
+    for (std::size_t k = 1; k <= sample_.size(); ++k) {
         selector->AddItem(BridgeShares::OrdinalSuffix(static_cast<std::int16_t>(k), true) + " (" + sample_[k - 1] +
                           ")");
         selector->setItemData(selector->NewIndex(), static_cast<std::int32_t>(k - 1));
@@ -168,6 +183,7 @@ void frmImportCsv::setSelectorsEnabled(bool enabled) {
 
 void frmImportCsv::finish(std::string error) {
     running_ = false;
+    file_.reset();
     ErrorResult = std::move(error);
     setSelectorsEnabled(true);
     Hide();
@@ -194,12 +210,21 @@ void frmImportCsv::OK_Click() {
         DatabaseLevel level(*g_cDatabase);
         exchange::CsvMemberImport import(*g_cDatabase, *g_cPolicies, mapping);
         while (have) {
-            if (import.Store(fields_) == exchange::CsvMemberImport::Outcome::Imported) {
+            switch (import.Store(record_)) {
+            case exchange::CsvMemberImport::Outcome::Imported:
                 MembersImported = dz::rt::add16(MembersImported, 1);
                 control<Label>("Progress")->setCaption("Imported " +
                                                        PluralText(MembersImported, "member", "members", true));
-            } else {
+                break;
+            case exchange::CsvMemberImport::Outcome::Clash:
                 MemberClashes = dz::rt::add16(MemberClashes, 1);
+                break;
+            case exchange::CsvMemberImport::Outcome::Refused:
+                // A record that cannot be stored stops the run, as a badly
+                // formed one does.
+                level.release();
+                finish(import.Refusal());
+                return;
             }
             DoEvents();
             if (cancelRequested_) {
@@ -223,6 +248,7 @@ void frmImportCsv::Cancel_Click() {
         return;
     }
     ErrorResult = kCancelled;
+    file_.reset();
     Hide();
 }
 

@@ -25,10 +25,12 @@ public:
     std::int16_t MembersImported = 0;
     std::int16_t MemberClashes = 0;
 
-    // Resets the dialog for a run over the file's bytes and reads the sample
-    // line; false when the file has no readable first record (ErrorResult
-    // then holds the failure, or is empty for a file without records), and
-    // the dialog is not to be shown.
+    // Resets the dialog for a run over the file and reads the sample line;
+    // false when the file has no readable first record (ErrorResult then
+    // holds the failure, or is empty for a file without records), and the
+    // dialog is not to be shown.
+    bool Initialise(std::unique_ptr<exchange::CsvFile> file);
+    // The same over a file's bytes.
     bool Initialise(std::string_view fileBytes);
 
     void OK_Click();
@@ -48,7 +50,7 @@ private:
     void finish(std::string error);
 
     std::unique_ptr<exchange::CsvFile> file_;
-    std::vector<std::string> fields_;
+    exchange::CsvRecord record_;
     std::vector<std::string> sample_;
     bool running_ = false;
     bool cancelRequested_ = false;

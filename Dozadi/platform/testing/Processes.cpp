@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 
 extern char** environ;
 
@@ -48,6 +49,18 @@ void limitFileSizes(unsigned long long bytes) {
     struct rlimit limit{};
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(bytes);
     ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+bool limitMemoryGrowth(unsigned long long bytes) {
+    // The first figure of statm is the address space's size in pages.
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    if (!(statm >> pages)) return false;
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0) return false;
+    struct rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages * static_cast<unsigned long long>(pageSize) + bytes);
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 int runShell(const std::string& commandLine) {

@@ -17,6 +17,11 @@ int runInChild(const std::function<int()>& fn);
 // full disk makes it fail (for a copy made by runInChild; for good).
 void limitFileSizes(unsigned long long bytes);
 
+// Lets this process's address space grow by at most `bytes` from its size
+// now: an allocation past that fails (std::bad_alloc) instead of growing.
+// For a copy made by runInChild; false when the limit could not be set.
+bool limitMemoryGrowth(unsigned long long bytes);
+
 // Runs a command line through the shell and answers its exit code, or -1
 // when it did not end normally.
 int runShell(const std::string& commandLine);

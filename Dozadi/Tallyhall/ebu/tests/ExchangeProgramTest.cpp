@@ -147,6 +147,58 @@ TEST_F(ExchangeProgram, SelectorsOfTheSampleLine) {
     EXPECT_TRUE(dialog.control<CommandButton>("OK")->isEnabled());
 }
 
+// A sample field longer than a selector shows is cut short there, by
+// characters, with "..."; one of exactly that length is shown whole.
+TEST_F(ExchangeProgram, SelectorsShowLongSampleFieldsCutShort) {
+    std::string accented;
+    for (int i = 0; i < 41; ++i) accented += "\xe9";
+    std::string shownAccented;
+    for (int i = 0; i < 40; ++i) shownAccented += "\xc3\xa9";
+    frmImportCsv& dialog = main().importCsv();
+    dialog.Load();
+    ASSERT_TRUE(dialog.Initialise(std::string(40, 'a') + "," + std::string(41, 'b') + "," + accented + ",\"" +
+                                  std::string(2 << 20, 'x') + "\",Lee\r\n"));
+    for (int i : {0, 15}) {
+        ComboBox* list = selector(dialog, i);
+        ASSERT_EQ(list->ListCount(), 6);
+        EXPECT_EQ(list->List(1), "1st (" + std::string(40, 'a') + ")");
+        EXPECT_EQ(list->List(2), "2nd (" + std::string(40, 'b') + "...)");
+        EXPECT_EQ(list->List(3), "3rd (" + shownAccented + "...)");
+        EXPECT_EQ(list->List(4), "4th (" + std::string(40, 'x') + "...)");
+        EXPECT_EQ(list->List(5), "5th (Lee)");
+    }
+    selector(dialog, 5)->setListIndex(5);
+    EXPECT_TRUE(dialog.control<CommandButton>("OK")->isEnabled());
+    saveScreenshot(dialog, "Tallyhall/frmImportCsv-long-sample");
+
+    // However many fields the line has, the lists offer the first 1024.
+    std::string wide;
+    for (int i = 1; i <= 1100; ++i) wide += std::to_string(i) + ",";
+    ASSERT_TRUE(dialog.Initialise(wide));
+    ASSERT_EQ(selector(dialog, 7)->ListCount(), 1025);
+    EXPECT_EQ(selector(dialog, 7)->List(1024), "1024th (1024)");
+}
+
+// A chosen field longer than its member field, or a club number past the
+// highest membership number, stops the run at its line with its column
+// named; nothing of that line is stored, the lines before it are.
+TEST_F(ExchangeProgram, OverlongFieldsAndClubNumbersPastTheHighestAreRefused) {
+    importCsv("Ann,Lee,\"" + std::string(2 << 20, 'x') + "\"\r\n", false, "Import Failed",
+              "Field too long on line 1, column 3 of input file - Address takes at most 500 characters",
+              [](frmImportCsv& f) { selector(f, 10)->setListIndex(3); });
+    EXPECT_EQ(scalar("SELECT count(*) FROM Members"), "0");
+
+    const auto clubNumberInColumn3 = [](frmImportCsv& f) { selector(f, 1)->setListIndex(3); };
+    importCsv("Ann,Lee,7\r\n\r\nBob,Hope,2147483648\r\nCy,Ng,8\r\n", false, "Import Failed",
+              "After importing 1 member...\r\nClub number too large on line 3, column 3 of input file - the highest "
+              "is 2147483647",
+              clubNumberInColumn3);
+    EXPECT_EQ(scalar("SELECT group_concat(MembershipNumber || ' ' || LastName) FROM Members"), "7 Lee");
+    importCsv("Di,Day,2147483647\r\n", false, "Import completed", "1 member's information successfully imported.",
+              clubNumberInColumn3);
+    EXPECT_EQ(scalar("SELECT LastName FROM Members WHERE MembershipNumber = 2147483647"), "Day");
+}
+
 TEST_F(ExchangeProgram, HeaderLineAndResultTexts) {
     importCsv("Ann,Lee\r\n", false, "Import completed", "1 member's information successfully imported.");
     importCsv("Ann,Lee\r\nBob,Hope\r\n", true, "Import completed", "1 member's information successfully imported.");

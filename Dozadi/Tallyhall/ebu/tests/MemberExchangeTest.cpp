@@ -3,6 +3,7 @@
 #include "platform/base/Error.h"
 #include "platform/fs/Files.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/testing/Processes.h"
 
 #include "../../../data/tests/DataTestSupport.h"
 
@@ -10,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 using namespace exchange;
@@ -96,6 +98,120 @@ TEST_F(ExchangeTest, ANumberNotInTheFileWhoseNameIsAnotherMembersIsAClash) {
         EXPECT_EQ(import.Store({none, "Jim", "Smith"}), CsvMemberImport::Outcome::Imported) << none;
     }
     EXPECT_EQ(count(), "2");
+}
+
+// A chosen field longer than the member field it goes into is refused with
+// its line and column, and nothing of its record is stored; a field of
+// exactly that length (in characters, here each of two bytes) is stored.
+TEST_F(ExchangeTest, AFieldLongerThanItsMemberFieldIsRefusedWithItsLineAndColumn) {
+    struct Case { int field; std::size_t limit; const char* name; const char* column; };
+    const Case cases[] = {
+        {csvTitle, 20, "Title", "Title"},           {csvEBUNumber, 20, "Nat. Assoc. No", "EBUNumber"},
+        {csvFirstName, 50, "First Name", "FirstName"}, {csvMiddleInitials, 20, "Middle Initials", "MiddleInitials"},
+        {csvLastName, 50, "Last Name", "LastName"},  {csvHouse, 100, "House no./name", "HouseID"},
+        {csvAddress, 500, "Address", "Address"},     {csvPostcode, 20, "Postcode", "PostCode"},
+        {csvHomePhone, 50, "Home phone", "HomePhone"}, {csvWorkPhone, 50, "Work phone", "WorkPhone"},
+        {csvMobile, 50, "Mobile", "MobilePhone"},    {csvEmail, 100, "Email address", "email"},
+    };
+    auto accented = [](std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s += "\xc3\xa9";
+        return s;
+    };
+    DatabaseLevel level(db);
+    std::int32_t number = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CsvFieldLimit(c.field), c.limit);
+        // The club number in column 1, names in 2 and 3, the field under test in 4.
+        CsvMapping m = mapping({{csvClubNumber, 0}, {csvFirstName, 1}, {csvLastName, 2}});
+        m.column[static_cast<std::size_t>(c.field)] = 3;
+        CsvMemberImport import(db, policies, m);
+        CsvRecord record;
+        record.line = 9;
+        ++number;
+        record.fields = {std::to_string(number), "A" + std::to_string(number), "Lee", accented(c.limit)};
+        ASSERT_EQ(import.Store(record), CsvMemberImport::Outcome::Imported);
+        EXPECT_EQ(field(number, c.column), accented(c.limit));
+
+        ++number;
+        record.fields = {std::to_string(number), "B" + std::to_string(number), "Hope", " " + accented(c.limit + 1)};
+        EXPECT_EQ(import.Store(record), CsvMemberImport::Outcome::Refused);
+        EXPECT_EQ(import.Refusal(), "Field too long on line 9, column 4 of input file - " + std::string(c.name) +
+                                        " takes at most " + std::to_string(c.limit) + " characters");
+        EXPECT_EQ(count("MembershipNumber = " + std::to_string(number)), "0");
+    }
+    EXPECT_EQ(count(), std::to_string(std::size(cases)));
+
+    // A field the reader cut short is refused though its beginning would fit;
+    // a cut field in a column nobody chose is no matter.
+    CsvMemberImport import(db, policies, mapping({{csvFirstName, 0}, {csvLastName, 1}}));
+    CsvRecord record;
+    record.line = 12;
+    record.fields = {"Cy", "Ng", "x"};
+    record.cut = {false, true, false};
+    EXPECT_EQ(import.Store(record), CsvMemberImport::Outcome::Refused);
+    EXPECT_EQ(import.Refusal(), "Field too long on line 12, column 2 of input file - Last Name takes at most 50 characters");
+    record.cut = {false, false, true};
+    EXPECT_EQ(import.Store(record), CsvMemberImport::Outcome::Imported);
+    EXPECT_EQ(count("LastName = 'Ng'"), "1");
+}
+
+// The highest membership number is taken as it stands; a number past it is
+// refused, not read as no number (which gave the member the next free one).
+TEST_F(ExchangeTest, ClubNumbersAtAndPastTheHighestMemberNumber) {
+    CsvMemberImport import(db, policies, mapping({{csvFirstName, 0}, {csvClubNumber, 1}, {csvLastName, 2}}));
+    DatabaseLevel level(db);
+    CsvRecord record;
+    record.line = 3;
+    record.fields = {"Ann", "2147483647", "Lee"};
+    ASSERT_EQ(import.Store(record), CsvMemberImport::Outcome::Imported);
+    EXPECT_EQ(field(2147483647, "LastName"), "Lee");
+    record.fields = {"Ann", "2147483647.5", "Lea"};
+    ASSERT_EQ(import.Store(record), CsvMemberImport::Outcome::Imported);
+    EXPECT_EQ(field(2147483647, "LastName"), "Lea");
+
+    for (const char* past : {"2147483648", " 2147483648 ", "99999999999999999999", "1e10"}) {
+        SCOPED_TRACE(past);
+        record.fields = {"Bob", past, "Hope"};
+        EXPECT_EQ(import.Store(record), CsvMemberImport::Outcome::Refused);
+        EXPECT_EQ(import.Refusal(),
+                  "Club number too large on line 3, column 2 of input file - the highest is 2147483647");
+    }
+    EXPECT_EQ(count(), "1");
+    EXPECT_EQ(count("LastName = 'Hope'"), "0");
+}
+
+// A file of one line far longer than the memory the import may take: it is
+// read as a stream, its address is refused, and the next line is stored.
+TEST_F(ExchangeTest, AOneLineFileLargerThanTheMemoryAllowedIsReadWithinIt) {
+    constexpr unsigned long long MiB = 1024 * 1024;
+    const std::string path = folder + "\\big.csv";
+    {
+        std::ofstream out(host(path), std::ios::binary);
+        out << "Ann,Lee,\"";
+        const std::string block(MiB, 'x');
+        for (int i = 0; i < 150; ++i) out << block;
+        out << "\"\r\nBob,Hope,1 High St\r\n";
+    }
+    const int code = dz::testing::runInChild([&] {
+        if (!dz::testing::limitMemoryGrowth(100 * MiB)) return 10;
+        auto file = CsvFile::Open(path);
+        if (!file) return 11;
+        DatabaseLevel level(db);
+        CsvMemberImport import(db, policies, mapping({{csvFirstName, 0}, {csvLastName, 1}, {csvAddress, 2}}));
+        CsvRecord record;
+        std::string error;
+        if (file->Next(record, error) != CsvFile::Result::Record) return 12;
+        if (import.Store(record) != CsvMemberImport::Outcome::Refused) return 13;
+        if (import.Refusal() != "Field too long on line 1, column 3 of input file - Address takes at most 500 characters")
+            return 14;
+        if (file->Next(record, error) != CsvFile::Result::Record) return 15;
+        if (import.Store(record) != CsvMemberImport::Outcome::Imported) return 16;
+        return file->Next(record, error) == CsvFile::Result::End ? 0 : 17;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(q("SELECT group_concat(LastName || ':' || Address) FROM Members"), "Hope:1 High St");
 }
 
 TEST_F(ExchangeTest, Genders) {
