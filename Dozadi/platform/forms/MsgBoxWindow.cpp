@@ -19,12 +19,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace dz::forms {
 namespace {
 
 constexpr QChar kWordJoiner(0x2060);
-constexpr QChar kBreakHere(0x200B);
 
 // Unicode allows a line break after the ":" and each "\" of a path and
 // after a hyphen; the system's boxes break at blanks only. A word joiner at
@@ -40,19 +40,6 @@ QString joinedExceptAtBlanks(const QString& text) {
         if (!text[at - 1].isSpace()) out += kWordJoiner;
     }
     out += QStringView(text).mid(from);
-    return out;
-}
-
-// A word wider than the box: its own break opportunities first, with one
-// after every path separator, since that is where a reader looks for the
-// next part of a path.
-QString breakableAfterSeparators(const QString& word) {
-    QString out;
-    out.reserve(word.size() + word.size() / 4);
-    for (qsizetype i = 0; i < word.size(); ++i) {
-        out += word[i];
-        if ((word[i] == '\\' || word[i] == '/') && i + 1 < word.size()) out += kBreakHere;
-    }
     return out;
 }
 
@@ -83,6 +70,40 @@ int textWidth(const QFontMetricsF& fm, const QString& line) {
     return static_cast<int>(std::ceil(fm.horizontalAdvance(line)));
 }
 
+// A word wider than the box, broken into lines of at most width: after
+// the last break opportunity of its own that fits (with one after every
+// path separator, where a reader looks for the next part of a path), else
+// after the last character that fits. One pass over the word, whatever its
+// length.
+void breakWord(const QString& word, const QFontMetricsF& fm, int width, QStringList& lines) {
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, word);
+    std::vector<qsizetype> at{0};  // character boundaries
+    std::vector<qreal> x{0};       // the word's width up to each
+    std::vector<bool> preferred{false};
+    for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
+        x.push_back(x.back() + fm.horizontalAdvance(word.mid(at.back(), next - at.back())));
+        at.push_back(next);
+        const QChar before = word[next - 1];
+        breaks.setPosition(next);
+        preferred.push_back(next < word.size() && (before == '\\' || before == '/' || breaks.isAtBoundary()));
+    }
+    const std::size_t last = at.size() - 1;
+    std::size_t start = 0, fits = 0, lastPreferred = 0;
+    while (start < last) {
+        while (fits < last && x[fits + 1] - x[start] <= width) {
+            ++fits;
+            if (preferred[fits]) lastPreferred = fits;
+        }
+        std::size_t end = lastPreferred > start && fits < last ? lastPreferred : std::max(fits, start + 1);
+        // Measured whole, a line may come out a little wider than its parts.
+        while (end > start + 1 && textWidth(fm, word.mid(at[start], at[end] - at[start])) > width) --end;
+        lines.push_back(withoutTrailingBlanks(word.mid(at[start], at[end] - at[start])));
+        start = end;
+        fits = std::max(fits, start);
+    }
+}
+
 } // namespace
 
 QStringList boxLines(const QString& text, const QFont& font, int width) {
@@ -106,11 +127,7 @@ QStringList boxLines(const QString& text, const QFont& font, int width) {
                        lines.push_back(line);
                        return;
                    }
-                   layOut(breakableAfterSeparators(line), font, width, QTextOption::WrapAtWordBoundaryOrAnywhere,
-                          [&](QString part, int) {
-                              part.remove(kBreakHere);
-                              lines.push_back(withoutTrailingBlanks(part));
-                          });
+                   breakWord(line, fm, width, lines);
                });
     }
     return lines;

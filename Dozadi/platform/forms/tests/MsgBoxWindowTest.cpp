@@ -184,6 +184,29 @@ TEST_F(MsgBoxWindowTest, ALongPathIsShownWhole) {
     EXPECT_TRUE(answer.answered());
 }
 
+TEST_F(MsgBoxWindowTest, APathOfAnyLengthIsShownWholeWithinTheScreen) {
+    // Thousands of folders, then a name of 5,000 letters with no break
+    // point at all: every character is in the box, which keeps to the screen.
+    QString path = "C:\\";
+    for (int i = 0; i < 20000; ++i) path += QString("Folder%1\\").arg(i);
+    path += QString(5000, 'x') + ".hands";
+    const QString prompt = "Error reading hands from file " + path + "\n\nFile not found";
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    BoxAnswer answer([&](MessageBoxWindow* box) {
+        EXPECT_TRUE(screen.contains(box->geometry())) << "the box leaves the screen";
+        QLabel* label = box->textLabel();
+        EXPECT_EQ(withoutBlanks(label->text()), withoutBlanks(prompt)) << "a character of the path is lost";
+        EXPECT_LE(label->width(), box->textArea()->viewport()->width()) << "lines cut at the right";
+        QScrollBar* bar = box->textArea()->verticalScrollBar();
+        EXPECT_GE(bar->maximum() + box->textArea()->viewport()->height(), label->height())
+            << "the end of the text cannot be scrolled into view";
+        EXPECT_TRUE(box->rect().contains(inWindow(box->button(vbOK))));
+        box->button(vbOK)->click();
+    });
+    EXPECT_EQ(MsgBox(prompt.toStdString(), vbExclamation, "Failed to read hands"), vbOK);
+    EXPECT_TRUE(answer.answered());
+}
+
 TEST_F(MsgBoxWindowTest, ButtonsAnswersAndEscape) {
     struct Case {
         int buttons;
