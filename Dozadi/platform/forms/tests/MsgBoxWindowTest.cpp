@@ -3,6 +3,7 @@
 // screen, a long text scrolled inside it with the buttons in view.
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/MsgBoxWindow.h"
+#include "platform/forms/testing/AnswerOnShow.h"
 #include "platform/forms/testing/Screenshot.h"
 #include "platform/forms/testing/ScriptedResponder.h"
 
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,41 +25,9 @@ using namespace dz::forms;
 
 namespace {
 
-// Answers the next message box from inside its own loop, once it has shown:
-// f looks at the box and presses one of its buttons. A box f left open is
-// closed and fails the test, so a wrong answer never hangs it.
-class BoxAnswer : public QObject {
-public:
-    explicit BoxAnswer(std::function<void(MessageBoxWindow*)> f) : f_(std::move(f)) { qApp->installEventFilter(this); }
-    ~BoxAnswer() override { qApp->removeEventFilter(this); }
-    bool answered() const { return answered_; }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        auto* box = e->type() == QEvent::Show ? qobject_cast<MessageBoxWindow*>(o) : nullptr;
-        if (!box || !f_) return false;
-        auto f = std::move(f_);
-        f_ = nullptr;
-        QPointer<MessageBoxWindow> guard(box);
-        QMetaObject::invokeMethod(
-            box,
-            [this, guard, f] {
-                if (!guard) return;
-                answered_ = true;
-                f(guard);
-                if (guard && guard->isVisible()) {
-                    ADD_FAILURE() << "The box was left open";
-                    guard->reject();
-                }
-            },
-            Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    std::function<void(MessageBoxWindow*)> f_;
-    bool answered_ = false;
-};
+// Answers the next message box once it has shown: f looks at the box and
+// presses one of its buttons.
+using BoxAnswer = dz::forms::testing::AnswerOnShow<MessageBoxWindow>;
 
 QString withoutBlanks(QString s) {
     s.remove(' ');
