@@ -113,12 +113,54 @@ void BM_ClipboardManyAttributes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
+// Damaged files of the given size in MB in which every board fails: the
+// readers gather a problem per line, and their error list must stay the
+// same small text however many there are (peak memory: run one of these
+// alone under /usr/bin/time -v).
+std::string damagedFile(const char* path, const std::string& head, const std::string& line, int megabytes) {
+    const auto host = dz::fs::hostPath(path);
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    out << head;
+    std::string chunk;
+    while (chunk.size() < (1u << 20)) chunk += line;
+    for (std::size_t written = 0; written < static_cast<std::size_t>(megabytes) << 20; written += chunk.size()) out << chunk;
+    return path;
+}
+
+void readDamaged(benchmark::State& state, const std::string& path, bool dlm) {
+    std::size_t textBytes = 0;
+    for (auto _ : state) {
+        cHandSet set;
+        int mode = kOverwriteReplace;
+        const std::string bytes = dz::fs::readFile(path).value();
+        const std::string errors =
+            dlm ? set.RestoreFromDLM(bytes, 0, 1, mode) : set.RestoreFromPBN(bytes, 0, 1, mode);
+        textBytes = errors.size();
+    }
+    state.counters["error_text_bytes"] = static_cast<double>(textBytes);
+    state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
+}
+
+void BM_DamagedDlmRead(benchmark::State& state) {
+    static const std::string path = damagedFile("C:\\Bench\\Damaged.dlm", "[DOCUMENT]\r\nFrom Board=1\r\nTo board=9999\r\n",
+                                                "Board 17=zzzzzzzzzzzzzzzzzzzzzzzzzz000\r\n", static_cast<int>(state.range(0)));
+    readDamaged(state, path, true);
+}
+
+void BM_DamagedPbnRead(benchmark::State& state) {
+    static const std::string path =
+        damagedFile("C:\\Bench\\Damaged.pbn", "", "[Deal \"N:nonsense\"]\r\n", static_cast<int>(state.range(0)));
+    readDamaged(state, path, false);
+}
+
 BENCHMARK(BM_PbnWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PbnRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PbnPlainLineRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandsWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandsRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClipboardManyAttributes)->Arg(8000)->Arg(128000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DamagedDlmRead)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DamagedPbnRead)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

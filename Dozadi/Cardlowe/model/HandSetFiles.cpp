@@ -3,6 +3,7 @@
 #include "Cardlowe/model/cHandSet.h"
 
 #include "Cardlowe/model/CountedStrings.h"
+#include "Cardlowe/model/ErrorList.h"
 #include "Cardlowe/model/Internal.h"
 #include "Cardlowe/model/XmlLibrary.h"
 #include "platform/base/Error.h"
@@ -18,15 +19,6 @@ namespace {
 constexpr const char* kSource = "cHandSet";
 constexpr std::string_view kSignature = "BridgeHands";
 constexpr std::int16_t kNativeVersion = 4;
-
-std::string joinLines(const std::vector<std::string>& lines) {
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i) out += "\r\n";
-        out += lines[i];
-    }
-    return out;
-}
 
 std::string atLeastTwoDigits(int n) { return (n >= 0 && n < 10) ? "0" + std::to_string(n) : std::to_string(n); }
 
@@ -193,19 +185,9 @@ std::string cHandSet::RestoreFromPBN(std::string_view fileBytes, int boxNo, int 
     enum class State { None, Awaiting, Taken, Bad };
     State state = State::None;
     int boardNo = 0;
-    std::vector<std::string> errors;
-    // Most files are plain ASCII, which the code page maps to itself: only
-    // a file with other bytes is converted.
-    std::string converted;
-    std::string_view text = fileBytes;
-    unsigned char high = 0;
-    for (char c : fileBytes) high |= static_cast<unsigned char>(c);
-    if (high & 0x80) {
-        converted = dz::rt::fromWin1252(fileBytes);
-        text = converted;
-    }
+    ErrorList errors;
     int lineNo = 0;
-    detail::forEachLine(text, [&](std::string_view raw) {
+    detail::forEachTextLine(fileBytes, [&](std::string_view raw) {
         ++lineNo;
         const std::string_view line = detail::trimView(raw);
         if (line.empty() || line[0] != '[') return;
@@ -226,12 +208,12 @@ std::string cHandSet::RestoreFromPBN(std::string_view fileBytes, int boxNo, int 
         const auto at = [lineNo] { return std::to_string(lineNo); };
         if (isBoard) {
             if (state == State::Awaiting)
-                errors.push_back("Line " + at() + ": no hands for board " + std::to_string(boardNo));
+                errors.Add("Line " + at() + ": no hands for board " + std::to_string(boardNo));
             const auto number = detail::toInt16(value);
             if (!number) {
-                errors.push_back("Illegal board number in line " + at());
+                errors.Add("Illegal board number in line " + at());
             } else if (*number <= 0) {
-                errors.push_back("Line " + at() + ": bad board no.");
+                errors.Add("Line " + at() + ": bad board no.");
                 boardNo = *number;
                 state = State::Bad;
             } else {
@@ -240,11 +222,11 @@ std::string cHandSet::RestoreFromPBN(std::string_view fileBytes, int boxNo, int 
             }
         } else {
             if (state == State::None) {
-                errors.push_back("Deal at line " + at() + ": no preceding board number.");
+                errors.Add("Deal at line " + at() + ": no preceding board number.");
             } else if (state == State::Bad) {
                 return;
             } else if (state == State::Taken) {
-                errors.push_back("Duplicate deal information in line " + at());
+                errors.Add("Duplicate deal information in line " + at());
             } else {
                 state = State::Taken;
                 // The deal is filed like every other reader's boards, so that a
@@ -253,7 +235,7 @@ std::string cHandSet::RestoreFromPBN(std::string_view fileBytes, int boxNo, int 
                 try {
                     board->ProcessPBNBoard(value);
                 } catch (const dz::com::Error& e) {
-                    errors.push_back("Line " + at() + ": " + e.description());
+                    errors.Add("Line " + at() + ": " + e.description());
                 }
                 cHand* existing = GetHand(boardNo, boxNo, sessionNo);
                 cHand* read = board.get();
@@ -264,7 +246,7 @@ std::string cHandSet::RestoreFromPBN(std::string_view fileBytes, int boxNo, int 
             }
         }
     });
-    if (state == State::Awaiting) errors.push_back("No hands information for last board (" + std::to_string(boardNo) + ")");
+    if (state == State::Awaiting) errors.Add("No hands information for last board (" + std::to_string(boardNo) + ")");
 
     cHand* first = nullptr;
     for (const auto& [key, board] : boards_)
@@ -274,7 +256,7 @@ std::string cHandSet::RestoreFromPBN(std::string_view fileBytes, int boxNo, int 
         }
     if (first) current_ = first;
     else SelectBoard(1, boxNo, sessionNo);
-    return joinLines(errors);
+    return errors.Text();
 }
 
 // ---- Duplimate ----
@@ -312,7 +294,7 @@ std::string cHandSet::SaveAsDLMBytes(std::string& errors) const {
     text += "From Board=" + std::to_string(lowest) + "\r\n";
     text += "To board=" + std::to_string(highest) + "\r\n";
     text += "Checksum=" + std::to_string(lowest ^ highest) + "\r\n";
-    std::vector<std::string> failures;
+    ErrorList failures;
     for (const auto& [key, board] : boards_) {
         if (!board->SomeCardsSpecified()) continue;
         try {
@@ -322,10 +304,10 @@ std::string cHandSet::SaveAsDLMBytes(std::string& errors) const {
             text += "Property " + nn + "=1\r\n";
             text += "Board " + nn + "=" + value + "\r\n";
         } catch (const dz::com::Error& e) {
-            failures.push_back(e.description());
+            failures.Add(e.description());
         }
     }
-    errors = joinLines(failures);
+    errors = failures.Text();
     return dz::rt::toWin1252(text);
 }
 
@@ -338,9 +320,8 @@ std::string cHandSet::SaveAsDLM(std::string_view fileName) const {
 
 std::string cHandSet::RestoreFromDLM(std::string_view fileBytes, int boxNo, int sessionNo, int& overwriteBoard) {
     int lowest = 1, highest = 24;
-    std::vector<std::string> failures;
-    const std::string text = dz::rt::fromWin1252(fileBytes);
-    detail::forEachLine(text, [&](std::string_view line) {
+    ErrorList failures;
+    detail::forEachTextLine(fileBytes, [&](std::string_view line) {
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos) return;
         const std::string key = detail::lower(detail::trim(line.substr(0, eq)));
@@ -358,12 +339,12 @@ std::string cHandSet::RestoreFromDLM(std::string_view fileBytes, int boxNo, int 
             try {
                 board->RestoreFromDLM(value);
             } catch (const dz::com::Error& e) {
-                failures.push_back(e.description());
+                failures.Add(e.description());
             }
             InsertBoard(std::move(board), overwriteBoard);
         }
     });
-    return joinLines(failures);
+    return failures.Text();
 }
 
 } // namespace cardlowe

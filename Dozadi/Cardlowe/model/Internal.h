@@ -1,6 +1,8 @@
 // Small helpers shared by the deal model's sources; not part of its interface.
 #pragma once
 
+#include "platform/runtime/Win1252.h"
+
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -55,6 +57,22 @@ void forEachLine(std::string_view text, F&& f) {
             start = n;
         }
     }
+}
+
+// Calls f with each line of a file in the system's code page, as text:
+// line ends are the same bytes in the code page and in UTF-8, so each line
+// is converted on its own (only one with bytes beyond ASCII is copied), and
+// a large file is never held twice.
+template <class F>
+void forEachTextLine(std::string_view fileBytes, F&& f) {
+    std::string converted;
+    forEachLine(fileBytes, [&](std::string_view bytes) {
+        unsigned char high = 0;
+        for (char c : bytes) high |= static_cast<unsigned char>(c);
+        if (!(high & 0x80)) return f(bytes);
+        converted = dz::rt::fromWin1252(bytes);
+        f(std::string_view(converted));
+    });
 }
 
 // A decimal number converted to a 16-bit integer as the runtime converts a

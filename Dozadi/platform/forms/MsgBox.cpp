@@ -3,13 +3,11 @@
 #include "platform/base/Error.h"
 #include "platform/forms/App.h"
 #include "platform/forms/Help.h"
+#include "platform/forms/MsgBoxWindow.h"
 #include "platform/forms/Responder.h"
 
 #include <QApplication>
 #include <QInputDialog>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTextBoundaryFinder>
 #include <QThread>
 
 #include <vector>
@@ -25,19 +23,6 @@ std::vector<int> answersOf(int set) {
     case vbYesNo: return {vbYes, vbNo};
     case vbRetryCancel: return {vbRetry, vbCancel};
     default: return {vbOK};
-    }
-}
-
-QMessageBox::StandardButton qtButton(int answer) {
-    switch (answer) {
-    case vbOK: return QMessageBox::Ok;
-    case vbCancel: return QMessageBox::Cancel;
-    case vbAbort: return QMessageBox::Abort;
-    case vbRetry: return QMessageBox::Retry;
-    case vbIgnore: return QMessageBox::Ignore;
-    case vbYes: return QMessageBox::Yes;
-    case vbNo: return QMessageBox::No;
-    default: return QMessageBox::NoButton;
     }
 }
 
@@ -57,6 +42,8 @@ int msgBoxButtonSet(int buttons) {
     int set = buttons & 0x0F;
     return set <= vbRetryCancel ? set : vbOKOnly;
 }
+
+std::vector<int> msgBoxAnswers(int buttons) { return answersOf(msgBoxButtonSet(buttons)); }
 
 int msgBoxIcon(int buttons) { return buttons & 0x70; }
 
@@ -141,52 +128,10 @@ std::string InputBox(std::string_view prompt, std::string_view title, std::strin
 }
 
 namespace {
-// Qt wraps a box's text wherever Unicode allows a line break, which
-// includes after the ":" and each "\" of a path; the system's boxes wrap
-// at spaces only. A word joiner at every other break opportunity keeps the
-// words whole (a word wider than the box is still broken by Qt).
-QString wrappedAtSpacesOnly(const QString& text) {
-    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
-    QString out;
-    qsizetype from = 0;
-    for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < text.size(); at = breaks.toNextBoundary()) {
-        out += text.mid(from, at - from);
-        from = at;
-        if (!text[at - 1].isSpace()) out += QChar(0x2060);
-    }
-    out += text.mid(from);
-    return out;
-}
-
 int showMessageBox(const BoxRequest& box, int buttons) {
-    QMessageBox mb(QApplication::activeWindow());
-    mb.setWindowTitle(q(box.title));
-    QString text = q(box.prompt);
-    text.replace("\r\n", "\n");
-    mb.setText(wrappedAtSpacesOnly(text));
-    mb.setTextFormat(Qt::PlainText);
-    switch (msgBoxIcon(buttons)) {
-    case vbCritical: mb.setIcon(QMessageBox::Critical); break;
-    case vbQuestion: mb.setIcon(QMessageBox::Question); break;
-    case vbExclamation: mb.setIcon(QMessageBox::Warning); break;
-    case vbInformation: mb.setIcon(QMessageBox::Information); break;
-    default: mb.setIcon(QMessageBox::NoIcon); break;
-    }
-    const auto answers = answersOf(msgBoxButtonSet(buttons));
-    std::vector<QAbstractButton*> made;
-    for (int a : answers) made.push_back(mb.addButton(qtButton(a)));
-    mb.setDefaultButton(static_cast<QPushButton*>(made[msgBoxDefaultIndex(buttons)]));
-    int escape = msgBoxEscapeAnswer(buttons);
-    for (size_t i = 0; i < answers.size(); ++i)
-        if (answers[i] == escape) mb.setEscapeButton(made[i]);
-    QAbstractButton* help = nullptr;
-    if (buttons & vbMsgBoxHelpButton) help = mb.addButton(QMessageBox::Help);
-    mb.exec();
-    QAbstractButton* clicked = mb.clickedButton();
-    if (help && clicked == help) return msgBoxHelpPressed;
-    for (size_t i = 0; i < answers.size(); ++i)
-        if (made[i] == clicked) return answers[i];
-    return escape;
+    MessageBoxWindow window(q(box.title), q(box.prompt), buttons, QApplication::activeWindow());
+    window.exec();
+    return window.answer();
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dz::forms {
 
@@ -64,6 +65,8 @@ std::string InputBox(std::string_view prompt, std::string_view title = "",
 
 // Helpers on the button value, used by the layer and its tests.
 int msgBoxButtonSet(int buttons);   // 0..5
+// The answers of the box's buttons, first to last (Help not included).
+std::vector<int> msgBoxAnswers(int buttons);
 int msgBoxIcon(int buttons);        // 0, 16, 32, 48 or 64
 int msgBoxDefaultIndex(int buttons); // 0, 1 or 2 (the n-th button)
 // The answer that closing the box (Escape) gives for a button set.

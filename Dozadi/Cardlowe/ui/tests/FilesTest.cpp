@@ -587,3 +587,45 @@ TEST_F(Files, EveryFormatMergedThroughTheMenu) {
         EXPECT_EQ(boardsText(), typed) << name;
     }
 }
+
+TEST_F(Files, DamagedFilesListTheFirstHundredProblemsAndCountTheRest) {
+    // 150 failing boards of a DealMaster file and 150 deals without a board
+    // of a PBN file: each list shows 100 of them and counts the other 50.
+    std::string dlm = "[DOCUMENT]\r\nFrom Board=1\r\nTo board=999\r\n";
+    std::string pbn;
+    for (int i = 1; i <= 150; ++i) {
+        dlm += "Board " + std::to_string(i) + "=z\r\n";
+        pbn += "[Deal \"N:nonsense\"]\r\n";
+    }
+    put("C:\\Hands\\damaged.dlm", dlm);
+    put("C:\\Hands\\damaged.pbn", pbn);
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) out.push_back(line.substr(0, line.find('\r')));
+        return out;
+    };
+
+    script.expectOpen("C:\\Hands\\damaged.dlm", "Select hands file");
+    script.expectBox("Errors in DLM file", "\u2026 and 50 more", vbOK);
+    menu("mnuFileOpen")->click();
+    script.verify();
+    const auto dlmLines = lines(script.boxes().back().text);
+    ASSERT_EQ(dlmLines.size(), 101u);
+    EXPECT_EQ(dlmLines[99], "Illegal card destination code in DLM file");
+    EXPECT_EQ(dlmLines[100], "\u2026 and 50 more");
+
+    script.expectOpen("C:\\Hands\\damaged.pbn", "Select hands file");
+    std::string listed;
+    script.onShowModal("frmErrors", [&listed](Form& f) {
+        listed = f.control<TextArea>("ErrorList")->Text();
+        f.control<CommandButton>("OK")->click();
+    });
+    menu("mnuFileOpen")->click();
+    script.verify();
+    const auto pbnLines = lines(listed);
+    ASSERT_EQ(pbnLines.size(), 101u);
+    EXPECT_EQ(pbnLines[0], "Deal at line 1: no preceding board number.");
+    EXPECT_EQ(pbnLines[99], "Deal at line 100: no preceding board number.");
+    EXPECT_EQ(pbnLines[100], "\u2026 and 50 more");
+}

@@ -257,57 +257,24 @@ TEST(CommonDialogHelp, ShowHelpIsRecordedWithItsPage) {
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
+
+#include "platform/forms/testing/AnswerOnShow.h"
 
 #include <functional>
 
 namespace {
-// Answers the next file dialog from inside its own loop: f runs once the
-// dialog has shown (a queued call posted on its Show event, so no timer and
-// no guess about how long showing takes). A dialog that f left open is
-// closed again and fails the test, so a refused answer can never hang it.
-class FileDialogAnswer : public QObject {
+// Answers the next file dialog from inside its own loop. A warning of the
+// dialog itself (such as "File not found") would wait for a user forever:
+// it fails the test and is closed.
+class FileDialogAnswer : public dz::forms::testing::AnswerOnShow<QFileDialog> {
 public:
-    explicit FileDialogAnswer(std::function<void(QFileDialog*)> f) : f_(std::move(f)) {
-        qApp->installEventFilter(this);
-    }
-    ~FileDialogAnswer() override { qApp->removeEventFilter(this); }
-    bool answered() const { return answered_; }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() != QEvent::Show) return false;
-        if (auto* box = qobject_cast<QMessageBox*>(o)) {
-            // A warning of the dialog itself (such as "File not found")
-            // would wait for a user forever.
-            ADD_FAILURE() << "The file dialog showed a box: " << box->text().toStdString();
-            QMetaObject::invokeMethod(box, &QDialog::reject, Qt::QueuedConnection);
-            return false;
-        }
-        if (!f_) return false;
-        auto* dlg = qobject_cast<QFileDialog*>(o);
-        if (!dlg) return false;
-        auto f = std::move(f_);
-        f_ = nullptr;
-        QPointer<QFileDialog> guard(dlg);
-        QMetaObject::invokeMethod(
-            dlg,
-            [this, guard, f] {
-                if (!guard) return;
-                answered_ = true;
-                f(guard);
-                if (guard && guard->isVisible()) {
-                    ADD_FAILURE() << "The file dialog refused the answer";
-                    guard->reject();
-                }
-            },
-            Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    std::function<void(QFileDialog*)> f_;
-    bool answered_ = false;
+    explicit FileDialogAnswer(std::function<void(QFileDialog*)> f)
+        : AnswerOnShow(std::move(f), [](QObject* o) {
+              if (auto* box = qobject_cast<QMessageBox*>(o)) {
+                  ADD_FAILURE() << "The file dialog showed a box: " << box->text().toStdString();
+                  QMetaObject::invokeMethod(box, &QDialog::reject, Qt::QueuedConnection);
+              }
+          }) {}
 };
 
 // The real file dialog keeps its history in the user's Qt settings file;

@@ -5,6 +5,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/Help.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/forms/MsgBoxWindow.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/testing/ScriptedResponder.h"
 
@@ -12,10 +13,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextLayout>
-#include <QTextOption>
 #include <QImage>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QElapsedTimer>
@@ -277,7 +275,7 @@ TEST_F(FormTest, RealMessageBoxHonoursDefaultAndEscape) {
     auto press = [](int key) {
         auto* timer = new QTimer;
         QObject::connect(timer, &QTimer::timeout, [timer, key] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (auto* box = qobject_cast<MessageBoxWindow*>(QApplication::activeModalWidget())) {
                 timer->stop();
                 timer->deleteLater();
                 QTest::keyClick(box, static_cast<Qt::Key>(key));
@@ -293,41 +291,23 @@ TEST_F(FormTest, RealMessageBoxHonoursDefaultAndEscape) {
     EXPECT_EQ(MsgBox("Save?", vbYesNoCancel, "Members"), vbCancel);
 }
 
-// A box's text as the user reads it: the word joiners that keep words
-// whole are invisible.
-std::string shownText(const QMessageBox* box) {
-    QString text = box->text();
-    text.remove(QChar(0x2060));
-    return text.toStdString();
-}
+// A box's text as the user reads it.
+std::string shownText(const MessageBoxWindow* box) { return box->text().toStdString(); }
 
 TEST_F(FormTest, RealMessageBoxWrapsAtSpacesOnly) {
     const std::string path = "C:\\Users\\Club Secretary\\Documents\\Dozadi\\Reports\\2026\\Membership-List.htm";
     const std::string prompt = "Report produced in " + path + "\r\n\r\nWould you like to view it?";
-    std::vector<QString> lines;
+    QStringList lines;
     std::string shown;
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [&, timer] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* box = qobject_cast<MessageBoxWindow*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) return;
         timer->stop();
         timer->deleteLater();
         shown = shownText(box);
         // The lines the box's label shows at its width.
-        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
-        ASSERT_NE(label, nullptr);
-        QString text = box->text();
-        text.replace('\n', QChar::LineSeparator);
-        QTextLayout layout(text, label->font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(label->contentsRect().width());
-            lines.push_back(text.mid(line.textStart(), line.textLength()).remove(QChar(0x2060)));
-        }
-        layout.endLayout();
+        lines = box->textLabel()->text().split('\n');
         QTest::keyClick(box, Qt::Key_Escape);
     });
     timer->start(10);
@@ -335,10 +315,18 @@ TEST_F(FormTest, RealMessageBoxWrapsAtSpacesOnly) {
     std::string expected = prompt;
     expected.replace(expected.find("\r\n\r\n"), 4, "\n\n");
     EXPECT_EQ(shown, expected) << "the user reads the prompt as given";
-    ASSERT_GE(lines.size(), 3u);
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    ASSERT_GE(lines.size(), 4);
+    // Every line but the blank one and the last ends where a blank was.
+    const QString flat = QString::fromStdString(expected);
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE("line " + std::to_string(i) + ": " + lines[i].toStdString());
-        EXPECT_TRUE(lines[i].endsWith(' ') || lines[i].endsWith(QChar::LineSeparator)) << "a line ends inside a word";
+        at = flat.indexOf(lines[i], at);
+        ASSERT_GE(at, 0) << "a line the prompt does not hold";
+        at += lines[i].size();
+        if (i + 1 < lines.size()) {
+            EXPECT_TRUE(at == flat.size() || flat[at].isSpace()) << "a line ends inside a word";
+        }
     }
     // Each word of the path stands whole on one line.
     for (const QString& word : QString::fromStdString(path).split(' ')) {
@@ -356,20 +344,20 @@ TEST_F(FormTest, RealMessageBoxHelpButtonOpensThePageAndTheBoxComesBack) {
     std::vector<std::string> seen;
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* box = qobject_cast<MessageBoxWindow*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) return;
         const std::string text = shownText(box);
         if (!seen.empty() && seen.back() == text && box->property("answered").toBool()) return;
         box->setProperty("answered", true);
         seen.push_back(text);
         if (seen.size() == 1) {
-            QAbstractButton* help = box->button(QMessageBox::Help);
+            QAbstractButton* help = box->button(msgBoxHelpPressed);
             ASSERT_NE(help, nullptr);
             help->click();
         } else if (seen.size() == 2) {
             QTest::keyClick(box, Qt::Key_Return);
         } else {
-            box->button(QMessageBox::Yes)->click();
+            box->button(vbYes)->click();
             timer->stop();
             timer->deleteLater();
         }
@@ -444,7 +432,7 @@ TEST(MsgBoxThreads, ARealBoxAskedByAWorkerShowsOnTheMainThread) {
     // Presses Enter on the box once it shows (inside the box's own loop).
     QTimer presser;
     QObject::connect(&presser, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (auto* box = qobject_cast<MessageBoxWindow*>(QApplication::activeModalWidget())) {
             onMainThread = QThread::currentThread() == QApplication::instance()->thread();
             QTest::keyClick(box, Qt::Key_Return);
         }
