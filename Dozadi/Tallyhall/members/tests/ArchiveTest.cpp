@@ -17,6 +17,7 @@
 #include "shared/Registry.h"
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 namespace {
@@ -178,11 +179,11 @@ TEST_F(Archive, ARestoreOverAJournalACrashedWriterLeftGivesTheArchivesRows) {
 
 namespace {
 
-// Every file of a folder with its bytes.
-std::map<std::string, std::string> filesIn(const std::filesystem::path& folder) {
-    std::map<std::string, std::string> files;
+// Every file of a folder with a digest of its bytes.
+std::map<std::string, std::size_t> filesIn(const std::filesystem::path& folder) {
+    std::map<std::string, std::size_t> files;
     for (const auto& f : std::filesystem::directory_iterator(folder))
-        files[f.path().filename().string()] = tallyhalltest::readHostFile(f.path());
+        files[f.path().filename().string()] = std::hash<std::string>{}(tallyhalltest::readHostFile(f.path()));
     return files;
 }
 

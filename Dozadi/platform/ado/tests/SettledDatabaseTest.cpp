@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -30,12 +31,14 @@ void makeClub(const stdfs::path& file, int members) {
     sqlite3_close(db);
 }
 
-// Every file of a folder with its bytes (the test holds no connection on them).
-std::map<std::string, std::string> filesIn(const stdfs::path& folder) {
-    std::map<std::string, std::string> files;
+// Every file of a folder with a digest of its bytes (the test holds no
+// connection on them).
+std::map<std::string, std::size_t> filesIn(const stdfs::path& folder) {
+    std::map<std::string, std::size_t> files;
     for (const auto& f : stdfs::directory_iterator(folder)) {
         std::ifstream in(f.path(), std::ios::binary);
-        files[f.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        files[f.path().filename().string()] = std::hash<std::string>{}(bytes);
     }
     return files;
 }
