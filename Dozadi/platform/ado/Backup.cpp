@@ -256,7 +256,9 @@ SettledDatabase::SettledDatabase(std::string_view path) : path_(path) {
     }
     if (!anySide) return;
 
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / "dz-settle-XXXXXX").string();
+    std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (ec) temp = "/tmp";
+    std::string pattern = (temp / "dz-settle-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) fail(E_FAIL, "Cannot make a folder to read '" + std::string(path) + "' in.");
     folder_ = pattern;
     try {
