@@ -306,6 +306,7 @@ TEST_F(frmEBUCheckTest, ARefusedArchiveIsReportedWithItsReasonAndLeavesNothingBe
     ASSERT_FALSE(script.boxes().empty());
     EXPECT_EQ(script.boxes().back().text, text);
     EXPECT_EQ(c<Label>("DownloadCaption")->Caption(), "EBU database download failed");
+    EXPECT_FALSE(dz::forms::testing::saveScreenshot(&form, "Tallyhall/EBU download 3 refused").empty());
     EXPECT_TRUE(std::filesystem::is_empty(prefix.driveC() / "Temp")) << "nothing of the archive stays behind";
 }
 
