@@ -101,6 +101,37 @@ void removeWorkFiles() {
     }
 }
 
+// Chooses from the archive's listing the one entry the check reads: the
+// last named as the membership file, wherever its folder (every entry lands
+// in the work folder by its name alone, so the last of several would replace
+// the others). Nothing else is unpacked, so an archive that carries other
+// files, however many, costs no disk for them. False when the archive holds
+// no such entry (or is no archive at all).
+bool selectMembershipFile(cUnzip& unzip, const std::string& csvName) {
+    unzip.Directory();
+    std::int32_t chosen = 0;
+    for (std::int32_t i = 1; i <= unzip.FileCount(); ++i)
+        if (dz::rt::textEqual(unzip.Filename(i), csvName))
+            chosen = i;
+    for (std::int32_t i = 1; i <= unzip.FileCount(); ++i)
+        unzip.setFileSelected(i, i == chosen);
+    return chosen > 0;
+}
+
+// Why the unzip library would not write the membership file, from the
+// messages it reports: an entry over the extraction's limit, or one that
+// unpacks to more than the size the archive gives it. Nothing for any other
+// message.
+std::optional<std::string> refusalIn(const std::string& message, std::uint64_t limit) {
+    if (message.rfind("error:", 0) != 0)
+        return std::nullopt;
+    if (message.find(" bytes an extraction may write") != std::string::npos)
+        return "The membership file is larger than the limit of " + std::to_string(limit) + " bytes.";
+    if (message.find("unpacks to more than its size") != std::string::npos)
+        return std::string("The membership file is larger than its archive says it is: the download is damaged.");
+    return std::nullopt;
+}
+
 } // namespace
 
 bool DownloadMembershipList(cDatabase& db, cUnzip& unzip, const Connection& connection, const TransferHooks& hooks,
@@ -149,19 +180,35 @@ bool DownloadMembershipList(cDatabase& db, cUnzip& unzip, const Connection& conn
         cancel = hooks.cancelRequested && hooks.cancelRequested();
     };
     unzip.OverwritePrompt = [](const std::string&, std::int32_t& response) { response = dz::unzip32::ReplaceAll; };
-    unzip.Progress = [&hooks](std::int32_t count, const std::string& message) {
+    std::optional<std::string> refusal;
+    unzip.Progress = [&hooks, &refusal, &limits](std::int32_t count, const std::string& message) {
         std::string text;
         for (char c : message)
             if (c != '\r' && c != '\n')
                 text.push_back(c);
+        if (!refusal)
+            refusal = refusalIn(text, limits.extractedBytes);
         say(hooks, std::to_string(count) + ": " + text);
         repaint(hooks);
     };
     unzip.setZipFile(kArchivePath);
     unzip.setUnzipFolder(kWorkFolder);
     unzip.setMaxExtractedBytes(limits.extractedBytes);
+    // A stored name that cannot be unscrambled names nothing to extract; it
+    // is reported where the file is looked for.
+    std::optional<std::string> csvName;
     try {
-        unzip.Unzip();
+        csvName = EBUMembershipCsvFile();
+    } catch (const dz::com::Error&) {
+    }
+    try {
+        if (csvName) {
+            // A file of that name from an earlier run is no part of this
+            // archive: an entry that fails would otherwise leave it in place.
+            dz::fs::deleteFile(BridgeShares::AppendToPath(kWorkFolder, *csvName));
+            if (selectMembershipFile(unzip, *csvName))
+                unzip.Unzip();
+        }
     } catch (...) {
         say(hooks, "");
         removeWorkFiles();
@@ -185,7 +232,7 @@ bool DownloadMembershipList(cDatabase& db, cUnzip& unzip, const Connection& conn
     } catch (const dz::com::Error& e) {
         say(hooks, "");
         removeWorkFiles();
-        notLocated(e.description());
+        notLocated(refusal ? *refusal : e.description());
     }
 
     try {

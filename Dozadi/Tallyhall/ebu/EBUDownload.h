@@ -45,13 +45,15 @@ struct DownloadLimits {
     std::uint64_t extractedBytes = 256ull << 20;
 };
 
-// Downloads the membership archive into "C:\Temp", extracts it with the
-// unzip adapter and loads its CSV file into EBUMembershipList. False when
-// the archive file could not be made (the "Download Failed" box has been
-// shown); other failures, the user's cancel included, are raised for the
-// caller to show, and leave neither the archive nor the CSV file behind. The
-// user's cancel is heeded while the archive arrives, after every megabyte
-// it unpacks to, and while the list loads.
+// Downloads the membership archive into "C:\Temp", extracts its CSV file
+// (and no other entry) with the unzip adapter and loads it into
+// EBUMembershipList. False when the archive file could not be made (the
+// "Download Failed" box has been shown); other failures, the user's cancel
+// included, are raised for the caller to show: a membership file refused for
+// its size is reported as such. Success, failure and cancel alike leave
+// neither the archive nor anything extracted from it behind. The user's
+// cancel is heeded while the archive arrives, after every megabyte it
+// unpacks to, and while the list loads.
 bool DownloadMembershipList(cDatabase& db, cUnzip& unzip, const Connection& connection, const TransferHooks& hooks,
                             const DownloadLimits& limits = {});
 

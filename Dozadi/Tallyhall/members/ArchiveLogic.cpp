@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 
 using namespace dz::forms;
 
@@ -106,7 +107,18 @@ bool RestoreDatabase(std::string_view path) {
         return false;
     }
     StoreLastArchive(path);
-    if (!IsClubDatabaseFile(path)) {
+    // A journal a crashed writer left beside the archive is settled on a
+    // private copy: a read-only look at the archive could not play it back,
+    // and the archive itself stays as the user keeps it.
+    std::optional<dz::ado::SettledDatabase> archive;
+    try {
+        archive.emplace(path);
+    } catch (const dz::com::Error& e) {
+        MsgBox(e.description() + kCrLf + kCrLf + "The database has not been changed.", vbExclamation,
+               "Database Recovery Failed");
+        return false;
+    }
+    if (!IsClubDatabaseFile(archive->path())) {
         MsgBox(std::string(path) + " is not a club membership database." + kCrLf + kCrLf +
                    "The database has not been changed.",
                vbExclamation, "Database Recovery Failed");
@@ -119,7 +131,7 @@ bool RestoreDatabase(std::string_view path) {
         // another program holding the file sees one more commit.
         g_cDatabase->CloseDB(true);
         if (g_Membership) g_Membership->CloseDatabase();
-        dz::ado::restoreDatabase(path, g_cDatabase->DatabaseFilePath());
+        dz::ado::restoreDatabase(archive->path(), g_cDatabase->DatabaseFilePath());
         // An archive of an older layout is brought up to date now, not at
         // the next start.
         g_cDatabase->NewDatabase();

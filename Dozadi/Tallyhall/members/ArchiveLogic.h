@@ -36,7 +36,9 @@ bool ArchiveDatabase(std::string_view path);
 // Replaces the club database with the archive at path, when that is a club
 // database: every connection of the program is closed first, the copy is
 // brought to the current layout at once and the policies are read again.
-// Reports refusals and failures; answers whether the database was replaced.
+// A journal a crashed writer left beside the archive is settled on a private
+// copy, the archive itself left as it is. Reports refusals and failures,
+// with their reason; answers whether the database was replaced.
 bool RestoreDatabase(std::string_view path);
 
 // Merges the archive's members and partnerships into the club database in

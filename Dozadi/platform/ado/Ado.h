@@ -157,6 +157,33 @@ bool checkpointDatabase(std::string_view path);
 // replaces it. Raises as copyDatabase.
 void restoreDatabase(std::string_view fromPath, std::string_view toPath);
 
+// A database file as SQLite reads it once what a crashed writer left beside
+// it is settled (a hot rollback journal played back, the commits of a
+// write-ahead log taken up), without changing the file or anything beside
+// it: an archive may sit on a read-only medium, and is the user's to keep
+// as it is. When a journal or log lies beside the file, the file (read
+// through SQLite as its bytes stand) and that journal are put in a private
+// folder and settled there; path() then names that private copy, which goes
+// with the object. Otherwise path() is the file itself. Raises E_FAIL with
+// the reason when the file is missing or no database, or when its journal
+// cannot be settled. Meant for files no program is writing (an archive):
+// the file is read without SQLite's locks.
+class SettledDatabase {
+public:
+    explicit SettledDatabase(std::string_view path);
+    ~SettledDatabase();
+    SettledDatabase(const SettledDatabase&) = delete;
+    SettledDatabase& operator=(const SettledDatabase&) = delete;
+
+    const std::string& path() const { return path_; }
+    // True when path() is a private copy.
+    bool settled() const { return !folder_.empty(); }
+
+private:
+    std::string path_;
+    std::string folder_;
+};
+
 struct ColumnInfo {
     std::string name;
     std::string declaredType; // as written in the table's definition

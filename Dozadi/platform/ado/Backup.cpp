@@ -4,8 +4,11 @@
 #include "platform/fs/Names.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <system_error>
 
 namespace dz::ado {
@@ -215,6 +218,106 @@ void restoreDatabase(std::string_view fromPath, std::string_view toPath) {
         fail(E_FAIL, "Cannot complete the copy to '" + std::string(toPath) + "'.");
     }
     target.db = nullptr;
+}
+
+namespace {
+
+// An SQLite URI naming the host file, every byte but the plain ones written
+// as %XX, so that "?", "#" and "%" in a folder's name stay part of the path.
+std::string fileUri(const std::filesystem::path& host) {
+    std::string uri = "file:";
+    for (unsigned char c : host.string()) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        }
+    }
+    return uri;
+}
+
+// The side files whose content SQLite settles into a database at its next
+// open: the rollback journal and the write-ahead log. (The log's index, the
+// "-shm" file, is rebuilt from the log.)
+constexpr const char* kSettledSides[] = {"-journal", "-wal"};
+
+} // namespace
+
+SettledDatabase::SettledDatabase(std::string_view path) : path_(path) {
+    const std::filesystem::path from = databaseFile(path);
+    std::error_code ec;
+    bool anySide = false;
+    for (const char* side : kSettledSides) {
+        std::filesystem::path p = from;
+        p += side;
+        anySide = anySide || std::filesystem::exists(p, ec);
+    }
+    if (!anySide) return;
+
+    std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (ec) temp = "/tmp";
+    std::string pattern = (temp / "dz-settle-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) fail(E_FAIL, "Cannot make a folder to read '" + std::string(path) + "' in.");
+    folder_ = pattern;
+    try {
+        const std::filesystem::path copy = std::filesystem::path(folder_) / "settled.db";
+        {
+            // The file as its bytes stand: "immutable" reads it without the
+            // journal (which a read-only connection could not play back) and
+            // makes no log index beside it. Still read through SQLite, which
+            // keeps every descriptor of a file this process's connections
+            // may hold.
+            Handle source;
+            const std::string uri = fileUri(from) + "?immutable=1";
+            int rc = sqlite3_open_v2(uri.c_str(), &source.db,
+                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+            if (rc != SQLITE_OK)
+                fail(E_FAIL, "The database engine cannot open the file '" + std::string(path) + "' (" +
+                                 (source.db ? sqlite3_errmsg(source.db) : sqlite3_errstr(rc)) + ").");
+            checkDatabaseHeader(source.db, path);
+            Handle target;
+            rc = sqlite3_open_v2(copy.c_str(), &target.db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+            if (rc != SQLITE_OK) failFrom(target.db, rc);
+            std::string why;
+            if (backupAll(target.db, source.db, why) != SQLITE_DONE)
+                fail(E_FAIL, "Cannot read '" + std::string(path) + "' (" + why + ").");
+        }
+        // The journal and the log are no database files: SQLite holds no
+        // locks on them (its locks are on the file and the log's index), so
+        // a plain copy drops none.
+        for (const char* side : kSettledSides) {
+            std::filesystem::path p = from;
+            p += side;
+            if (!std::filesystem::exists(p, ec)) continue;
+            std::filesystem::path q = copy;
+            q += side;
+            if (!std::filesystem::copy_file(p, q, ec))
+                fail(E_FAIL, "Cannot read the journal beside '" + std::string(path) + "' (" + ec.message() + ").");
+        }
+        {
+            // The first read plays the journal back, or takes up the log;
+            // the close then copies the log into the file.
+            Handle settled;
+            settled.db = openDatabaseHandle(copy, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+            const int rc = sqlite3_exec(settled.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK)
+                fail(E_FAIL, "The journal beside '" + std::string(path) + "' cannot be played back (" +
+                                 sqlite3_errmsg(settled.db) + ").");
+        }
+        path_ = copy.string();
+    } catch (...) {
+        std::filesystem::remove_all(folder_, ec);
+        throw;
+    }
+}
+
+SettledDatabase::~SettledDatabase() {
+    if (folder_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
 }
 
 } // namespace dz::ado

@@ -208,6 +208,52 @@ TEST_F(EBUDownloadTest, ACancelActsWithinAMegabyteOfExtraction) {
     EXPECT_TRUE(workFiles().empty()) << "neither the archive nor a partial file is left";
 }
 
+TEST_F(EBUDownloadTest, OnlyTheMembershipFileIsUnpackedAndNothingStaysBehind) {
+    // The membership file first, then two hundred other entries of 100 KB
+    // each (some 20 MB unpacked, 100 KB packed).
+    std::vector<Item> items{Item("qz_m4trwk7ne.csv", kCsv)};
+    for (int i = 0; i < 200; ++i)
+        items.emplace_back("extras/file" + std::to_string(i) + ".bin", std::string(100000, 'z'));
+    const std::string zip = dz::zip::testing::makeZip(items);
+    const std::string notLocated = "Failed to locate the membership information which should be included in the "
+                                   "file downloaded from the EBU web site.\r\n\r\nMore information: ";
+    struct Case {
+        std::string name;
+        std::string zip;
+        std::uint64_t limit;
+        std::string cancelAtStatus;
+        std::string message;   // empty: the list is loaded
+    } cases[] = {
+        {"loaded", zip, DownloadLimits{}.extractedBytes, "", ""},
+        {"cancelled while loading", zip, DownloadLimits{}.extractedBytes, "Creating EBU membership table",
+         "Cancelled by user"},
+        {"unpacks past its declared size", dz::zip::testing::withDeclaredSize(zip, 10), DownloadLimits{}.extractedBytes,
+         "", notLocated + "The membership file is larger than its archive says it is: the download is damaged."},
+        {"over the limit", zip, kCsv.size() - 1, "",
+         notLocated + "The membership file is larger than the limit of " + std::to_string(kCsv.size() - 1) +
+             " bytes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.reply("/mpsysfiles/qz_m4trwk7ne.exe",
+                     bytes(dz::zip::testing::selfExtracting(c.zip, Layout::OffsetsFromZipStart)));
+        limits.extractedBytes = c.limit;
+        bool cancelled = false;
+        hooks.status = [&](const std::string& text) { cancelled = cancelled || text == c.cancelAtStatus; };
+        hooks.cancelRequested = [&] { return cancelled; };
+        std::uintmax_t most = 0;
+        hooks.repaint = [&] { most = std::max(most, unpacked()); };
+        if (c.message.empty()) {
+            EXPECT_TRUE(download());
+            EXPECT_EQ(numbers(), "1001,1002");
+        } else {
+            EXPECT_EQ(failure(), c.message);
+        }
+        EXPECT_LE(most, kCsv.size()) << "nothing but the membership file is unpacked";
+        EXPECT_TRUE(workFiles().empty()) << "the work folder is left as it was found";
+    }
+}
+
 TEST_F(EBUDownloadTest, CredentialsAndANamedProxyReachTheServer) {
     server.reply("/mpsysfiles/qz_m4trwk7ne.exe", bytes(archive(Layout::OffsetsFromFileStart)));
     connection.userName = "club";

@@ -287,6 +287,29 @@ TEST_F(frmEBUCheckTest, CancelDuringTheDownloadStopsItAndRecordsNothing) {
     EXPECT_EQ(q("SELECT group_concat(EBUNumber) FROM EBUMembershipList"), "77");
 }
 
+TEST_F(frmEBUCheckTest, ARefusedArchiveIsReportedWithItsReasonAndLeavesNothingBehind) {
+    // The membership file unpacks to more than the archive says it holds,
+    // and the archive carries another file besides.
+    server.reply("/mpsysfiles/qz_m4trwk7ne.exe",
+                 bytes(dz::zip::testing::selfExtracting(
+                     dz::zip::testing::withDeclaredSize(
+                         dz::zip::testing::makeZip({Item("qz_m4trwk7ne.csv", csv), Item("readme.txt", "Read me")}), 10),
+                     Layout::OffsetsFromZipStart)));
+    const std::string text = "Failed to locate the membership information which should be included in the file "
+                             "downloaded from the EBU web site.\r\n\r\nMore information: The membership file is "
+                             "larger than its archive says it is: the download is damaged.";
+    form.Initialise(true);
+    form.Show();
+    script.expectBox("Cannot read EBU membership information", text, vbOK);
+    ok()->click();
+    script.verify();
+    ASSERT_FALSE(script.boxes().empty());
+    EXPECT_EQ(script.boxes().back().text, text);
+    EXPECT_EQ(c<Label>("DownloadCaption")->Caption(), "EBU database download failed");
+    EXPECT_FALSE(dz::forms::testing::saveScreenshot(&form, "Tallyhall/EBU download 3 refused").empty());
+    EXPECT_TRUE(std::filesystem::is_empty(prefix.driveC() / "Temp")) << "nothing of the archive stays behind";
+}
+
 TEST_F(frmEBUCheckTest, AnUnreadableCountyListOffersRetryOrCancel) {
     server.reply("/mpsysfiles/ebucountynames.csv", bytes("<html><body>Gone</body></html>", "text/html"));
     form.Initialise(false);

@@ -17,6 +17,8 @@
 #include "shared/Registry.h"
 
 #include <fstream>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -172,6 +174,71 @@ TEST_F(Archive, ARestoreOverAJournalACrashedWriterLeftGivesTheArchivesRows) {
         EXPECT_FALSE(std::filesystem::exists(clubHost().string() + "-journal"));
         EXPECT_EQ(dz::testing::runSqlitePeer("integrity", clubHost()), 0);
     }
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+namespace {
+
+// Every file of a folder with a digest of its bytes.
+std::map<std::string, std::size_t> filesIn(const std::filesystem::path& folder) {
+    std::map<std::string, std::size_t> files;
+    for (const auto& f : std::filesystem::directory_iterator(folder))
+        files[f.path().filename().string()] = std::hash<std::string>{}(tallyhalltest::readHostFile(f.path()));
+    return files;
+}
+
+} // namespace
+
+TEST_F(Archive, ARestoreFromAnArchiveWithAJournalLeftBesideItGivesItsCommittedRowsAndLeavesItAsItWas) {
+    // A program killed while it wrote the archive left a journal beside it:
+    // a hot rollback journal (the archive's old pages; its write, never
+    // committed, must not come across) or a write-ahead log holding a
+    // commit the file itself lacks (which must).
+    struct Case {
+        const char* peer;
+        const char* side;
+        const char* writersTable;
+        const char* tablesOfThatName;
+    } cases[] = {
+        {"crash-writing", "-journal", "CrashedWrite", "0"},
+        {"die-after-committing", "-wal", "CommittedBeforeCrash", "1"},
+    };
+    dz::fs::makeFolders("C:\\Backups");
+    const std::filesystem::path host = prefix.host(archive);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.peer);
+        for (const char* side : {"", "-journal", "-wal", "-shm"})
+            std::filesystem::remove(host.string() + side);
+        dz::ado::copyDatabase(folder + "\\ClubMembers.mdb", archive);
+        fileSql(archive, "Delete from Members Where MembershipNumber = 3");
+        ASSERT_EQ(dz::testing::runSqlitePeer(c.peer, host), 0);
+        ASSERT_TRUE(std::filesystem::exists(host.string() + c.side));
+        const auto before = filesIn(host.parent_path());
+        addMember("Extra", "Row");
+
+        EXPECT_TRUE(RestoreDatabase(archive));
+
+        EXPECT_EQ(members(), "1:1,2:1");
+        EXPECT_EQ(scalar("Select count(*) from sqlite_master Where name = '" + std::string(c.writersTable) + "'"),
+                  c.tablesOfThatName);
+        EXPECT_EQ(g_cDatabase->openCount(), 0);
+        EXPECT_EQ(filesIn(host.parent_path()), before) << "the archive and its journal are as they were";
+        EXPECT_EQ(dz::testing::runSqlitePeer("integrity", clubHost()), 0);
+    }
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+TEST_F(Archive, ARestoreFromAFileThatCannotBeSettledSaysWhyAndKeepsTheClub) {
+    dz::fs::makeFolders("C:\\Backups");
+    const std::string letter = "C:\\Backups\\letter.bak";
+    { std::ofstream(prefix.host(letter)) << "Dear secretary, this is no database."; }
+    { std::ofstream(prefix.host(letter + "-journal")) << "Nor is this a journal."; }
+    const std::string before = tallyhalltest::readHostFile(clubHost());
+    script.expectBox("Database Recovery Failed",
+                     "Unrecognized database format '" + letter + "'.\r\n\r\nThe database has not been changed.", vbOK);
+    EXPECT_FALSE(RestoreDatabase(letter));
+    EXPECT_EQ(tallyhalltest::readHostFile(clubHost()), before);
+    EXPECT_EQ(tallyhalltest::readHostFile(prefix.host(letter + "-journal")), "Nor is this a journal.");
     EXPECT_EQ(script.pending(), 0u);
 }
 
