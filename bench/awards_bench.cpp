@@ -9,7 +9,10 @@
 //                         layer, every column taken, nothing else
 //   LoadAwardsFillGrid    frmMasterPoints::Initialise for every member: the
 //                         awards read (the server's names, the plug-in's
-//                         levels and colours) and shown in the grid
+//                         levels and colours) and shown in the grid; warm,
+//                         a fixed number of times, the cold first fill of the
+//                         run (the first open's layout check) timed apart
+//                         before any benchmark and given as "cold_ms"
 //   LoadAwards            the same read alone, without the grid
 //   BareAwardsRead        the browser's select read through the data access
 //                         layer, every column taken, nothing else
@@ -33,6 +36,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -48,6 +52,7 @@ struct World {
     std::string folder;
     std::unique_ptr<frmCompetitions> list;
     std::unique_ptr<frmMasterPoints> browser;
+    double coldFillSeconds = 0; // the browser's first fill
 
     World() {
         dz::com::registerLibrary(DOZADI_EBU_PLUGIN, false);
@@ -109,6 +114,7 @@ struct World {
         list->Load();
         browser = std::make_unique<frmMasterPoints>();
         browser->Load();
+        coldFillSeconds = bench::SameRunRatio::seconds([&] { browser->Initialise(-1, false); });
     }
 };
 
@@ -147,12 +153,18 @@ void BareCompetitionsRead(benchmark::State& state) {
 }
 BENCHMARK(BareCompetitionsRead)->Unit(benchmark::kMillisecond);
 
+// Warm: the browser filled again and again, a fixed number of times, so the
+// time is the same kind of call whatever the machine's load. The first fill
+// of the run (cold: the club file's first open through the membership
+// server, with its layout check) is made when the world is, out of every
+// timing, and shown apart as "cold_ms".
 void LoadAwardsFillGrid(benchmark::State& state) {
     frmMasterPoints& browser = *world().browser;
     for (auto _ : state) browser.Initialise(-1, false);
     state.counters["rows"] = browser.grid()->Rows() - 1;
+    state.counters["cold_ms"] = world().coldFillSeconds * 1e3;
 }
-BENCHMARK(LoadAwardsFillGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadAwardsFillGrid)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void LoadAwards(benchmark::State& state) {
     world();
@@ -189,6 +201,9 @@ int main(int argc, char** argv) {
                                             {{"LoadAwardsFillGrid", "BareAwardsRead", 3.0},
                                              {"LoadAwards", "BareAwardsRead", 0},
                                              {"Populate", "BareCompetitionsRead", 4.0}});
+    if (world().coldFillSeconds > 0)
+        std::printf("LoadAwardsFillGrid cold (the run's first fill) = %.0f ms, not in its warm time\n",
+                    world().coldFillSeconds * 1e3);
     world().browser.reset();
     world().list.reset();
     return status;

@@ -40,7 +40,16 @@ frmMain::frmMain(QWidget* parent) : Form("frmMain", parent) {
     });
 }
 
-frmMain::~frmMain() = default;
+// The controls' handlers reach the board set and the other members, which
+// are gone before the base class destroys the controls; the suit box that
+// has the focus loses it then, and any handler still attached would run on
+// freed memory. So every handler is let go first.
+frmMain::~frmMain() {
+    for (int i = 0; i < 12; ++i) {
+        if (auto* box = findControl<TextBox>("SuitHolding(" + std::to_string(i) + ")")) on(box) = ControlEvents{};
+    }
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 frmShowOneHand& frmMain::viewer() {
     if (!viewer_) viewer_ = std::make_unique<frmShowOneHand>();

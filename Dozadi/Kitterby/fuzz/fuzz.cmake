@@ -1,18 +1,6 @@
-# libFuzzer target for the reader of the install information.
-dozadi_fuzz_library(kitterby_reader_fuzz
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/QelString.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/QelStringList.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/SystemError.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/Appendix.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/Paths.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/InstallUi.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/ServiceControl.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/Expansion.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/AppendixReader.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/RegistryRecords.cpp
-  LIBS dz_base dz_fs dz_registry dz_shell dz_runtime dz_services dz_version)
-
+# Fuzz target for the reader of the install information (cmake/Dozadi.cmake:
+# fuzz targets). Seeds: fuzz/corpus/reader/, each a package appendix. Each
+# input is written to a file and read back, so the test makes fewer of them.
 dozadi_add_fuzzer(kitterby_fuzz_reader
-  SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/ReaderFuzz.cpp
-  LIBS kitterby_reader_fuzz dz_testing)
+  SOURCE fuzz/ReaderFuzz.cpp LABEL Kitterby CORPUS fuzz/corpus/reader RUNS 1000
+  LIBS kitterby_core WITH dz_testing)

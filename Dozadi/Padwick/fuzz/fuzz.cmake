@@ -1,14 +1,8 @@
-# libFuzzer targets: the movement file reader and the parse of stored results.
-dozadi_fuzz_library(padwick_model_fuzz
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/Movement.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/cContractDetails.cpp
-    ${CMAKE_SOURCE_DIR}/Dozadi/Cardlowe/model/CountedStrings.cpp
-  LIBS dz_base dozadi_shared dz_runtime)
-
+# Fuzz targets: the movement file reader and the parse of stored results
+# (cmake/Dozadi.cmake: fuzz targets). Seeds: fuzz/corpus/<target>/.
 dozadi_add_fuzzer(padwick_fuzz_infofile
-  SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/InfoFileFuzz.cpp
-  LIBS padwick_model_fuzz)
+  SOURCE fuzz/InfoFileFuzz.cpp LABEL Padwick CORPUS fuzz/corpus/infofile
+  LIBS padwick_core cardlowe_model)
 dozadi_add_fuzzer(padwick_fuzz_resultdata
-  SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/ResultDataFuzz.cpp
-  LIBS padwick_model_fuzz)
+  SOURCE fuzz/ResultDataFuzz.cpp LABEL Padwick CORPUS fuzz/corpus/resultdata
+  LIBS padwick_core cardlowe_model)

@@ -186,7 +186,7 @@ void ScriptedHttpServer::handle(int client) {
     }
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
-    if (!reply.endless)
+    if (!reply.endless && reply.announceLength)
         out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     out += "Connection: close\r\n";
     for (const auto& [name, value] : reply.headers)

@@ -38,6 +38,9 @@ struct Reply {
     // The body is sent again and again, with no length announced, until the
     // client closes the connection.
     bool endless = false;
+    // False: no length is announced; the body ends when the server closes
+    // the connection.
+    bool announceLength = true;
 };
 
 // A gzip stream that unpacks to `size` zero bytes (a few kilobytes a megabyte).

@@ -232,3 +232,45 @@ TEST(Http, AServerThatTricklesTimesOut) {
     EXPECT_EQ(e.description(), "Timed out: the server sent less than 1000 bytes a second for 1 second.");
     EXPECT_TRUE(filesIn(prefix.driveC() / "Temp").empty());
 }
+
+TEST(Http, AReplyOfExactlyTheLimitArrivesAndOneByteMoreIsRefused) {
+    dz::testing::TempPrefix prefix;
+    std::filesystem::create_directories(prefix.driveC() / "Temp");
+    constexpr std::uint64_t limit = 100000;
+    ScriptedHttpServer server;
+    // Each reply of both sizes: its length announced, not announced (the
+    // end is the connection's close), and compressed (the limit counts what
+    // it unpacks to).
+    for (std::uint64_t size : {limit, limit + 1}) {
+        const std::string n = std::to_string(size);
+        Reply announced = textReply(std::string(size, 'a'), "application/octet-stream");
+        server.reply("/announced-" + n, announced);
+        Reply unannounced = announced;
+        unannounced.announceLength = false;
+        server.reply("/unannounced-" + n, unannounced);
+        Reply compressed;
+        compressed.body = dz::net::testing::gzipOfZeros(size);
+        compressed.headers.push_back({"Content-Encoding", "gzip"});
+        server.reply("/gzip-" + n, compressed);
+    }
+    for (const char* how : {"/announced-", "/unannounced-", "/gzip-"}) {
+        const bool zeros = std::string(how) == "/gzip-";
+        const std::string whole(limit, zeros ? '\0' : 'a');
+        Request r = at(server.url(how + std::to_string(limit)));
+        r.maxBytes = limit;
+        SCOPED_TRACE(how);
+        EXPECT_EQ(dz::net::getBytes(r), whole);
+        dz::net::getToFile(r, "C:\\Temp\\exact.bin");
+        std::ifstream in(prefix.driveC() / "Temp" / "exact.bin", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), whole);
+        std::filesystem::remove(prefix.driveC() / "Temp" / "exact.bin");
+
+        r.url = server.url(how + std::to_string(limit + 1));
+        dz::com::Error e(0, "", "");
+        EXPECT_EQ(errorOf([&] { dz::net::getBytes(r); }, &e), dz::net::netErrTooLarge) << e.description();
+        EXPECT_EQ(errorOf([&] { dz::net::getToFile(r, "C:\\Temp\\over.bin"); }, &e), dz::net::netErrTooLarge)
+            << e.description();
+        EXPECT_EQ(e.description(), "The reply is larger than the limit of 100000 bytes.");
+        EXPECT_TRUE(filesIn(prefix.driveC() / "Temp").empty()) << "no file, whole or partial, is left";
+    }
+}

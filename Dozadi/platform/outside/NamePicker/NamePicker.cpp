@@ -71,13 +71,12 @@ void NamePicker::insert(Entry entry) {
     const int id = static_cast<int>(entries_.size());
     if (!entry.pair) firstIdOfNumber_.emplace(entry.number, id);
     entries_.push_back(std::move(entry));
-    // Hosts usually add in order: then the new entry goes at the end at once.
-    if (order_.empty() || less(order_.back(), id)) {
-        order_.push_back(id);
-    } else {
-        auto at = std::upper_bound(order_.begin(), order_.end(), id, [this](int a, int b) { return less(a, b); });
-        order_.insert(at, id);
-    }
+    // An entry that sorts after every other goes at the end at once; any
+    // other waits with those added after it until the list is next read, and
+    // then they are all put in order together (settleOrder).
+    const bool settled = sortedCount_ == order_.size();
+    order_.push_back(id);
+    if (settled && (sortedCount_ == 0 || less(order_[sortedCount_ - 1], id))) ++sortedCount_;
     // The scroll range waits until the window next handles its events (or a
     // caller needs it): ten thousand additions change it once.
     if (!rangeDirty_) {
@@ -119,6 +118,7 @@ void NamePicker::Clear() {
     entries_.clear();
     keys_.clear();
     order_.clear();
+    sortedCount_ = 0;
     firstIdOfNumber_.clear();
     selectedId_ = -1;
     contextId_ = -1;
@@ -129,13 +129,29 @@ void NamePicker::Clear() {
     viewport()->update();
 }
 
+// The entries added since the list was last read are sorted among
+// themselves and merged into those already in order: one sort for a whole
+// fill, where placing each entry as it comes moves the ones after it every
+// time. The order is the same: less() is a strict order with no ties (equal
+// texts go by the order they were added in).
+void NamePicker::settleOrder() const {
+    if (sortedCount_ == order_.size()) return;
+    const auto cmp = [this](int a, int b) { return less(a, b); };
+    const auto added = order_.begin() + static_cast<std::ptrdiff_t>(sortedCount_);
+    std::sort(added, order_.end(), cmp);
+    std::inplace_merge(order_.begin(), added, order_.end(), cmp);
+    sortedCount_ = order_.size();
+}
+
 int NamePicker::positionOf(int id) const {
     if (id < 0 || id >= static_cast<int>(entries_.size())) return -1;
+    settleOrder();
     auto it = std::lower_bound(order_.begin(), order_.end(), id, [this](int a, int b) { return less(a, b); });
     return it != order_.end() && *it == id ? static_cast<int>(it - order_.begin()) : -1;
 }
 
 int NamePicker::idAt(int index) const {
+    settleOrder();
     return index >= 0 && index < static_cast<int>(order_.size()) ? order_[static_cast<size_t>(index)] : -1;
 }
 
@@ -237,6 +253,7 @@ int NamePicker::indexAt(const QPoint& point) const {
 
 int NamePicker::letterIndex(std::string_view letter) {
     if (letter.empty() || order_.empty()) return -1;
+    settleOrder();
     flushRange();
     const QString key = sortKeyOf(qs(letter));
     auto it = std::lower_bound(order_.begin(), order_.end(), key, [this](int id, const QString& k) {
@@ -260,6 +277,7 @@ void NamePicker::paintEvent(QPaintEvent* event) {
     const int selected = SelectedIndex();
     const QPalette& pal = palette();
     const QColor retired = fromWindowsColour(retiredColour_);
+    settleOrder();
     for (int i = first; i <= last; ++i) {
         const Entry& e = entries_[static_cast<size_t>(order_[static_cast<size_t>(i)])];
         const QRect r(0, (i - top) * h, viewport()->width(), h);

@@ -21,8 +21,9 @@
 // The list asks its host for letter tabs (LetterTabsWanted) while it holds
 // more entries than fit in it at once.
 //
-// Adding is cheap at ten thousand entries: an entry goes to its place by a
-// binary search, and nothing is drawn until the window paints.
+// Adding is cheap at tens of thousands of entries: the entries added are put
+// in order together when the list is next read (one sort for a whole fill),
+// and nothing is drawn until the window paints.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -116,6 +117,8 @@ private:
     // The position of an entry (by its id) in the order; -1 for none.
     int positionOf(int id) const;
     int idAt(int index) const;
+    // Puts the entries added since the last read in their places.
+    void settleOrder() const;
     bool less(int a, int b) const;
     int rowHeight() const;
     int visibleRows() const;
@@ -131,7 +134,10 @@ private:
 
     std::vector<Entry> entries_;   // in the order added; an entry's id is its place here
     std::vector<QString> keys_;    // the sort key of each entry's text, by id
-    std::vector<int> order_;       // ids in display order
+    // Ids in display order: the first sortedCount_ in order, any after them
+    // added since and placed at the next read (settleOrder).
+    mutable std::vector<int> order_;
+    mutable std::size_t sortedCount_ = 0;
     std::unordered_map<std::int32_t, int> firstIdOfNumber_; // member entries only
     int selectedId_ = -1;
     int contextId_ = -1;

@@ -76,6 +76,30 @@ TEST(Secrets, RemembersRecallsAndForgetsByAttributes) {
     });
 }
 
+TEST(Secrets, ForgettingRemovesEveryItemTheKeyFinds) {
+    isolated([] {
+        PrivateSecretService keyring;
+        ASSERT_TRUE(keyring.running()) << keyring.problem();
+        // Items the key finds besides its own: the same attributes and more,
+        // as another version or another client may have stored them.
+        Key withVersion = kLan;
+        withVersion.attributes.push_back({"version", "3"});
+        Key withUser = kLan;
+        withUser.attributes.push_back({"user", "\xC3\x89lise"});
+        ASSERT_TRUE(dz::secrets::store(kLan, "EBU password (LAN)", "one").done());
+        ASSERT_TRUE(dz::secrets::store(withVersion, "EBU password (LAN, version 3)", "two").done());
+        ASSERT_TRUE(dz::secrets::store(withUser, "EBU password (LAN, \xC3\x89lise)", "three").done());
+        ASSERT_TRUE(dz::secrets::store(kHome, "EBU password (Home)", "home-pw").done());
+        ASSERT_EQ(dz::secrets::lookup(withVersion).secret, "two");
+        ASSERT_EQ(dz::secrets::lookup(withUser).secret, "three");
+
+        ASSERT_TRUE(dz::secrets::clear(kLan).done());
+        for (const Key* gone : std::initializer_list<const Key*>{&kLan, &withVersion, &withUser})
+            EXPECT_EQ(dz::secrets::lookup(*gone).outcome, Outcome::NotFound) << gone->attributes.back().first;
+        EXPECT_EQ(dz::secrets::lookup(kHome).secret, "home-pw") << "a key that differs keeps its item";
+    });
+}
+
 TEST(Secrets, NoSessionBusIsNoService) {
     isolated([] {
         BusAddress none("unix:path=/nonexistent/dozadi-no-bus");

@@ -208,3 +208,67 @@ TEST_F(NamePickerTest, RetiredEntriesAreDrawnInTheRetiredColour) {
 }
 
 } // namespace
+
+// A mixed list: case, accents, blanks and apostrophes, equal texts and
+// equal keys (texts that differ only in case or accents), members and
+// pairs, in no order; every entry with a number of its own.
+std::vector<std::string> mixedNames(int count) {
+    const char* firsts[] = {"Émile", "emile", "EMILE", "Eve", "eve", "Éric", "O'Neill", "O Brien", "Oak", "Zoë",
+                            "zoe", "Zoe", "al", "Al", "Ål", "Ann-Marie", "ann marie", "Ñuño", "nuno", "SSen"};
+    const char* lasts[] = {"Smith", "smith", "SMITH", "Lee", "Lée", "lee", "d'Arcy", "D Arcy", "Darcy", ""};
+    std::vector<std::string> names;
+    unsigned state = 12345;
+    for (int i = 0; i < count; ++i) {
+        state = state * 1103515245u + 12345u;
+        const unsigned r = state >> 8;
+        std::string name = lasts[r % std::size(lasts)];
+        name += ", ";
+        name += firsts[(r / 16) % std::size(firsts)];
+        if (r % 7 == 0) name += " & " + std::string(firsts[(r / 512) % std::size(firsts)]);
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(NamePickerTest, AWholeFillStandsInTheOrderOfEntriesPlacedOneByOne) {
+    const std::vector<std::string> names = mixedNames(3000);
+    // Placed one by one: the list read after each entry is added.
+    NamePicker oneByOne;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i % 7 == 0) oneByOne.AddPairName(names[i], static_cast<int>(i) + 1, "a", 90000, "b", 40);
+        else oneByOne.AddName(names[i], static_cast<int>(i) + 1, 40);
+        ASSERT_EQ(oneByOne.ListCount(), static_cast<int>(i) + 1);
+        (void)oneByOne.ItemText(0);
+    }
+    // The same entries filled in one go and read at the end.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i % 7 == 0) picker.AddPairName(names[i], static_cast<int>(i) + 1, "a", 90000, "b", 40);
+        else picker.AddName(names[i], static_cast<int>(i) + 1, 40);
+    }
+    ASSERT_EQ(picker.ListCount(), oneByOne.ListCount());
+    int differences = 0;
+    for (int i = 0; i < picker.ListCount(); ++i) {
+        if (picker.ItemData(i) != oneByOne.ItemData(i) && differences++ < 5) {
+            ADD_FAILURE() << "at " << i << ": " << picker.ItemText(i) << " #" << picker.ItemData(i) << " against "
+                          << oneByOne.ItemText(i) << " #" << oneByOne.ItemData(i);
+        }
+        if (!picker.IsPair(i)) EXPECT_EQ(picker.IndexOfData(picker.ItemData(i)), i);
+    }
+    EXPECT_EQ(differences, 0);
+
+    // More entries after a read go to their places too, and the selection
+    // follows its entry.
+    picker.setSelectedIndex(picker.IndexOfData(2));
+    const std::string selected = picker.ItemText(picker.SelectedIndex());
+    const std::vector<std::string> more = {"A", "zzz", "Lee, Eve", "lee, eve", ", Al", "Émile"};
+    for (std::size_t i = 0; i < more.size(); ++i) {
+        picker.AddName(more[i], 5000 + static_cast<int>(i), 40);
+        oneByOne.AddName(more[i], 5000 + static_cast<int>(i), 40);
+        (void)oneByOne.ItemText(0);
+    }
+    ASSERT_EQ(picker.ListCount(), oneByOne.ListCount());
+    for (int i = 0; i < picker.ListCount(); ++i) ASSERT_EQ(picker.ItemData(i), oneByOne.ItemData(i)) << "at " << i;
+    EXPECT_EQ(picker.ItemText(picker.ListCount() - 1), "zzz");
+    EXPECT_EQ(picker.ItemData(picker.SelectedIndex()), 2);
+    EXPECT_EQ(picker.ItemText(picker.SelectedIndex()), selected);
+}

@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -278,6 +279,32 @@ TEST_F(Unzip32, AnEntryIsBoundedByItsDeclaredSizeAndByTheLimitOfTheRun) {
         EXPECT_EQ(bytesIn(out), 0u) << "no file, whole or partial, is left";
         EXPECT_LE(most, 2u << 20);
         EXPECT_TRUE(std::filesystem::is_empty(out));
+    }
+    library().setLimit(kDefaultExtractionLimit);
+}
+
+TEST_F(Unzip32, TheLimitOfTheRunCountsEveryEntryTogether) {
+    ASSERT_TRUE(library().setLimit);
+    const auto out = prefix.driveC() / "Temp" / "out";
+    // Each entry alone is well under the limit; together they reach it
+    // exactly, or pass it by one byte.
+    struct Case { const char* name; std::uint64_t limit; std::int32_t rc; std::vector<std::string> written; };
+    for (const Case& c : {Case{"exactly the limit", 1200, RcOk, {"a.csv", "b.csv", "c.csv"}},
+                          Case{"one byte over", 1199, RcDiskFailed, {"a.csv", "b.csv"}}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        write({{"a.csv", std::string(400, 'a')}, {"b.csv", std::string(400, 'b')}, {"c.csv", std::string(400, 'c')}});
+        library().setLimit(c.limit);
+        g_seen = Seen{};
+        Call call("C:\\Temp\\a.zip", "C:\\Temp\\out");
+        EXPECT_EQ(call.run(), c.rc);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(out))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.written);
+        EXPECT_LE(bytesIn(out), c.limit);
     }
     library().setLimit(kDefaultExtractionLimit);
 }

@@ -1,5 +1,5 @@
-// Loads any bytes as a clock's saved stream: a failure is fine, a crash or
-// a read past the end is not.
+// Fuzz target of the clock-face control: any bytes loaded as a clock's saved
+// stream. A failure is fine, a crash or a read past the end is not.
 #include "Dialwick/Clock.h"
 
 #include <cstddef>
