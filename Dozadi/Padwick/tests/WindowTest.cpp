@@ -141,6 +141,11 @@ TEST_F(WindowTest, StartUpOnAFreshPrefixToAScoredBoard) {
                      vbOK);
     QTest::keyClick(w.get(), Qt::Key_F12);
     script.verify();
+    // F1 from the keypad: the status box, and not the program's help.
+    script.expectTitle("Padwick Status", vbOK);
+    QTest::keyClick(w->control<CommandButton>("OK"), Qt::Key_F1);
+    script.verify();
+    EXPECT_TRUE(script.helpRequests().empty());
     EXPECT_TRUE(menuItem(*w, "mnuDelete")->Enabled());
     EXPECT_FALSE(menuItem(*w, "mnuArbitral")->Enabled());
 

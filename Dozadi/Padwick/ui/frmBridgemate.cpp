@@ -245,6 +245,11 @@ void frmBridgemate::ShowHelp(int command) {
     cdlg.ShowHelp();
 }
 
+void frmBridgemate::Form_KeyDown(int& keyCode, int) {
+    // F1 is the status box (on its release), not the program's help.
+    if (keyCode == vbKeyF1) keyCode = 0;
+}
+
 void frmBridgemate::Form_KeyPress(int& keyAscii) {
     // Enter is left to the focused button (OK after every keypad button).
     if (keyAscii == 13) return;

@@ -48,6 +48,7 @@ public:
     std::optional<std::int16_t> AskBoardToDelete(const std::vector<std::int16_t>& boards) override;
     void ShowHelp(int command) override;
 
+    void Form_KeyDown(int& keyCode, int shift) override;
     void Form_KeyPress(int& keyAscii) override;
     void Form_KeyUp(int& keyCode, int shift) override;
 

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
@@ -41,7 +42,18 @@ bool CommandButton::event(QEvent* e) { return guarded([&] { return QPushButton::
 bool CheckBox::event(QEvent* e) { return guarded([&] { return QCheckBox::event(e); }, true); }
 bool OptionButton::event(QEvent* e) { return guarded([&] { return QRadioButton::event(e); }, true); }
 bool TextBox::event(QEvent* e) { return guarded([&] { return QLineEdit::event(e); }, true); }
-bool TextArea::event(QEvent* e) { return guarded([&] { return QPlainTextEdit::event(e); }, true); }
+bool TextArea::event(QEvent* e) {
+    // Tab moves the focus on (tabChangesFocus); Ctrl+Tab types the tab.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Tab && k->modifiers() == Qt::ControlModifier) {
+            if (!isReadOnly()) insertPlainText(QStringLiteral("\t"));
+            k->accept();
+            return true;
+        }
+    }
+    return guarded([&] { return QPlainTextEdit::event(e); }, true);
+}
 bool ScrollBar::event(QEvent* e) { return guarded([&] { return QScrollBar::event(e); }, true); }
 bool ListBox::event(QEvent* e) {
     ++inputDepth_;
@@ -263,6 +275,7 @@ void TextBox::setSelText(std::string_view t) { insert(qs(t)); }
 
 // ---- TextArea
 TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent) {
+    setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, &TextArea::Change);
 }
 std::string TextArea::Text() const { return fromEditor(toPlainText()); }

@@ -193,7 +193,9 @@ protected:
 
 };
 
-// A multi-line text box (MultiLine = True); Text() uses CR LF.
+// A multi-line text box (MultiLine = True); Text() uses CR LF. Tab and
+// Shift+Tab move the focus on, as from every other box; Ctrl+Tab types a
+// tab character.
 class TextArea : public QPlainTextEdit {
     Q_OBJECT
 public:

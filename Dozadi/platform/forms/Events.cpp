@@ -127,28 +127,65 @@ public:
     }
 
     // A key event that a control ignored travels on to its parents; the
-    // handlers run once, for the control it was meant for.
-    const QKeyEvent* current = nullptr;
-    QPointer<QObject> currentTarget;
-    QEvent::Type currentType = QEvent::None;
-    quint64 currentStamp = 0;
+    // handlers run once, for the control it was meant for. The event being
+    // delivered is remembered; a handler that opens a modal window lets the
+    // events of that window through meanwhile, so what was remembered
+    // before the handlers ran is put back when they return.
+    struct Delivery {
+        const QKeyEvent* event = nullptr;
+        QPointer<QObject> target;
+        QEvent::Type type = QEvent::None;
+        quint64 stamp = 0;
+        int key = 0;
+    };
+    Delivery current;
 
     bool propagating(QObject* target, QKeyEvent* e) {
-        if (e == current && e->type() == currentType && e->timestamp() == currentStamp && currentTarget) {
-            for (QObject* p = currentTarget->parent(); p; p = p->parent())
+        if (e == current.event && e->type() == current.type && e->timestamp() == current.stamp &&
+            e->key() == current.key && current.target) {
+            for (QObject* p = current.target->parent(); p; p = p->parent())
                 if (p == target) return true;
         }
-        current = e;
-        currentTarget = target;
-        currentType = e->type();
-        currentStamp = e->timestamp();
+        current = {e, target, e->type(), e->timestamp(), e->key()};
         return false;
+    }
+
+    struct KeepDelivery {
+        Dispatch& d;
+        Delivery saved = d.current;
+        ~KeepDelivery() { d.current = saved; }
+    };
+
+    // The window that took each key's press: the key's repeats and its
+    // release go to the key handlers of that window only, so that a key
+    // whose press opened (or closed) a window does not act again in the
+    // next one.
+    std::map<int, QPointer<QWidget>> pressedIn;
+
+    // Whether the handlers take this press or release.
+    bool pairs(QWidget* w, QKeyEvent* e) {
+        auto it = pressedIn.find(e->key());
+        const bool elsewhere = it != pressedIn.end() && it->second != w->window();
+        if (e->type() == QEvent::KeyPress) {
+            if (!e->isAutoRepeat()) {
+                pressedIn[e->key()] = w->window();
+                return true;
+            }
+            return !elsewhere;
+        }
+        // A held key repeats its press only: the one release comes when it
+        // is let go.
+        if (e->isAutoRepeat()) return false;
+        if (it != pressedIn.end()) pressedIn.erase(it);
+        return !elsewhere;
     }
 
     bool key(QObject* target, QKeyEvent* e) {
         auto* w = qobject_cast<QWidget*>(target);
         if (!w || !w->isWidgetType()) return false;
         if (propagating(target, e)) return false;
+        if (!pairs(w, e)) return false;
+        KeepDelivery keep{*this};
         Form* form = formOf(w);
         ControlEvents* ev = eventsOf(target);
         bool preview = form && form->KeyPreview() && form != target;

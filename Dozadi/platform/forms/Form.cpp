@@ -4,6 +4,7 @@
 #include "platform/forms/Responder.h"
 #include "platform/forms/RuntimeError.h"
 
+#include "platform/forms/App.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Events.h"
 #include "platform/forms/Help.h"
@@ -135,9 +136,12 @@ void Form::handleKey(QKeyEvent* event) {
             if (pressDefaultButton()) return;
         } else if (event->key() == Qt::Key_Escape) {
             if (pressCancelButton()) return;
-        } else if (event->key() == Qt::Key_F1 && helpContextId_ != 0) {
-            // The window's own page, as the runtime opens a form's help topic.
-            showHelp("", cdlHelpContext, helpContextId_);
+        } else if (event->key() == Qt::Key_F1 && !appHelpFile().empty()) {
+            // The window's own page, as the runtime opens a form's help
+            // topic; a window without one opens the help's contents. A
+            // window that keeps F1 for itself swallows it in Form_KeyDown.
+            if (helpContextId_ != 0) showHelp("", cdlHelpContext, helpContextId_);
+            else showHelp("", cdlHelpContents);
             return;
         }
     }

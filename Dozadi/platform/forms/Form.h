@@ -114,7 +114,8 @@ public:
     void setWindowState(int state);
 
     // The topic of the program's help file that F1 opens in this window
-    // (from any of its controls); 0: F1 opens nothing.
+    // (from any of its controls); 0: F1 opens the help's contents. A
+    // program without a help file opens nothing.
     long HelpContextID() const { return helpContextId_; }
     void setHelpContextID(long topic) { helpContextId_ = topic; }
 

@@ -280,6 +280,55 @@ TEST_F(CompetitionEditor, TeamsTakeIMPScoringAndDisableTheList) {
     EXPECT_EQ(q("SELECT count(*) FROM Competitions"), "0");
 }
 
+// Insert, pressed and let go with the focus on any control of the window,
+// starts one new award: the member chooser and the award dialog come once
+// each, and the user answers both from the keyboard (the arrows and Enter
+// in the chooser, the points and Enter in the award dialog), so that their
+// own keys are delivered while the Insert key's are still on their way.
+TEST_F(CompetitionEditor, InsertFromAnyControlStartsOneNewAward) {
+    const std::vector<std::string> names = {"Abel", "Baker", "Clark", "Dixon", "Ellis", "Fry", "Gale",
+                                            "Hale", "Ings",  "Jones", "Kerr",  "Lowe",  "Moss", "Nash"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        clubSql(folder, "Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, Active) "
+                        "Values (" + std::to_string(100 + i) + ", 'Al', '', '" + names[i] + "', 1)");
+    ASSERT_TRUE(menuItem(list(), "mnuCompNew")->click());
+    c<TextBox>("tbName")->setText("Key Cup");
+    std::vector<QWidget*> targets;
+    for (const char* name : {"MasterPointsList", "Calendar", "tbName", "NumTables", "cbTwoWinners", "Parwell", "cbGov",
+                             "CompType", "ScoreMethod", "mpType", "mpColour", "cbQualiFinal", "OK", "Cancel"}) {
+        QWidget* w = c<QWidget>(name);
+        if (w->isEnabled()) targets.push_back(w); // the keyboard cannot reach a disabled control
+    }
+    targets.push_back(&editor());
+    ASSERT_LE(targets.size(), names.size());
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const std::string what = targets[i]->objectName().toStdString();
+        script.onShowModal("frmChooseMember", [i](Form& f) {
+            NamePicker* picker = static_cast<frmChooseMember&>(f).memberList();
+            QTest::keyClick(picker, Qt::Key_Home);
+            for (std::size_t down = 0; down < i; ++down) QTest::keyClick(picker, Qt::Key_Down);
+            QTest::keyClick(picker, Qt::Key_Return);
+        });
+        script.onShowModal("frmMPDetails", [](Form& f) {
+            auto* points = f.control<TextBox>("tbPoints");
+            QTest::keyClicks(points, "2");
+            QTest::keyClick(points, Qt::Key_Return);
+        });
+        QTest::keyClick(targets[i], Qt::Key_Insert);
+        script.verify();
+        ASSERT_EQ(editor().grid()->Rows(), static_cast<int>(i) + 2) << what;
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        int rows = 0;
+        for (int row = 1; row < editor().grid()->Rows(); ++row)
+            if (editor().grid()->TextMatrix(row, 0).find(names[i]) != std::string::npos) ++rows;
+        EXPECT_EQ(rows, 1) << names[i];
+    }
+    EXPECT_EQ(script.modalForms().size(), 2 * targets.size());
+    EXPECT_TRUE(script.boxes().empty());
+    c<CommandButton>("Cancel")->click();
+}
+
 TEST_F(CompetitionEditor, ANewAwardGoesToTheMemberPickedInTheChooser) {
     clubSql(folder, "Insert into Members (MembershipNumber, FirstName, MiddleInitials, LastName, Active) "
                     "Values (17, 'Dee', '', 'Brown', 1)");

@@ -15,6 +15,11 @@
 #include "Tallyhall/masterpoints/frmRetrieveMP.h"
 #include "Tallyhall/masterpoints/frmSerials.h"
 #include "Tallyhall/members/frmChangeDatabase.h"
+#include "Tallyhall/members/frmClubName.h"
+#include "Tallyhall/members/frmMember.h"
+#include "Tallyhall/members/frmMemberList.h"
+#include "Tallyhall/members/frmOptions.h"
+#include "Tallyhall/members/frmPartnerships.h"
 #include "Tallyhall/reports/frmReport.h"
 #include "data/cDatabase.h"
 #include "platform/forms/App.h"
@@ -93,6 +98,43 @@ TEST_F(HelpKeys, F1InEachWindowOpensItsOwnPageWhichTheContentsLink) {
     EXPECT_EQ(topics.size(), 9u) << "competitions, awards, issuing, retrieval, serials, reports, EBU check, import, "
                                     "database";
     dz::forms::setAppHelpFile("");
+}
+
+// A window without a page of its own opens the help's contents with F1,
+// from the window and from every control that can take the focus.
+TEST_F(HelpKeys, F1InAWindowWithoutATopicOpensTheContents) {
+    useClub("Hazel Club");
+    start();
+    ASSERT_TRUE(running());
+    using Make = std::function<std::unique_ptr<dz::forms::Form>()>;
+    const std::vector<std::pair<const char*, Make>> dialogs = {
+        {"member details", [] { return std::make_unique<frmMember>(); }},
+        {"club details", [] { return std::make_unique<frmClubName>(); }},
+        {"partnerships", [] { return std::make_unique<frmPartnerships>(); }},
+        {"options", [] { return std::make_unique<frmOptions>(); }},
+    };
+    auto expectContentsFrom = [&](const std::string& what, QWidget* window) {
+        std::vector<QWidget*> targets{window};
+        for (QWidget* w : window->findChildren<QWidget*>())
+            if (w->focusPolicy() != Qt::NoFocus && w->isEnabled() && w->window() == window) targets.push_back(w);
+        for (QWidget* target : targets) {
+            const std::string where = what + " / " + target->objectName().toStdString();
+            const std::size_t before = script.helpRequests().size();
+            QTest::keyClick(target, Qt::Key_F1);
+            ASSERT_EQ(script.helpRequests().size(), before + 1) << where;
+            const dz::forms::HelpRequest& r = script.helpRequests().back();
+            EXPECT_EQ(r.command, dz::forms::cdlHelpContents) << where;
+            EXPECT_EQ(r.page, r.helpFile.substr(0, r.helpFile.size() - 4) + ".help\\index.html") << where;
+        }
+    };
+    EXPECT_EQ(main().HelpContextID(), 0);
+    expectContentsFrom("main window", &main());
+    for (const auto& [what, make] : dialogs) {
+        auto window = make();
+        EXPECT_EQ(window->HelpContextID(), 0) << what;
+        expectContentsFrom(what, window.get());
+    }
+    EXPECT_TRUE(std::filesystem::exists(helpFolder() / "index.html"));
 }
 
 TEST(HelpPages, EveryLinkLeadsToAnExistingPageAndAnchor) {

@@ -279,12 +279,32 @@ TEST_F(MainWindow, ALetterKeySelectsTheMemberAndEnterOpensIt) {
     });
     QTest::keyClick(list(), Qt::Key_Return);
     EXPECT_EQ(opened, "Dee");
-    // A letter with no member under it selects the next one in order; past
-    // the end, the last.
+    // A letter with no member under it leaves the selection where it is,
+    // before the first letter, between two and past the last.
     QTest::keyClick(list(), Qt::Key_C);
     EXPECT_EQ(list()->SelectedIndex(), indexOf("Dee Brown"));
+    QTest::keyClick(list(), Qt::Key_A);
+    EXPECT_EQ(list()->SelectedIndex(), indexOf("Ann Smith"));
     QTest::keyClick(list(), Qt::Key_Z);
-    EXPECT_EQ(list()->SelectedIndex(), list()->ListCount() - 1);
+    EXPECT_EQ(list()->SelectedIndex(), indexOf("Ann Smith"));
+    QTest::keyClick(list(), Qt::Key_A); // the only member under A stays selected
+    EXPECT_EQ(list()->SelectedIndex(), indexOf("Ann Smith"));
+}
+
+// The same letter again goes on to the next member under it, and after the
+// last of them back to the first.
+TEST_F(MainWindow, TheSameLetterAgainSelectsTheNextMemberUnderIt) {
+    member(5, "Dan", "Ames", 1, "");
+    member(6, "Dora", "Cole", 1, "");
+    main().RefreshMemberList();
+    ASSERT_GE(indexOf("Dora Cole"), 0);
+    list()->setFocus();
+    std::vector<std::string> selected;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(list(), Qt::Key_D);
+        selected.push_back(list()->ItemText(list()->SelectedIndex()));
+    }
+    EXPECT_EQ(selected, (std::vector<std::string>{"Dan Ames", "Dee Brown", "Dora Cole", "Dan Ames"}));
 }
 
 // The prompt that names the retired colour keeps its place while hidden:

@@ -11,6 +11,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <algorithm>
@@ -156,6 +157,55 @@ TEST_F(MemberDialog, TabRunsThroughTheFieldsAsTheLayoutReads) {
     });
     main().control<CommandButton>("AddNew")->click();
     EXPECT_EQ(order, expected);
+}
+
+// The Tab key itself runs through every field in that order and out again:
+// the address, many lines long, is left by Tab as every other box is, and
+// Shift+Tab comes back into it; Ctrl+Tab types a tab in it.
+TEST_F(MemberDialog, TheTabKeyLeavesTheAddressAndReachesEveryField) {
+    std::vector<std::string> order;
+    std::string address;
+    script.onShowModal("frmMember", [&](Form& f) {
+        QApplication::setActiveWindow(&f);
+        c<QWidget>(f, "MemberNumber")->setFocus();
+        auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), k, m);
+        };
+        ASSERT_EQ(QApplication::focusWidget(), c<QWidget>(f, "MemberNumber"));
+        order.push_back("MemberNumber");
+        for (int step = 0; step < 80 && order.size() < 31; ++step) {
+            if (QApplication::focusWidget() == c<QWidget>(f, "Address")) QTest::keyClicks(c<TextArea>(f, "Address"), "1 High St");
+            key(Qt::Key_Tab);
+            QWidget* w = QApplication::focusWidget();
+            ASSERT_NE(w, nullptr);
+            for (QWidget* p = w; p && p != &f; p = p->parentWidget()) {
+                const std::string name = p->objectName().toStdString();
+                if (!name.empty() && std::find(order.begin(), order.end(), name) == order.end() &&
+                    name != "PhoneFrame" && name != "SequenceFrame") {
+                    order.push_back(name);
+                    break;
+                }
+            }
+        }
+        c<QWidget>(f, "PostCode")->setFocus();
+        key(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), c<QWidget>(f, "Address"));
+        key(Qt::Key_Tab);
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), c<QWidget>(f, "Address"));
+        key(Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::focusWidget(), c<QWidget>(f, "Address"));
+        address = c<TextArea>(f, "Address")->Text();
+        c<CommandButton>(f, "Cancel")->click();
+    });
+    main().control<CommandButton>("AddNew")->click();
+    const std::vector<std::string> expected = {
+        "MemberNumber", "Title",     "FirstName", "Initials",     "Surname",     "KnownAs",    "EBUNo",
+        "LookUpEBUNo",  "BBOName",   "email",     "HouseID",      "PostCode",    "Address",    "CommasToLf",
+        "HomePhone",    "WorkPhone", "MobilePhone", "DOBCalendar"};
+    ASSERT_GE(order.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(address, "1 High St\t");
 }
 
 TEST_F(MemberDialog, TheArrowsBySurnameStepPastAnnBrownAndSkipRetiredMembers) {

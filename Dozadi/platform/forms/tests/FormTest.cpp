@@ -171,7 +171,8 @@ TEST_F(FormTest, ResizeRaisesFormResizeOnceLoaded) {
 }
 
 // F1 in a window opens the program's help on the window's topic, from
-// whichever control has the focus; a window without a topic opens nothing.
+// whichever control has the focus; a window without a topic opens the
+// contents; Shift+F1 opens nothing, nor F1 in a program without help.
 TEST_F(FormTest, F1OpensTheHelpTopicOfTheWindow) {
     ScriptedResponder script;
     setAppHelpFile("C:\\P\\Prog.hlp");
@@ -185,9 +186,14 @@ TEST_F(FormTest, F1OpensTheHelpTopicOfTheWindow) {
     EXPECT_EQ(script.helpRequests()[0].page, "C:\\P\\Prog.help\\topic_240.html");
     frmProbe plain("frmPlain");
     QTest::keyClick(plain.control<QLineEdit>("txtName"), Qt::Key_F1);
+    ASSERT_EQ(script.helpRequests().size(), 2u);
+    EXPECT_EQ(script.helpRequests()[1].command, cdlHelpContents);
+    EXPECT_EQ(script.helpRequests()[1].page, "C:\\P\\Prog.help\\index.html");
     QTest::keyClick(&f, Qt::Key_F1, Qt::ShiftModifier);
-    EXPECT_EQ(script.helpRequests().size(), 1u);
+    EXPECT_EQ(script.helpRequests().size(), 2u);
     setAppHelpFile("");
+    QTest::keyClick(plain.control<QLineEdit>("txtName"), Qt::Key_F1);
+    EXPECT_EQ(script.helpRequests().size(), 2u);
 }
 
 TEST_F(FormTest, ModalShowRunsTheTestCallbackWhileShown) {

@@ -351,6 +351,21 @@ void NamePicker::mouseDoubleClickEvent(QMouseEvent* event) {
 // to the host.
 void NamePicker::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 
+bool NamePicker::startsWithLetter(int index, QChar letter) const {
+    const int id = idAt(index);
+    if (id < 0) return false;
+    const QString& text = entries_[static_cast<size_t>(id)].text;
+    return !text.isEmpty() && baseLetter(text.at(0)) == baseLetter(letter);
+}
+
+int NamePicker::letterKeyIndex(QChar letter, int current) {
+    const int first = letterIndex(ss(QString(letter)));
+    if (!startsWithLetter(first, letter)) return -1;
+    if (current >= first && startsWithLetter(current, letter) && startsWithLetter(current + 1, letter))
+        return current + 1;
+    return first;
+}
+
 void NamePicker::keyPressEvent(QKeyEvent* event) {
     if (order_.empty()) {
         QAbstractScrollArea::keyPressEvent(event);
@@ -375,7 +390,7 @@ void NamePicker::keyPressEvent(QKeyEvent* event) {
         if (t.size() == 1 && t[0].isLetter()) {
             // The entry brought into view is selected too, so that Enter
             // then opens it.
-            const int index = letterIndex(ss(t));
+            const int index = letterKeyIndex(t[0], current);
             if (index < 0) return;
             verticalScrollBar()->setValue(index);
             if (index != current) setSelectedIndex(index);

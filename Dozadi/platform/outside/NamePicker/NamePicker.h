@@ -16,7 +16,8 @@
 // PairRightClick, outside every entry BlankRightClick (X and Y in pixels of
 // the list's area). Keys: the arrows, Page Up and Down, Home and End move the
 // selection, Enter acts as a double click on it, a letter brings the first
-// entry under it into view and selects it.
+// entry under it into view and selects it, the same letter again the next
+// one under it; a letter no entry starts with leaves the selection alone.
 //
 // The list asks its host for letter tabs (LetterTabsWanted) while it holds
 // more entries than fit in it at once.
@@ -129,6 +130,12 @@ private:
     // The first entry under the letter (or sorting after it; the last entry
     // past the end); -1 for an empty list.
     int letterIndex(std::string_view letter);
+    // Where a typed letter moves the selection: to the next entry under it
+    // when the selected one is under it too (back to the first after the
+    // last of them), else to the first under it; -1 when no entry starts
+    // with it, so that the selection stays.
+    int letterKeyIndex(QChar letter, int current);
+    bool startsWithLetter(int index, QChar letter) const;
     void ensureVisible(int index);
     void raiseDoubleClick(int index);
 

@@ -4,7 +4,9 @@
 
 #include "platform/forms/testing/ScriptedResponder.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -186,8 +188,58 @@ TEST_F(NamePickerTest, ALetterKeyBringsItsFirstEntryIntoViewAndSelectsIt) {
     EXPECT_EQ(selected, std::vector<std::int32_t>{'Q' * 10});
     QTest::keyClick(&picker, Qt::Key_Return);
     EXPECT_EQ(opened, "Qname0");
-    QTest::keyClick(&picker, Qt::Key_Z); // past the last letter: the last entry
-    EXPECT_EQ(picker.SelectedIndex(), picker.ListCount() - 1);
+    QTest::keyClick(&picker, Qt::Key_Z, Qt::NoModifier); // no entry under Z: the selection stays
+    EXPECT_EQ(picker.ItemText(picker.SelectedIndex()), "Qname0");
+    EXPECT_EQ(selected, std::vector<std::int32_t>{'Q' * 10});
+}
+
+// Each press of the same letter goes on to the next entry under it, and
+// after the last of them back to the first; the selection never leaves the
+// letter's entries, and a letter that no entry starts with moves nothing.
+TEST_F(NamePickerTest, TheSameLetterAgainMovesToTheNextEntryUnderIt) {
+    for (const char* n : {"Abel", "Bell", "Brown", "Burns", "Émile", "Evans", "Ford", "Young"})
+        picker.AddName(n, static_cast<std::int32_t>(picker.ListCount() + 1), 50);
+    std::vector<std::string> seen;
+    QObject::connect(&picker, &NamePicker::ItemSelected,
+                     [&](const std::string& name, std::int32_t, double) { seen.push_back(name); });
+    struct Step {
+        char letter;
+        Qt::KeyboardModifiers modifiers;
+        const char* selected;
+    };
+    const Step steps[] = {
+        {'B', Qt::NoModifier, "Bell"},   {'B', Qt::NoModifier, "Brown"}, {'B', Qt::ShiftModifier, "Burns"},
+        {'B', Qt::NoModifier, "Bell"},   // after the last under B: the first again
+        {'Z', Qt::NoModifier, "Bell"},   // past every entry: nothing moves
+        {'C', Qt::NoModifier, "Bell"},   // between B and E, no entry: nothing moves
+        {'E', Qt::NoModifier, "Émile"},  {'E', Qt::NoModifier, "Evans"}, {'E', Qt::NoModifier, "Émile"},
+        {'F', Qt::NoModifier, "Ford"},   {'F', Qt::NoModifier, "Ford"}, // the only one under F
+        {'Y', Qt::NoModifier, "Young"},  {'A', Qt::NoModifier, "Abel"},
+    };
+    for (const Step& step : steps) {
+        QTest::keyClick(&picker, step.letter, step.modifiers);
+        ASSERT_GE(picker.SelectedIndex(), 0) << step.letter;
+        EXPECT_EQ(picker.ItemText(picker.SelectedIndex()), step.selected) << "after " << step.letter;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Bell", "Brown", "Burns", "Bell", "Émile", "Evans", "Émile", "Ford",
+                                               "Young", "Abel"}));
+}
+
+// A held letter key repeats: each repeat is one more step through the
+// entries under it, and a letter with none under it leaves an empty
+// selection empty.
+TEST_F(NamePickerTest, AHeldLetterKeyStepsThroughItsEntries) {
+    for (const char* n : {"Dale", "Dean", "Dunn", "Kerr"})
+        picker.AddName(n, static_cast<std::int32_t>(picker.ListCount() + 1), 50);
+    QTest::keyClick(&picker, Qt::Key_M);
+    EXPECT_EQ(picker.SelectedIndex(), -1);
+    QTest::keyPress(&picker, Qt::Key_D);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier, "d", true);
+        QApplication::sendEvent(&picker, &repeat);
+    }
+    QTest::keyRelease(&picker, Qt::Key_D);
+    EXPECT_EQ(picker.ItemText(picker.SelectedIndex()), "Dale"); // four steps through three entries
 }
 
 TEST_F(NamePickerTest, RetiredEntriesAreDrawnInTheRetiredColour) {
