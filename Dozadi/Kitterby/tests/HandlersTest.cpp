@@ -1,53 +1,35 @@
-// Paths, version resources, registry records, the unzip library and single
-// directives.
+// Single directives run from a package: deleting, files and links kept in
+// their folders, conditions, programs run, the end of the run and mangled
+// packages.
 #include "HeadlessUi.h"
 #include "Kitterby/core/FileInstall.h"
-#include "Kitterby/core/FileVersion.h"
 #include "Kitterby/core/Interpreter.h"
 #include "Kitterby/core/Paths.h"
-#include "Kitterby/core/RegistryRecords.h"
 #include "Kitterby/core/ServiceControl.h"
-#include "Kitterby/core/ShellLinks.h"
 #include "Kitterby/tools/PackageBuilder.h"
 #include "Kitterby/tests/TinyElf.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/process/Process.h"
-#include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
 #include "platform/shelllink/ShellLink.h"
 #include "platform/testing/TempPrefix.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace kitterby;
 using kitterby::testing::HeadlessUi;
 namespace fsys = std::filesystem;
-using dz::reg::HKEY_CLASSES_ROOT;
-using dz::reg::HKEY_CURRENT_USER;
 
 using kitterby::testing::tinyElf;
 
 namespace {
-
-// A package of records on a tiny image, opened and checked.
-struct Records {
-    dz::testing::TempPrefix prefix;
-    AppendixReader reader{false};
-    QelStringList vars;
-    void open(const pack::PackageBuilder& b) {
-        dz::fs::writeFile("C:\\p.exe", tinyElf() + b.appendix());
-        ASSERT_TRUE(reader.OpenPackage(QelString("C:\\p.exe")));
-        ASSERT_TRUE(reader.CheckAppendixVersion());
-    }
-    std::int32_t next(QelString& text) { return reader.ReadRecord(text, vars); }
-};
 
 void runList(dz::testing::TempPrefix& prefix, const std::string& list) {
     ResetShared();
@@ -60,385 +42,7 @@ void runList(dz::testing::TempPrefix& prefix, const std::string& list) {
     InstallWorker(reader);
 }
 
-// Version resource nodes, as the documented layout has them.
-std::string node(const std::string& key, std::uint16_t type, const std::string& value, std::uint16_t valueLength,
-                 const std::string& children = "") {
-    std::string n(6, '\0');
-    for (char c : key) {
-        n.push_back(c);
-        n.push_back('\0');
-    }
-    n.append(2, '\0');
-    while (n.size() % 4)
-        n.push_back('\0');
-    n += value;
-    while (n.size() % 4)
-        n.push_back('\0');
-    n += children;
-    n[0] = static_cast<char>(n.size() & 0xFF);
-    n[1] = static_cast<char>(n.size() >> 8);
-    n[2] = static_cast<char>(valueLength & 0xFF);
-    n[3] = static_cast<char>(valueLength >> 8);
-    n[4] = static_cast<char>(type);
-    return n;
-}
-
-std::string wide(const std::string& s) {
-    std::string w;
-    for (char c : s) {
-        w.push_back(c);
-        w.push_back('\0');
-    }
-    w.append(2, '\0');
-    return w;
-}
-
-std::string textNode(const std::string& key, const std::string& value) {
-    return node(key, 1, wide(value), static_cast<std::uint16_t>(value.size() + 1));
-}
-
-std::string resource(bool ukDefinesVersion) {
-    std::string fixed(52, '\0');
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            fixed[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
-    };
-    put32(0, 0xFEEF04BDu);
-    put32(16, (1u << 16) | 6u);
-    put32(20, (1u << 16) | 3u);
-    std::string us = node("040904b0", 1, "", 0, textNode("ProductVersion", "9.9 US"));
-    std::string uk = node("080904b0", 1, "", 0,
-                          ukDefinesVersion ? textNode("ProductVersion", "1.6 UK") : textNode("Other", "x"));
-    std::string strings = node("StringFileInfo", 1, "", 0, us + uk);
-    std::string translation("\x09\x04\xb0\x04\x09\x08\xb0\x04", 8);
-    std::string vars = node("VarFileInfo", 1, "", 0, node("Translation", 0, translation, 8));
-    return node("VS_VERSION_INFO", 0, fixed, 52, strings + vars);
-}
-
 } // namespace
-
-TEST(FolderPaths, WithoutTheShellsFoldersTheDefaultsGoOnTheFirstUsableDriveAfterC) {
-    struct Drive { char letter; int type; };
-    struct Case { std::vector<Drive> drives; char expected; };
-    const Case cases[] = {
-        {{{'D', dz::fs::DRIVE_CDROM}, {'E', dz::fs::DRIVE_FIXED}, {'F', dz::fs::DRIVE_FIXED}}, 'E'},
-        {{{'D', dz::fs::DRIVE_REMOTE}, {'G', dz::fs::DRIVE_FIXED}}, 'D'},
-        {{{'D', dz::fs::DRIVE_REMOVABLE}}, 'C'},
-        {{}, 'C'},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
-        dz::testing::TempPrefix prefix;
-        // The shell cannot give the three folders: a file stands where each
-        // would be made. The host's root (Z:) is taken out of the scan.
-        for (const std::string& folder :
-             {"C:\\users\\" + dz::fs::userName() + "\\Documents", std::string("C:\\users\\Public\\Documents"),
-              std::string("C:\\Program Files")}) {
-            ASSERT_TRUE(dz::fs::removeFolderTree(folder)) << folder;
-            ASSERT_TRUE(dz::fs::writeFile(folder, "not a folder"));
-        }
-        fsys::remove(prefix.path() / "dosdevices" / "z:");
-        for (const Drive& d : c.drives) {
-            const fsys::path host = prefix.path() / std::string(1, d.letter);
-            fsys::create_directories(host);
-            ASSERT_TRUE(dz::fs::addDrive(d.letter, host, d.type));
-        }
-        ResetSpecialFolderCache();
-        const std::string root = std::string(1, c.expected) + ":\\";
-        EXPECT_EQ(SpecialFolder(kCsidlPersonal).Str(), root + "My Documents");
-        EXPECT_EQ(SpecialFolder(kCsidlProgramFiles).Str(), root + "Program Files");
-        EXPECT_EQ(SpecialFolder(kCsidlCommonDocuments).Str(), root + "My Documents\\Shared");
-        EXPECT_TRUE(dz::fs::folderExists(root + "My Documents\\Shared"));
-        if (c.expected != 'C') { // on C: the file put there stays
-            EXPECT_TRUE(dz::fs::folderExists(root + "Program Files"));
-        }
-        ResetSpecialFolderCache();
-    }
-}
-
-TEST(FolderPaths, TheHostsRootIsNeitherSearchedNorTheDefaultDrive) {
-    dz::testing::TempPrefix prefix;   // C: and Z:, the host's root
-    ASSERT_EQ(dz::fs::driveType('Z'), dz::fs::DRIVE_FIXED);
-    ASSERT_FALSE(IsUsableDrive('Z')) << "else the search below walks the whole host";
-    EXPECT_TRUE(IsUsableDrive('C'));
-    for (const std::string& folder :
-         {"C:\\users\\" + dz::fs::userName() + "\\Documents", std::string("C:\\users\\Public\\Documents"),
-          std::string("C:\\Program Files")}) {
-        ASSERT_TRUE(dz::fs::removeFolderTree(folder)) << folder;
-        ASSERT_TRUE(dz::fs::writeFile(folder, "not a folder"));
-    }
-    ResetSpecialFolderCache();
-    EXPECT_EQ(SpecialFolder(kCsidlPersonal).Str(), "C:\\My Documents");
-    EXPECT_EQ(SpecialFolder(kCsidlProgramFiles).Str(), "C:\\Program Files");
-    ResetSpecialFolderCache();
-}
-
-TEST(FolderPaths, DesignationsDrivesAndHelpers) {
-    dz::testing::TempPrefix prefix;
-    ResetSpecialFolderCache();
-    SetInstallDrive('D');
-    const std::string docs = SpecialFolder(kCsidlPersonal).Str();
-    const std::string windows = WindowsFolder().Str();
-    const std::string system = SystemFolder().Str();
-    struct Case { const char* path; bool keep; std::string expected; };
-    const Case cases[] = {
-        {"My Documents\\Club\\x.txt", false, docs + "\\Club\\x.txt"},
-        {"my documents/Club/x.txt", false, docs + "\\Club\\x.txt"},
-        {"My Documents", false, docs},
-        {"My DocumentsX\\y", false, "D:\\My DocumentsX\\y"},
-        {"Windows\\Fonts", false, windows + "\\Fonts"},
-        {"Windows\\System\\a.dll", false, system + "\\a.dll"},
-        {"Windows\\System32\\a.dll", false, system + "\\a.dll"},
-        {"Windows", false, windows + "\\"},
-        {"Dozadi\\Data", false, "D:\\Dozadi\\Data"},
-        {"C:\\Dozadi", false, "D:\\Dozadi"},
-        {"C:\\Dozadi", true, "C:\\Dozadi"},
-        {"E:\\Dozadi", false, "E:\\Dozadi"},
-        {"c|Dozadi", false, "D:\\Dozadi"},
-        {"E:", false, "E:\\"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ResolveFolderPath(QelString(c.path), c.keep).Str(), c.expected) << c.path;
-    SetInstallDrive('C');
-
-    struct Split { const char* path; const char* folder; const char* name; };
-    for (Split s : {Split{"C:\\a\\b.txt", "C:\\a", "b.txt"}, Split{"C:b.txt", "C:", "b.txt"},
-                    Split{"\\b.txt", "", "\\b.txt"}, Split{"a\\", "a", ""}}) {
-        QelString folder, name;
-        SplitPath(QelString(s.path), &folder, &name);
-        EXPECT_EQ(folder.Str(), s.folder) << s.path;
-        EXPECT_EQ(name.Str(), s.name) << s.path;
-    }
-    EXPECT_EQ(ExtensionPosition(QelString("dir.x\\file"), true), 10u);
-    EXPECT_EQ(GetExtension(QelString("a.tar.gz")).Str(), "gz");
-    struct Change { const char* path; const char* ext; const char* result; };
-    for (Change c : {Change{"prog", "exe", "prog.exe"}, Change{"prog.com", ".exe", "prog.exe"},
-                     Change{"prog.exe", "", "prog"}}) {
-        QelString p(c.path);
-        ChangeExtension(p, c.ext);
-        EXPECT_EQ(p.Str(), c.result);
-    }
-    EXPECT_EQ(CombinePath(QelString("C:\\"), QelString("x")).Str(), "C:\\x");
-    EXPECT_EQ(CombinePath(QelString(""), QelString("x")).Str(), "\\x");
-    CreateFolderLevels(QelString("C:\\A\\B\\C"));
-    EXPECT_TRUE(dz::fs::folderExists("C:\\A\\B\\C"));
-    CreateFolderLevels(QelString("C:\\A\\B\\C"));
-    EXPECT_EQ(FindFolder(QelString("C:\\"), QelString("C")).Str(), "C:\\A\\B\\C");
-}
-
-TEST(FileVersions, TheWalkerPrefersUkStringsAndReadsTheFixedVersion) {
-    std::string both = resource(true);
-    VersionInfo v = VersionInfo::FromBytes(both.data(), both.size());
-    EXPECT_EQ(FormatVersion(v.FixedVersion()).Str(), "1, 6, 1, 3");
-    EXPECT_EQ(v.GetString("ProductVersion").Str(), "1.6 UK");
-    EXPECT_EQ(v.GetString("productversion").Str(), "1.6 UK"); // keys ignore case
-    EXPECT_EQ(v.VersionText().Str(), "1.6 UK");
-    EXPECT_EQ(CaptionVersion(QelString("1, 6, 1, 3")).Str(), "Vn. 1.6.1.3");
-    std::string usOnly = resource(false);
-    VersionInfo u = VersionInfo::FromBytes(usOnly.data(), usOnly.size());
-    EXPECT_EQ(u.GetString("ProductVersion").Str(), "9.9 US");
-    EXPECT_EQ(u.GetString("Missing").Str(), "");
-    // The last child, ending exactly at its parent's end, has no sibling.
-    VersionBlock vars = v.Query("VarFileInfo");
-    ASSERT_FALSE(vars.IsNull());
-    EXPECT_TRUE(vars.NextSibling().IsNull());
-    EXPECT_TRUE(vars.FirstChild().NextSibling().IsNull());
-}
-
-TEST(FileVersions, DamagedResourcesEndTheWalkInsteadOfOverrunningIt) {
-    std::string good = resource(true);
-    // Every truncation and every stray length byte: walking and reading stay in bounds.
-    for (std::size_t cut = 8; cut < good.size(); cut += 3) {
-        std::string bad = good.substr(0, cut);
-        VersionInfo v = VersionInfo::FromBytes(bad.data(), bad.size());
-        (void)v.GetString("ProductVersion");
-        (void)v.FixedVersion();
-    }
-    for (std::size_t at = 0; at + 1 < good.size(); at += 4) {
-        std::string bad = good;
-        bad[at] = '\xFF';
-        bad[at + 1] = '\x7F';
-        VersionInfo v = VersionInfo::FromBytes(bad.data(), bad.size());
-        int steps = 0;
-        for (VersionBlock c = v.Root().FirstChild(); !c.IsNull() && steps < 100; c = c.NextSibling())
-            ++steps;
-        EXPECT_LT(steps, 100);
-        (void)v.GetString("ProductVersion");
-    }
-    // A child that claims to run past its parent is no child.
-    std::string lying = good;
-    std::size_t child = good.find(std::string("S\0t\0r\0i\0n\0g\0F", 13)) - 6;
-    lying[child] = '\xF0';
-    lying[child + 1] = '\x0F';
-    VersionInfo v = VersionInfo::FromBytes(lying.data(), lying.size());
-    EXPECT_TRUE(v.Query("StringFileInfo").IsNull());
-    try {
-        VersionInfo none(QelString("C:\\nowhere.dll"));
-        ADD_FAILURE();
-    } catch (const QelString& e) {
-        EXPECT_EQ(e.Str(), "Unable to retrieve resources from the specified file");
-    }
-    EXPECT_EQ(FileTimeToText(*pack::parseIsoTime("2009-03-05T09:07:33Z")).Str(), "5/3/2009@09:07");
-    EXPECT_EQ(FileTimeToText(*pack::parseIsoTime("2009-03-05T00:00:00Z")).Str(), "5/3/2009@00:00");
-    // Every file time has its own date, before 1970 as well.
-    struct Case { std::uint64_t time; const char* text; };
-    const Case cases[] = {
-        {0, "1/1/1601@00:00"},
-        {315359990000000ull, "31/12/1601@23:59"},
-        {113340383400000000ull, "29/2/1960@23:59"},
-        {125962560000000000ull, "29/2/2000@00:00"},
-        {157520612400000000ull, "1/3/2100@12:34"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FileTimeToText(c.time).Str(), c.text) << c.time;
-}
-
-TEST(RegistryRecordsTest, SettingDescribingAndRefusingToOverwrite) {
-    Records r;
-    dz::reg::setDword(HKEY_CURRENT_USER, "Software\\X", "Kept", 7);
-    pack::PackageBuilder b;
-    b.add(DRT_REGSTRING, "", pack::registryStringBlock(0x80000001u, 0, "Software\\X", "Kept", "text"));
-    b.add(DRT_REGDWORD, "", pack::registryDwordBlock(0x80000001u, 1, "Software\\X", "", 42));
-    b.add(DRT_REGSTRING, "", pack::registryStringBlock(0x80000001u, 1, pack::encodeText("Software\\${var:1}"), "v", "t"));
-    b.add(DRT_DEL_REG_SECTION, "", pack::registryBlock(0x80000001u, 0, "Software\\X", ""));
-    b.add(DRT_DEL_REG_VALUE, "", pack::registryBlock(0x80000009u, 0, "Software\\X", "v"));
-    b.add(DRT_FILE, "not a registry record");
-    r.open(b);
-    r.vars.Add("Var");
-    QelString text, log;
-    ASSERT_EQ(r.next(text), DRT_REGSTRING);
-    EXPECT_TRUE(ApplyRegistryRecord(r.reader, log, r.vars));
-    EXPECT_EQ(log.Str(), "Registry value Kept already set");
-    EXPECT_EQ(dz::reg::getDword(HKEY_CURRENT_USER, "Software\\X", "Kept"), 7u);
-    ASSERT_EQ(r.next(text), DRT_REGDWORD);
-    EXPECT_TRUE(ApplyRegistryRecord(r.reader, log, r.vars));
-    EXPECT_EQ(dz::reg::getDword(HKEY_CURRENT_USER, "Software\\X", ""), 42u);
-    ASSERT_EQ(r.next(text), DRT_REGSTRING);
-    EXPECT_TRUE(ApplyRegistryRecord(r.reader, log, r.vars));
-    EXPECT_EQ(dz::reg::getString(HKEY_CURRENT_USER, "Software\\Var", "v"), "t");
-    ASSERT_EQ(r.next(text), DRT_DEL_REG_SECTION);
-    DescribeRegistryRecord(r.reader, text);
-    EXPECT_EQ(text.Str(), "HKEY_CURRENT_USER\\Software\\X");
-    ASSERT_EQ(r.next(text), DRT_DEL_REG_VALUE);
-    DescribeRegistryRecord(r.reader, text);
-    EXPECT_EQ(text.Str(), "?\\Software\\X\\v");
-    ASSERT_EQ(r.next(text), DRT_FILE);
-    EXPECT_FALSE(ApplyRegistryRecord(r.reader, log, r.vars));
-    EXPECT_EQ(r.reader.ErrorMessage.Str(), "Error in install file.  Instruction is not a registry setting");
-}
-
-TEST(RegistryRecordsTest, AnUninstallEntryWritesOnlyTheValuesItHas) {
-    Records r;
-    pack::PackageBuilder b;
-    b.add(DRT_PLANT_UI, "", pack::uninstallBlock("Uninstall.exe", "", ""));
-    b.add(DRT_PLANT_UI, "", std::string("Remove.exe", 10)); // cut short: no terminator, no icon, no version
-    b.add(DRT_END);
-    r.open(b);
-    r.reader.AssignOutputFolder(QelString("C:\\Prog"));
-    const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-    QelString text;
-    ASSERT_EQ(r.next(text), DRT_PLANT_UI);
-    EXPECT_TRUE(WriteUninstallEntry(r.reader, QelString("Plain"), QelString("Maker"), QelString("Plain vn 1")));
-    EXPECT_EQ(dz::reg::getString(dz::reg::HKEY_LOCAL_MACHINE, key + "Plain", "UninstallString"), "C:\\Prog\\Uninstall.exe");
-    EXPECT_EQ(dz::reg::getString(dz::reg::HKEY_LOCAL_MACHINE, key + "Plain", "DisplayName"), "Plain vn 1");
-    EXPECT_EQ(dz::reg::getString(dz::reg::HKEY_LOCAL_MACHINE, key + "Plain", "Publisher"), "Maker");
-    EXPECT_FALSE(dz::reg::getString(dz::reg::HKEY_LOCAL_MACHINE, key + "Plain", "DisplayIcon").has_value());
-    EXPECT_FALSE(dz::reg::getString(dz::reg::HKEY_LOCAL_MACHINE, key + "Plain", "DisplayVersion").has_value());
-    ASSERT_EQ(r.next(text), DRT_PLANT_UI);
-    EXPECT_TRUE(WriteUninstallEntry(r.reader, QelString("Cut"), QelString("Maker"), QelString("Cut")));
-    EXPECT_EQ(dz::reg::getString(dz::reg::HKEY_LOCAL_MACHINE, key + "Cut", "UninstallString"), "C:\\Prog\\Remove.exe");
-    EXPECT_FALSE(dz::reg::getString(dz::reg::HKEY_LOCAL_MACHINE, key + "Cut", "DisplayIcon").has_value());
-    EXPECT_EQ(r.next(text), DRT_END); // the block was consumed whole
-    DeleteUninstallEntry(QelString(""));
-    EXPECT_TRUE(dz::reg::keyExists(dz::reg::HKEY_LOCAL_MACHINE, key + "Cut")); // an empty name deletes nothing
-    DeleteUninstallEntry(QelString("Cut"));
-    EXPECT_FALSE(dz::reg::keyExists(dz::reg::HKEY_LOCAL_MACHINE, key + "Cut"));
-}
-
-TEST(RegistryRecordsTest, KeyTreesAndFileTypes) {
-    dz::testing::TempPrefix prefix;
-    dz::reg::setString(HKEY_CURRENT_USER, "Software\\T\\A\\B\\C", "v", "x");
-    dz::reg::setString(HKEY_CURRENT_USER, "Software\\T\\A2", "v", "x");
-    EXPECT_EQ(DeleteKeyTree(0x80000001u, QelString("Software\\T")), 0u);
-    EXPECT_FALSE(dz::reg::keyExists(HKEY_CURRENT_USER, "Software\\T"));
-    EXPECT_NE(DeleteKeyTree(0x80000001u, QelString("Software\\T")), 0u);
-
-    auto makeType = [] {
-        dz::reg::setString(HKEY_CLASSES_ROOT, ".hands", "", "Cardlowe.Hands");
-        dz::reg::setString(HKEY_CLASSES_ROOT, ".hands\\ShellNew", "NullFile", "");
-        dz::reg::setString(HKEY_CLASSES_ROOT, "Cardlowe.Hands\\shell\\open\\command", "",
-                           "\"C:\\Program Files\\Dozadi\\CARDLOWE.EXE\" \"%1\"");
-        dz::reg::setString(HKEY_CLASSES_ROOT, "Cardlowe.Hands\\shell\\print\\command", "", "notepad.exe /p %1");
-    };
-    makeType();
-    QelStringList programs;
-    programs.Add("shell:new");
-    DeregisterFileType(QelString("hands"), programs);
-    EXPECT_FALSE(dz::reg::keyExists(HKEY_CLASSES_ROOT, ".hands\\ShellNew"));
-    EXPECT_TRUE(dz::reg::keyExists(HKEY_CLASSES_ROOT, "Cardlowe.Hands")); // verbs remain
-
-    programs.Clear();
-    programs.Add("cardlowe");
-    DeregisterFileType(QelString(".hands"), programs);
-    EXPECT_FALSE(dz::reg::keyExists(HKEY_CLASSES_ROOT, "Cardlowe.Hands\\shell\\open"));
-    EXPECT_TRUE(dz::reg::keyExists(HKEY_CLASSES_ROOT, "Cardlowe.Hands\\shell\\print"));
-    programs.Clear();
-    programs.Add("NOTEPAD.EXE");
-    DeregisterFileType(QelString(".hands"), programs);
-    EXPECT_FALSE(dz::reg::keyExists(HKEY_CLASSES_ROOT, "Cardlowe.Hands"));
-    EXPECT_FALSE(dz::reg::keyExists(HKEY_CLASSES_ROOT, ".hands"));
-
-    makeType();
-    DeregisterFileType(QelString(".hands"), QelStringList());
-    EXPECT_FALSE(dz::reg::keyExists(HKEY_CLASSES_ROOT, "Cardlowe.Hands"));
-    EXPECT_FALSE(dz::reg::keyExists(HKEY_CLASSES_ROOT, ".hands"));
-}
-
-TEST(UnzipLibrary, LoadFailuresAndUnsafeEntriesAreRealErrors) {
-    dz::testing::TempPrefix prefix;
-    dz::fs::makeFolders("C:\\Out\\Inner");
-    auto makeZip = [&](const std::string& win, const std::vector<std::pair<std::string, std::string>>& entries) {
-        int err = 0;
-        zip_t* z = zip_open(prefix.host(win).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-        ASSERT_NE(z, nullptr);
-        for (const auto& [name, data] : entries) {
-            char* copy = static_cast<char*>(std::malloc(data.size() + 1));
-            std::memcpy(copy, data.data(), data.size());
-            zip_file_add(z, name.c_str(), zip_source_buffer(z, copy, data.size(), 1), ZIP_FL_OVERWRITE);
-        }
-        ASSERT_EQ(zip_close(z), 0);
-    };
-    makeZip("C:\\Out\\Inner\\ok.zip", {{"a.txt", "A"}, {"sub/b.txt", "B"}});
-    EXPECT_EQ(UnzipArchive(QelString("C:\\Out\\Inner\\ok.zip"), QelString("C:\\Out\\Inner")).Str(),
-              "Failed to load unzip library.  Unable to extract zipped component");
-    // A library without the entry.
-    const std::string libzip = dz::fs::moduleFileOf(reinterpret_cast<void*>(&zip_open));
-    ASSERT_FALSE(libzip.empty());
-    ASSERT_TRUE(dz::fs::copyFile(libzip, "C:\\Out\\Inner\\Dunzip32.dll", true));
-    EXPECT_EQ(UnzipArchive(QelString("C:\\Out\\Inner\\ok.zip"), QelString("C:\\Out\\Inner")).Str(),
-              "Failed to find unzip in library.");
-    const char* build = std::getenv("DOZADI_BUILD_DIR");
-    fsys::copy_file(fsys::path(build ? build : ".") / "lib" / "Dunzip32.dll", prefix.host("C:\\Out\\Inner\\Dunzip32.dll"),
-                    fsys::copy_options::overwrite_existing);
-    EXPECT_EQ(UnzipArchive(QelString("C:\\Out\\Inner\\ok.zip"), QelString("C:\\Out\\Inner")).Str(), "");
-    EXPECT_EQ(dz::fs::readFile("C:\\Out\\Inner\\sub\\b.txt").value_or(""), "B");
-    // An entry many pieces long (the library streams it) arrives whole and in order.
-    std::string large(3 * 65536 + 123, '\0');
-    for (std::size_t i = 0; i < large.size(); ++i)
-        large[i] = static_cast<char>('a' + (i * 7 + i / 65536) % 26);
-    makeZip("C:\\Out\\Inner\\large.zip", {{"large.bin", large}});
-    EXPECT_EQ(UnzipArchive(QelString("C:\\Out\\Inner\\large.zip"), QelString("C:\\Out\\Inner")).Str(), "");
-    EXPECT_TRUE(dz::fs::readFile("C:\\Out\\Inner\\large.bin").value_or("") == large);
-    for (const char* evil : {"../evil.txt", "/abs.txt", "sub/../../evil.txt"}) {
-        makeZip("C:\\Out\\Inner\\evil.zip", {{"fine.txt", "F"}, {evil, "E"}});
-        EXPECT_EQ(UnzipArchive(QelString("C:\\Out\\Inner\\evil.zip"), QelString("C:\\Out\\Inner")).Str(),
-                  "Unzip returned 11")
-            << evil;
-    }
-    EXPECT_FALSE(dz::fs::exists("C:\\Out\\evil.txt"));
-    EXPECT_FALSE(dz::fs::exists("C:\\Out\\Inner\\fine.txt"));
-    EXPECT_EQ(UnzipArchive(QelString("C:\\Out\\Inner\\none.zip"), QelString("C:\\Out\\Inner")).Str(), "Unzip returned 9");
-}
 
 TEST(Directives, DeletingWithWildcardsAndAtRestart) {
     dz::testing::TempPrefix prefix;
@@ -560,17 +164,6 @@ END
     EXPECT_TRUE(ui.hasLine("Illegal data found in install file."));
     EXPECT_EQ(Shared().State.load(), StateFailed);
     EXPECT_FALSE(dz::fs::exists("C:\\Minus\\after.txt"));
-}
-
-TEST(FileVersions, AFileWrittenBefore1970HasItsOwnTime) {
-    dz::testing::TempPrefix prefix;
-    dz::fs::writeFile("C:\\old.txt", "old");
-    // 29 February 1960, 23:59 universal time
-    ASSERT_TRUE(dz::fs::setLastWriteFileTime("C:\\old.txt", kFileTimeUnixEpoch - 310435260ull * 10000000ull));
-    std::uint64_t t = 0;
-    ASSERT_TRUE(GetFileWriteTime(QelString("C:\\old.txt"), &t));
-    EXPECT_EQ(t, 113340383400000000ull);
-    EXPECT_EQ(FileTimeToText(t).Str(), "29/2/1960@23:59");
 }
 
 TEST(Directives, AFileIsNeverWrittenThroughALinkUnderItsTemporaryName) {
@@ -729,14 +322,6 @@ END
     auto link = dz::lnk::load(menu + "\\Club\\App.lnk");
     ASSERT_TRUE(link.has_value());
     EXPECT_EQ(link->target, "C:\\Grp\\app.exe");
-}
-
-TEST(PathHelpers, NamesThatLeaveTheirFolder) {
-    for (const char* name : {"..", "..\\x", "a\\..\\..\\x", "a/../x", ". .\\x", "...\\x", "\\..\\x", "C:x",
-                             "C:\\x", "a:b", "x\\.."})
-        EXPECT_TRUE(LeavesItsFolder(QelString(name))) << name;
-    for (const char* name : {"", "x.txt", "a\\b.txt", "a/b", ".hidden", "a..b", "x.\\y", "..x\\y", "\\x", "/x"})
-        EXPECT_FALSE(LeavesItsFolder(QelString(name))) << name;
 }
 
 TEST(Directives, ConditionsNestAndVariablesAreChecked) {
@@ -915,50 +500,4 @@ END
     EXPECT_NE(log.find("Dependency dep.dll is up to date.\r\n"), std::string::npos);
     EXPECT_NE(log.find("Missing dependency: gone.dll\r\n"), std::string::npos);
     EXPECT_NE(log.find("Aborting because mandatory omissions (6)"), std::string::npos) << log;
-}
-
-TEST(ShellLinksTest, DeletingLinksKeepsProgramsFoldersAndOtherFiles) {
-    dz::testing::TempPrefix prefix;
-    ResetShared();
-    Options() = InstallOptions();
-    const std::string menu = "C:\\Menu";
-    dz::fs::makeFolders(menu + "\\Programs\\Dozadi");
-    dz::fs::makeFolders(menu + "\\Club");
-    dz::fs::makeFolders(menu + "\\Mixed");
-    auto link = [](const std::string& at, const std::string& target) {
-        dz::lnk::ShellLink l;
-        l.target = target;
-        ASSERT_TRUE(dz::lnk::save(l, at));
-    };
-    link(menu + "\\Programs\\Dozadi\\Prog.lnk", "C:\\Old\\PROG.EXE");
-    link(menu + "\\Club\\Prog.lnk", "C:\\Old\\prog.exe");
-    link(menu + "\\Club\\Other.lnk", "C:\\Old\\prog2.exe");
-    link(menu + "\\Mixed\\Prog.lnk", "C:\\Old\\prog.exe");
-    dz::fs::writeFile(menu + "\\Mixed\\readme.txt", "keep");
-    DeletedLinkCount() = 0;
-    EXPECT_FALSE(DeleteLinksInFolder(QelString(menu), QelString("prog.exe"), true, true));
-    EXPECT_EQ(DeletedLinkCount(), 3);
-    EXPECT_TRUE(dz::fs::folderExists(menu + "\\Programs"));       // never removed at the top level
-    EXPECT_FALSE(dz::fs::exists(menu + "\\Programs\\Dozadi"));     // emptied below it: removed
-    EXPECT_TRUE(dz::fs::exists(menu + "\\Club\\Other.lnk"));       // a link to another program stays
-    EXPECT_TRUE(dz::fs::exists(menu + "\\Mixed\\readme.txt"));     // a folder with other files stays
-    EXPECT_FALSE(dz::fs::exists(menu + "\\Mixed\\Prog.lnk"));
-    // A link whose program still exists stays.
-    dz::fs::makeFolders("C:\\Old");
-    dz::fs::writeFile("C:\\Old\\prog.exe", "x");
-    link(menu + "\\Club\\Prog.lnk", "C:\\Old\\prog.exe");
-    DeletedLinkCount() = 0;
-    DeleteLinksInFolder(QelString(menu), QelString("prog.exe"), true, true);
-    EXPECT_EQ(DeletedLinkCount(), 0);
-    // Creating: a missing target fails with its path; choice 3 creates nothing.
-    Shared().LinkTitle = "T";
-    EXPECT_EQ(CreateShellLink(QelString("X.lnk"), QelString("C:\\Old\\none.exe"), QelString(""), QelString(""), false).Str(),
-              "Failed to set target.  Does this file exist: C:\\Old\\none.exe");
-    Options().DesktopChoice = 3;
-    EXPECT_EQ(CreateShellLink(QelString("X.lnk"), QelString("C:\\Old\\prog.exe"), QelString(""), QelString(""), true).Str(), "");
-    Options().DesktopChoice = 2;
-    EXPECT_EQ(CreateShellLink(QelString("Group\\X.lnk"), QelString("C:\\Old\\prog.exe"), QelString("G"), QelString(""), true).Str(), "");
-    auto made = dz::lnk::load(dz::shell::specialFolder(16, true) + "\\X.lnk"); // never in a sub-folder on the desktop
-    ASSERT_TRUE(made.has_value());
-    EXPECT_EQ(made->workingFolder, "C:\\Old"); // the target's folder when no start-in folder is given
 }
