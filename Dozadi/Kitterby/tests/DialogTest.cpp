@@ -3,6 +3,7 @@
 #include "Kitterby/core/Interpreter.h"
 #include "Kitterby/core/Paths.h"
 #include "Kitterby/core/ServiceControl.h"
+#include "Kitterby/tests/DialogTesting.h"
 #include "Kitterby/tools/PackageBuilder.h"
 #include "Kitterby/ui/MainDialog.h"
 #include "Kitterby/ui/OptionsDialog.h"
@@ -19,11 +20,11 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 
 #include <atomic>
 #include <cstdlib>
@@ -32,40 +33,13 @@
 #include <thread>
 
 using namespace kitterby;
+using namespace kitterby::testing;
 using dz::forms::testing::ScriptedResponder;
 using kitterby::ui::MainDialog;
 using kitterby::ui::OptionsDialog;
 namespace fsys = std::filesystem;
 
 namespace {
-
-fsys::path installerExe() {
-    const char* build = std::getenv("DOZADI_BUILD_DIR");
-    return fsys::path(build ? build : ".") / "bin" / "Kitterby";
-}
-
-// Generous: the machine that runs the tests may be running many others at once.
-bool waitFor(const std::function<bool()>& cond, int ms = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return cond();
-}
-
-struct DialogFixture {
-    dz::testing::TempPrefix prefix;
-    DialogFixture() {
-        ResetShared();
-        ResetSpecialFolderCache();
-        Options() = InstallOptions();
-    }
-    std::string build(const std::string& list, const std::string& win = "C:\\setup.exe") {
-        auto b = pack::parseDirectiveList(list, prefix.path());
-        b.write(installerExe(), prefix.host(win));
-        return win;
-    }
-};
 
 std::vector<std::string> lines(const MainDialog& d) {
     std::vector<std::string> out;
@@ -437,14 +411,10 @@ TEST(StartupDialog, AWorkersBoxLeavesTheDialogUsable) {
     d.Initialise(QelString(""), QelString(pkg));
     d.Show();
     d.cmdOK_Click();
-    QMessageBox* box = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
-                box = b;
-        return box != nullptr;
-    }));
+    dz::forms::MessageBoxWindow* box = awaitBox();
+    ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text().toStdString(), "Proceed?");
+    EXPECT_FALSE(box->isModal());
     EXPECT_EQ(box->windowModality(), Qt::NonModal);
     EXPECT_EQ(box->parentWidget(), nullptr);
     // The dialog keeps working while the worker waits for the answer.
@@ -453,7 +423,7 @@ TEST(StartupDialog, AWorkersBoxLeavesTheDialogUsable) {
     d.control<QPushButton>("cmdCancel")->click();
     EXPECT_EQ(Shared().State.load(), StateCancelPressed);
     EXPECT_FALSE(d.Ended());
-    box->button(QMessageBox::Cancel)->click();
+    box->button(dz::forms::vbCancel)->click();
     ASSERT_TRUE(waitFor([&] { return d.Done(); }));
     EXPECT_TRUE(hasLine(d, "Cancelled by user"));
     d.cmdCancel_Click();
@@ -490,17 +460,13 @@ TEST(StartupDialog, ClosingWhileTheWorkerWaitsOnABoxEndsTheWorker) {
     DialogFixture f;
     dz::forms::testing::ensureApplication();
     std::string pkg = f.build("TITLE \"Box\"\nTEMP \"C:\\Box\"\nASK \"Proceed?\"\nFILE \"a.txt\" data=\"a\"\nEND\n");
-    QMessageBox* box = nullptr;
+    dz::forms::MessageBoxWindow* box = nullptr;
     {
         MainDialog d;
         d.Initialise(QelString(""), QelString(pkg));
         d.cmdOK_Click();
-        ASSERT_TRUE(waitFor([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
-                    box = b;
-            return box != nullptr;
-        }));
+        box = awaitBox();
+        ASSERT_NE(box, nullptr);
     } // the dialog goes while its worker waits for the answer
     EXPECT_EQ(Shared().State.load(), StateFailed);
     EXPECT_FALSE(dz::fs::exists("C:\\Box\\a.txt"));
@@ -528,20 +494,15 @@ TEST(StartupDialog, TheCloseBoxActsAsCancel) {
     d.Initialise(QelString(""), QelString(pkg));
     d.Show();
     d.cmdOK_Click();
-    QMessageBox* box = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
-                box = b;
-        return box != nullptr;
-    }));
+    dz::forms::MessageBoxWindow* box = awaitBox();
+    ASSERT_NE(box, nullptr);
     // While the worker runs the close box asks it to stop; the dialog stays
     // until the run has ended.
     d.close();
     EXPECT_TRUE(d.isVisible());
     EXPECT_FALSE(d.Ended());
     EXPECT_EQ(Shared().State.load(), StateCancelPressed);
-    box->button(QMessageBox::Ok)->click();
+    box->button(dz::forms::vbOK)->click();
     ASSERT_TRUE(waitFor([&] { return d.Done(); }));
     EXPECT_EQ(d.control<QPushButton>("cmdCancel")->text().toStdString(), "Done");
     EXPECT_TRUE(d.isVisible());
@@ -553,52 +514,49 @@ TEST(StartupDialog, TheCloseBoxActsAsCancel) {
 TEST(StartupDialog, AWorkersBoxHasTheSystemsButtonsIconAndPlainText) {
     dz::testing::TempPrefix prefix;
     dz::forms::testing::ensureApplication(); // real boxes: no responder in this test
+    using dz::forms::MessageBoxWindow;
     struct Case {
         int type;
         std::string text, shown;
-        QMessageBox::Icon icon;
-        QMessageBox::StandardButton defaultButton, press;
-        int answer;
+        QStyle::StandardPixmap icon; // SP_CustomBase: no icon
+        std::vector<int> buttons;
+        int defaultButton, press, answer;
     };
     const Case cases[] = {
-        {MB_ABORTRETRYIGNORE, "Unable to stop <Club> service", "Unable to stop <Club> service", QMessageBox::NoIcon,
-         QMessageBox::Abort, QMessageBox::Retry, IDRETRY},
-        {MB_OKCANCEL | 0x10 | 0x100, "first\r\n<b>second</b>", "first\n<b>second</b>", QMessageBox::Critical,
-         QMessageBox::Cancel, QMessageBox::Ok, IDOK},
-        {MB_YESNO | MB_ICONQUESTION, "Remove?", "Remove?", QMessageBox::Question, QMessageBox::Yes, QMessageBox::No,
+        {MB_ABORTRETRYIGNORE, "Unable to stop <Club> service", "Unable to stop <Club> service", QStyle::SP_CustomBase,
+         {IDABORT, IDRETRY, IDIGNORE}, IDABORT, IDRETRY, IDRETRY},
+        {MB_OKCANCEL | 0x10 | 0x100, "first\r\n<b>second</b>", "first\n<b>second</b>", QStyle::SP_MessageBoxCritical,
+         {IDOK, IDCANCEL}, IDCANCEL, IDOK, IDOK},
+        {MB_YESNO | MB_ICONQUESTION, "Remove?", "Remove?", QStyle::SP_MessageBoxQuestion, {IDYES, IDNO}, IDYES, IDNO,
          IDNO},
-        {MB_OK | 0x40, "Note", "Note", QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok, IDOK},
+        {MB_OK | 0x40, "Note", "Note", QStyle::SP_MessageBoxInformation, {IDOK}, IDOK, IDOK, IDOK},
     };
     MainDialog d;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        std::atomic<int> answer{-1};
-        std::thread worker([&] { answer = d.MessageBox(QelString(c.text), QelString("Installation"), c.type); });
-        QMessageBox* box = nullptr;
-        bool found = waitFor([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
-                    box = b;
-            return box != nullptr;
+        int answer = askFromWorker(d, c.text, "Installation", c.type, [&](MessageBoxWindow* box) {
+            EXPECT_EQ(box->parentWidget(), nullptr);
+            EXPECT_EQ(box->windowTitle().toStdString(), "Installation");
+            EXPECT_EQ(box->textLabel()->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->text().toStdString(), c.shown);
+            EXPECT_EQ(box->textLabel()->text().toStdString(), c.shown);
+            auto* icon = box->findChild<QLabel*>("icon");
+            ASSERT_NE(icon, nullptr);
+            if (c.icon == QStyle::SP_CustomBase) {
+                EXPECT_TRUE(icon->isHidden());
+            } else {
+                EXPECT_FALSE(icon->isHidden());
+                const int size = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+                EXPECT_EQ(icon->pixmap().toImage(),
+                          box->style()->standardIcon(c.icon, nullptr, box).pixmap(size, size).toImage());
+            }
+            EXPECT_EQ(box->findChildren<QPushButton*>().size(), static_cast<qsizetype>(c.buttons.size()));
+            for (int b : c.buttons)
+                ASSERT_NE(box->button(b), nullptr) << b;
+            EXPECT_TRUE(static_cast<QPushButton*>(box->button(c.defaultButton))->isDefault());
+            box->button(c.press)->click();
         });
-        if (!found) {
-            worker.detach();
-            FAIL() << "no box";
-        }
-        EXPECT_EQ(box->parentWidget(), nullptr);
-        EXPECT_EQ(box->windowTitle().toStdString(), "Installation");
-        EXPECT_EQ(box->textFormat(), Qt::PlainText);
-        EXPECT_EQ(box->text().toStdString(), c.shown);
-        EXPECT_EQ(box->icon(), c.icon);
-        EXPECT_EQ(box->defaultButton(), box->button(c.defaultButton));
-        ASSERT_NE(box->button(c.press), nullptr);
-        box->button(c.press)->click();
-        EXPECT_TRUE(waitFor([&] { return answer.load() != -1; }));
-        worker.join();
-        EXPECT_EQ(answer.load(), c.answer);
-        QPointer<QMessageBox> gone(box);
-        EXPECT_TRUE(waitFor([&] { return gone.isNull() || !gone->isVisible(); }));
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(answer, c.answer);
     }
 }
 
@@ -678,17 +636,13 @@ TEST(StartupDialog, ClosingDuringAServiceBoxStopsTheRunInsteadOfRetrying) {
         return dz::svc::ControlOutcome{0, control == 0 ? dz::svc::SERVICE_RUNNING : dz::svc::SERVICE_STOPPED};
     });
     std::string pkg = f.build("TITLE \"Svc\"\nTEMP \"C:\\Svc\"\nSTART_SERVICE \"Stubborn\"\nFILE \"a.txt\" data=\"a\"\nEND\n");
-    QPointer<QMessageBox> box;
+    QPointer<dz::forms::MessageBoxWindow> box;
     {
         MainDialog d;
         d.Initialise(QelString(""), QelString(pkg));
         d.cmdOK_Click();
-        bool shown = waitFor([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
-                    box = b;
-            return !box.isNull();
-        });
+        box = awaitBox();
+        bool shown = !box.isNull();
         EXPECT_TRUE(shown);
         if (shown) {
             EXPECT_EQ(box->windowTitle().toStdString(), "Failed to start service");

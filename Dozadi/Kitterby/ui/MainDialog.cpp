@@ -8,6 +8,7 @@
 #include "platform/forms/DialogButtons.h"
 #include "platform/forms/Help.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/forms/MsgBoxWindow.h"
 #include "platform/forms/Responder.h"
 #include "platform/shell/Shell.h"
 
@@ -16,7 +17,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -32,6 +32,15 @@ namespace {
 QString q(const QelString& s) { return QString::fromStdString(ToUtf8(s)); }
 std::string u8(const QelString& s) { return ToUtf8(s); }
 const char* kMaker = "Hobbleton";
+
+// Gives the worker its answer; a box answered already (the dialog went
+// meanwhile) keeps its first answer.
+void giveAnswer(std::promise<int>& answer, int id) {
+    try {
+        answer.set_value(id);
+    } catch (const std::future_error&) {
+    }
+}
 } // namespace
 
 MainDialog::MainDialog() : dz::forms::Form("dlgKitterby") {
@@ -90,10 +99,7 @@ MainDialog::~MainDialog() {
         {
             std::lock_guard<std::mutex> lock(boxesMutex_);
             for (auto& p : pendingBoxes_) {
-                try {
-                    p.answer->set_value(dz::forms::msgBoxEscapeAnswer(p.type));
-                } catch (const std::future_error&) {
-                }
+                giveAnswer(*p.answer, dz::forms::msgBoxEscapeAnswer(p.type));
             }
             pendingBoxes_.clear();
         }
@@ -193,80 +199,21 @@ int MainDialog::MessageBox(const QelString& text, const QelString& caption, int 
     std::string t = u8(text), c = u8(caption);
     QMetaObject::invokeMethod(this, [this, t, c, type, answer] {
         if (closing_) {
-            try {
-                answer->set_value(dz::forms::msgBoxEscapeAnswer(type));
-            } catch (const std::future_error&) {
-            }
+            giveAnswer(*answer, dz::forms::msgBoxEscapeAnswer(type));
             return;
         }
         if (dz::forms::responder()) {
-            int id = dz::forms::MsgBox(t, type, c);
-            try {
-                answer->set_value(id);
-            } catch (const std::future_error&) {
-            }
+            giveAnswer(*answer, dz::forms::MsgBox(t, type, c));
             return;
         }
-        // The system's own box: plain text, the icon and the default button
-        // the type asks for (the first one unless another is named).
-        struct Button {
-            QMessageBox::StandardButton qt;
-            int id;
-        };
-        std::vector<Button> set;
-        switch (type & 0xF) {
-        case MB_OKCANCEL: set = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-        case MB_ABORTRETRYIGNORE:
-            set = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
-            break;
-        case MB_YESNOCANCEL:
-            set = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-            break;
-        case MB_YESNO: set = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-        case 5: set = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
-        default: set = {{QMessageBox::Ok, IDOK}}; break;
-        }
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        switch (type & 0x70) {
-        case 0x10: icon = QMessageBox::Critical; break;
-        case 0x20: icon = QMessageBox::Question; break;
-        case 0x30: icon = QMessageBox::Warning; break;
-        case 0x40: icon = QMessageBox::Information; break;
-        default: break;
-        }
-        QString boxText = QString::fromStdString(t);
-        boxText.replace("\r\n", "\n");
-        auto* box = new QMessageBox(nullptr);
-        box->setIcon(icon);
-        box->setWindowTitle(QString::fromStdString(c));
-        box->setTextFormat(Qt::PlainText);
-        box->setText(boxText);
-        std::vector<QPushButton*> made;
-        for (const Button& b : set)
-            made.push_back(box->addButton(b.qt));
-        size_t defaultIndex = static_cast<size_t>((type & 0x300) >> 8);
-        box->setDefaultButton(made[defaultIndex < made.size() ? defaultIndex : 0]);
-        const int escape = dz::forms::msgBoxEscapeAnswer(type);
-        for (size_t i = 0; i < set.size(); ++i)
-            if (set[i].id == escape)
-                box->setEscapeButton(made[i]);
-        box->setAttribute(Qt::WA_DeleteOnClose);
+        // The platform's box window, shown without an owner and without
+        // blocking: it keeps to the screen and shows every character of a
+        // long text or path. Closing it answers as msgBoxEscapeAnswer.
+        auto* box = new dz::forms::MessageBoxWindow(QString::fromStdString(c), QString::fromStdString(t), type);
+        box->setModal(false);
         box->setWindowModality(Qt::NonModal);
-        auto answered = std::make_shared<bool>(false);
-        QObject::connect(box, &QMessageBox::finished, box, [box, answer, answered, set, escape](int) {
-            if (*answered)
-                return;
-            *answered = true;
-            int id = escape;
-            auto* clicked = box->clickedButton();
-            for (const Button& b : set)
-                if (clicked && box->button(b.qt) == clicked)
-                    id = b.id;
-            try {
-                answer->set_value(id);
-            } catch (const std::future_error&) {
-            }
-        });
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QDialog::finished, box, [box, answer](int) { giveAnswer(*answer, box->answer()); });
         box->show();
     }, Qt::QueuedConnection);
     int id = result.get();
