@@ -525,7 +525,8 @@ void ApplyActions(cDatabase& db, const std::vector<RowAction>& rows) {
             rs.reset();
             std::string first = listedFirst;
             if (listedFirst.empty() ||
-                (dz::rt::Len(listedFirst) == 1 && dz::rt::firstFolded(listedFirst) == dz::rt::firstFolded(memberFirst)) ||
+                (dz::rt::Len(listedFirst) == 1 &&
+                 dz::rt::firstFolded(listedFirst) == dz::rt::firstFolded(memberFirst)) ||
                 fuzzedFirst(fuzzer, listedFirst) == fuzzedFirst(fuzzer, memberFirst))
                 first = memberFirst;
             std::string fuzzedF, fuzzedL;

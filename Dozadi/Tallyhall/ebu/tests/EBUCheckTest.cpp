@@ -300,7 +300,8 @@ TEST_F(EBUClubTest, NamesMatchWithoutRegardToCaseInEveryScript) {
     for (const Case& c : cases) {
         const std::string name = std::string(c.first) + " " + c.last;
         SCOPED_TRACE(name);
-        const auto row = std::find_if(r.rows.begin(), r.rows.end(), [&](const MismatchRow& m) { return m.name == name; });
+        const auto row =
+            std::find_if(r.rows.begin(), r.rows.end(), [&](const MismatchRow& m) { return m.name == name; });
         const bool found = row != r.rows.end();
         EXPECT_EQ(found, c.row);
         if (!found || !c.row)
