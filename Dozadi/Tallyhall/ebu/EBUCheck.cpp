@@ -6,6 +6,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Prefix.h"
 #include "platform/outside/NameFuzzer.h"
+#include "platform/runtime/CaseFold.h"
 #include "platform/runtime/Conversion.h"
 #include "platform/runtime/Text.h"
 #include "platform/runtime/Win1252.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <vector>
 
 namespace ebucheck {
 
@@ -430,7 +432,7 @@ void checkMember(cDatabase& db, dz::outside::NameFuzzer& fuzzer, CheckResult& re
                                    {dz::com::Variant(current)});
         if (!rs->Eof()) {
             std::string listed = cDatabase::GetTextField(rs, "LastName", false);
-            if (dz::rt::textEqual(listed, last))
+            if (dz::rt::equalFolded(listed, last))
                 return;
             s.Add(cDatabase::GetNumericField(rs, "EBUNumber", 0), cDatabase::GetTextField(rs, "FirstName", false),
                   listed, cDatabase::GetTextField(rs, "Location", false), "");
@@ -440,22 +442,27 @@ void checkMember(cDatabase& db, dz::outside::NameFuzzer& fuzzer, CheckResult& re
     for (char c : first)
         if (c != '\'')
             bare.push_back(c);
-    std::string initial = dz::rt::UCase(dz::rt::Left(bare, 1));
+    // Names are alike without regard to case in every script, as everywhere
+    // else names are compared: the initials and the surnames in their folded
+    // forms.
+    const char32_t initial = dz::rt::firstFolded(bare);
     std::string memberFuzzed = fuzzedFirst(fuzzer, first);
 
-    auto rs = db.OpenRecordset("Select EBUNumber, FirstName, LastName, Location From " + table +
-                                   " Where LastName = ? And CountyCode In (Select CountyCode From WantedCounties)",
-                               {dz::com::Variant(cDatabase::SQLText(last))});
+    std::vector<dz::com::Variant> parameters;
+    const std::string sameSurname = cDatabase::NameIs("LastName", last, parameters);
+    auto rs = db.OpenRecordset("Select EBUNumber, FirstName, LastName, Location From " + table + " Where " +
+                                   sameSurname + " And CountyCode In (Select CountyCode From WantedCounties)",
+                               parameters);
     int exact = 0;
     for (; !rs->Eof(); rs->MoveNext()) {
         std::string listedFirst = cDatabase::GetTextField(rs, "FirstName", false);
-        if (!initial.empty() && dz::rt::UCase(dz::rt::Left(listedFirst, 1)) != initial &&
+        if (initial != 0 && dz::rt::firstFolded(listedFirst) != initial &&
             fuzzedFirst(fuzzer, listedFirst) != memberFuzzed)
             continue;
         std::string listedLast = cDatabase::GetTextField(rs, "LastName", false);
         s.Add(cDatabase::GetNumericField(rs, "EBUNumber", 0), listedFirst, listedLast,
               cDatabase::GetTextField(rs, "Location", false), "");
-        if (dz::rt::textEqual(listedFirst, first) && dz::rt::textEqual(listedLast, last)) {
+        if (dz::rt::equalFolded(listedFirst, first) && dz::rt::equalFolded(listedLast, last)) {
             if (exact == 0)
                 s.setSelected(s.count());
             ++exact;
@@ -518,7 +525,8 @@ void ApplyActions(cDatabase& db, const std::vector<RowAction>& rows) {
             rs.reset();
             std::string first = listedFirst;
             if (listedFirst.empty() ||
-                (dz::rt::Len(listedFirst) == 1 && dz::rt::textEqual(listedFirst, dz::rt::Left(memberFirst, 1))) ||
+                (dz::rt::Len(listedFirst) == 1 &&
+                 dz::rt::firstFolded(listedFirst) == dz::rt::firstFolded(memberFirst)) ||
                 fuzzedFirst(fuzzer, listedFirst) == fuzzedFirst(fuzzer, memberFirst))
                 first = memberFirst;
             std::string fuzzedF, fuzzedL;

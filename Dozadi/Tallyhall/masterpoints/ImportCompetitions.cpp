@@ -141,14 +141,16 @@ std::string slashesAsBackslashes(std::string_view path) {
 }
 
 // The current database's competitions of that day whose name matches
-// without regard to case; a competition without a name matches one stored as
+// without regard to case, in every script as names are compared everywhere
+// (the FoldCase collation: "Coupe Émile" is "COUPE ÉMILE", and "Кубок" is
+// "КУБОК"); a competition without a name matches one stored as
 // Null too. An equality, not a pattern: "_" and "%" in a name are letters
 // like any other, so "Club_Cup" is not taken for "Club Cup".
 bool alreadyHeld(cDatabase& current, const std::string& name, const Variant& date) {
     std::string sql = std::string("Select count(*) from Competitions ") + "Where CompetitionDate ";
     sql += date.isNull() || date.isEmpty() ? std::string("Is Null")
                                            : "= " + cDatabase::SQLDate(date.toDate().value);
-    const std::string sameName = "CompetitionName = " + cDatabase::SQLString(name) + " Collate NoCase";
+    const std::string sameName = "CompetitionName = " + cDatabase::SQLString(name) + " Collate FoldCase";
     if (dz::rt::Trim(name).empty())
         sql += " And (CompetitionName Is Null Or " + sameName + ")";
     else

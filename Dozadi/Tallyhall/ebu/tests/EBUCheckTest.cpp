@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ebucheck;
 using dz::testing::errorOf;
 
@@ -260,6 +262,84 @@ TEST_F(EBUClubTest, AcceptingKeepsAnInitialsOrSoundAlikeFirstName) {
     EXPECT_EQ(memberField(john, "FuzzedLastName"), dz::outside::soundAlike("SMITH", false));
     EXPECT_EQ(memberField(gone, "EBUNumber"), "");
     EXPECT_EQ(memberField(john, "MiddleInitials"), "Q");
+}
+
+// Names beyond ASCII and Latin-1: a capital and its small letter are the same
+// letter in every script, in the surname look-up, the surname of a known
+// number, the initial and the exact match; an accent is not a case.
+TEST_F(EBUClubTest, NamesMatchWithoutRegardToCaseInEveryScript) {
+    wanted({"AB"});
+    const struct Case {
+        const char* first;
+        const char* last;
+        const char* ebu;
+        std::int32_t listedNumber;
+        const char* listedFirst;
+        const char* listedLast;
+        bool row;               // whether the member becomes a mismatch row
+        const char* suggestion; // of the row
+        const char* action;     // of the row
+    } cases[] = {
+        // A known number under the same surname but for case: in order.
+        {"Ivan", "Иванов", "100", 100, "Ivan", "ИВАНОВ", false, "", ""},
+        {"Nikos", "Παπαδόπουλος", "101", 101, "Nikos", "ΠΑΠΑΔΌΠΟΥΛΟΣ", false, "", ""},
+        // Found by surname and matching exactly.
+        {"Émile", "Öztürk", "", 300, "ÉMILE", "ÖZTÜRK", true, "300: ÉMILE ÖZTÜRK", "Accept"},
+        {"ZOË", "Ďurica", "", 310, "zoë", "ďurica", true, "310: zoë ďurica", "Accept"},
+        {"Łucja", "Nowak", "", 320, "łucja", "Nowak", true, "320: łucja Nowak", "Accept"},
+        // The same initial: a candidate, not an exact match.
+        {"Łucja", "Kowal", "", 330, "ł", "Kowal", true, "330: ł Kowal", ""},
+        // Another surname: not a candidate.
+        {"Anna", "Muller", "", 340, "Anna", "MÜLLER", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        member(c.first, c.last, c.ebu);
+        listed(c.listedNumber, c.listedFirst, c.listedLast);
+    }
+    const CheckResult r = CheckAllMembers(db);
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.first) + " " + c.last;
+        SCOPED_TRACE(name);
+        const auto row =
+            std::find_if(r.rows.begin(), r.rows.end(), [&](const MismatchRow& m) { return m.name == name; });
+        const bool found = row != r.rows.end();
+        EXPECT_EQ(found, c.row);
+        if (!found || !c.row)
+            continue;
+        EXPECT_EQ(row->weThink, "Non member");
+        EXPECT_EQ(row->suggestion, c.suggestion);
+        EXPECT_EQ(row->action, c.action);
+        EXPECT_EQ(r.suggestions[static_cast<std::size_t>(row->suggestions - 1)].count(), 1);
+    }
+}
+
+// Accepting the list's initial keeps the member's first name when the
+// initial is its first letter in any case and any script.
+TEST_F(EBUClubTest, AcceptingAnInitialOfAnyScriptKeepsTheFirstName) {
+    const struct {
+        const char* memberFirst;
+        const char* listedFirst;
+        const char* written;
+    } cases[] = {
+        {"Łucja", "ł", "Łucja"},
+        {"Şerban", "ş", "Şerban"},
+        {"ΣΟΦΊΑ", "σ", "ΣΟΦΊΑ"},
+        {"émile", "É", "émile"},
+        // An accent is not a case.
+        {"Émile", "E", "E"},
+    };
+    std::int32_t number = 600;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.memberFirst);
+        const std::int32_t id = member(c.memberFirst, "Page");
+        cEBUSuggestions s;
+        s.setClubMembershipID(id);
+        s.Add(++number, c.listedFirst, "PAGE", "", "");
+        s.setSelected(1);
+        ApplyActions(db, {{"Accept", &s}});
+        EXPECT_EQ(memberField(id, "EBUNumber || ' ' || FirstName || ' ' || LastName"),
+                  std::to_string(number) + " " + c.written + " PAGE");
+    }
 }
 
 // ---- connection settings ----------------------------------------------------------

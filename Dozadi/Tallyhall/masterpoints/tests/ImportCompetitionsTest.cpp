@@ -194,6 +194,43 @@ TEST_F(ImportCompetitions, NamesAreComparedAsTextNotAsPatterns) {
               "Club Cup,Club_Cup,T%pPairs,Top Pairs");
 }
 
+// A name held here but for case is held, in every script; an accent is not a
+// case. Each pair on a day of its own.
+TEST_F(ImportCompetitions, NamesAreHeldButForCaseInEveryScript) {
+    const struct {
+        const char* here;
+        const char* other;
+        bool held;
+    } cases[] = {
+        {"Coupe Émile", "coupe émile", true},
+        {"ZOË Trophy", "zoë trophy", true},
+        {"Κύπελλο Σύλλογος", "ΚΎΠΕΛΛΟ ΣΎΛΛΟΓΟΣ", true},
+        {"Кубок Клуба", "КУБОК КЛУБА", true},
+        {"Łódź Pairs", "ŁÓDŹ PAIRS", true},
+        {"Émile Cup", "Emile Cup", false},
+    };
+    int day = 38400;
+    int id = 0;
+    std::vector<std::string> offered;
+    for (const auto& c : cases) {
+        ++day;
+        sql("Insert into Competitions (CompetitionName, CompetitionDate) Values (" + cDatabase::SQLString(c.here) +
+            ", " + std::to_string(day) + ")");
+        otherCompetition(++id, c.other, std::to_string(day));
+        if (!c.held) offered.push_back(c.other);
+    }
+    // Newest first.
+    for (auto name = offered.rbegin(); name != offered.rend(); ++name)
+        script.expectBox("New Competition Found", "Import " + *name + ": Pairs", vbNo);
+    if (offered.empty())
+        script.expectTitle("No new competitions found", vbOK);
+    else
+        script.expectBox("Import Completed", "No new competitions imported.", vbOK);
+    importFrom(kOther);
+    script.verify();
+    EXPECT_EQ(scalar("Select count(*) From Competitions"), std::to_string(std::size(cases)));
+}
+
 TEST_F(ImportCompetitions, ACompetitionWithoutANameOrDateIsNotImportedTwice) {
     otherSql({"Insert into Competitions (ID, CompetitionName, CompetitionDate) Values (1, Null, 38357)",
               "Insert into Competitions (ID, CompetitionName, CompetitionDate) Values (2, 'Undated', Null)"});
