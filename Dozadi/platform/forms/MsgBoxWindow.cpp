@@ -4,11 +4,11 @@
 #include "platform/forms/MsgBox.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -180,32 +180,43 @@ MessageBoxWindow::MessageBoxWindow(const QString& title, const QString& text, in
     label_->setAutoFillBackground(false);
     grid->addWidget(area_, 0, 1, Qt::AlignTop | Qt::AlignLeft);
 
-    auto* row = new QDialogButtonBox(Qt::Horizontal, this);
+    // The buttons stand in the order the message names them (Abort, Retry,
+    // Ignore; Yes, No, Cancel), as the texts that speak of them expect, not
+    // in the order a desktop's button box would sort them by role.
+    auto* row = new QWidget(this);
     row->setObjectName("buttons");
-    row->setCenterButtons(style()->styleHint(QStyle::SH_MessageBox_CenterButtons, nullptr, this));
-    const auto standard = [](int answer) {
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    const bool centred = style()->styleHint(QStyle::SH_MessageBox_CenterButtons, nullptr, this);
+    rowLayout->addStretch();
+    const auto caption = [](int answer) {
         switch (answer) {
-        case vbOK: return QDialogButtonBox::Ok;
-        case vbCancel: return QDialogButtonBox::Cancel;
-        case vbAbort: return QDialogButtonBox::Abort;
-        case vbRetry: return QDialogButtonBox::Retry;
-        case vbIgnore: return QDialogButtonBox::Ignore;
-        case vbYes: return QDialogButtonBox::Yes;
-        case vbNo: return QDialogButtonBox::No;
-        default: return QDialogButtonBox::Help;
+        case vbOK: return QStringLiteral("OK");
+        case vbCancel: return QStringLiteral("Cancel");
+        case vbAbort: return QStringLiteral("&Abort");
+        case vbRetry: return QStringLiteral("&Retry");
+        case vbIgnore: return QStringLiteral("&Ignore");
+        case vbYes: return QStringLiteral("&Yes");
+        case vbNo: return QStringLiteral("&No");
+        default: return QStringLiteral("Help");
         }
     };
     std::vector<int> answers = msgBoxAnswers(buttons);
     if (buttons & vbMsgBoxHelpButton) answers.push_back(msgBoxHelpPressed);
-    for (int answer : answers) buttons_.emplace_back(row->addButton(standard(answer)), answer);
+    for (int answer : answers) {
+        auto* b = new QPushButton(caption(answer), row);
+        b->setAutoDefault(false);
+        rowLayout->addWidget(b);
+        buttons_.emplace_back(b, answer);
+        connect(b, &QPushButton::clicked, this, [this, answer] {
+            answer_ = answer;
+            done(QDialog::Accepted);
+        });
+    }
+    if (centred) rowLayout->addStretch();
     default_ = buttons_[static_cast<std::size_t>(msgBoxDefaultIndex(buttons))].first;
     static_cast<QPushButton*>(default_)->setDefault(true);
     escape_ = msgBoxEscapeAnswer(buttons);
-    connect(row, &QDialogButtonBox::clicked, this, [this](QAbstractButton* clicked) {
-        for (const auto& [b, answer] : buttons_)
-            if (b == clicked) answer_ = answer;
-        done(QDialog::Accepted);
-    });
     grid->addWidget(row, 1, 0, 1, 2);
     answer_ = escape_;
 }

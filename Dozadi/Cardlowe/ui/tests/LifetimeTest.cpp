@@ -26,6 +26,11 @@ TEST_F(MainWindowLifetime, DestroyedWhileShownWithASuitBoxFocusedRunsNoHandlerOf
     form->Show();
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // The start-up timer shows the board again (the focus to the first box)
+    // once it fires: on a loaded machine that can be after the steps below,
+    // so it runs now, as it would have a moment after the window appeared.
+    if (form->timer()->Enabled()) form->timer()->fire();
+    ASSERT_FALSE(form->timer()->Enabled());
     typeBox(5, "kq2");
     box(5)->setFocus();
     QApplication::processEvents();

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,42 @@ TEST_F(MsgBoxWindowTest, ButtonsAnswersAndEscape) {
         });
         box.exec();
         EXPECT_EQ(box.answer(), c.answer);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MsgBoxWindowTest, ButtonsStandLeftToRightInTheOrderTheMessageNamesThem) {
+    struct Case {
+        int buttons;
+        std::vector<QString> captions;
+    };
+    const Case cases[] = {
+        {vbAbortRetryIgnore, {"&Abort", "&Retry", "&Ignore"}},
+        {vbYesNoCancel, {"&Yes", "&No", "Cancel"}},
+        {vbYesNo, {"&Yes", "&No"}},
+        {vbRetryCancel, {"&Retry", "Cancel"}},
+        {vbOKCancel + vbMsgBoxHelpButton, {"OK", "Cancel", "Help"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buttons);
+        MessageBoxWindow box("Members", "Save changes?", c.buttons);
+        std::vector<QString> shown;
+        BoxAnswer answer([&](MessageBoxWindow* b) {
+            auto answers = msgBoxAnswers(c.buttons);
+            if (c.buttons & vbMsgBoxHelpButton) answers.push_back(msgBoxHelpPressed);
+            std::vector<QAbstractButton*> row;
+            for (int a : answers) row.push_back(b->button(a));
+            std::sort(row.begin(), row.end(), [](QAbstractButton* x, QAbstractButton* y) {
+                return inWindow(x).left() < inWindow(y).left();
+            });
+            for (auto* r : row) shown.push_back(r->text());
+            QTest::keyClick(b, Qt::Key_Escape);
+        });
+        box.exec();
+        EXPECT_EQ(shown, c.captions);
     }
 }
 
