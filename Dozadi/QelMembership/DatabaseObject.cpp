@@ -411,9 +411,11 @@ dz::com::Ref<dz::com::Collection> MembershipDatabase::SearchEBUList(const std::s
     // A search answers what it found so far, never an error.
     try {
         DatabaseLevel level(d);
-        std::string sql = "Select * From " + d.EBUMembersTable() + " Where LastName = " + cDatabase::SQLString(surname);
-        if (!givenName.empty()) sql += " And FirstName = " + cDatabase::SQLString(givenName);
-        auto rs = d.OpenRecordset(sql);
+        std::vector<dz::com::Variant> parameters;
+        std::string sql = "Select * From " + d.EBUMembersTable() + " Where " +
+                          cDatabase::NameIs("LastName", surname, parameters);
+        if (!givenName.empty()) sql += " And " + cDatabase::NameIs("FirstName", givenName, parameters);
+        auto rs = d.OpenRecordset(sql, parameters);
         for (; !rs->Eof(); rs->MoveNext()) {
             auto e = dz::com::makeObject<EBUMembershipDetails>();
             e->EBUNumber = std::to_string(cDatabase::GetNumericField(rs, "EBUNumber", 0));

@@ -312,6 +312,13 @@ TEST_F(Members, TheEBUList) {
     EXPECT_EQ(search("Bob", "smith"), (std::vector<std::string>{"11 Bob Smith SUR "}));
     EXPECT_EQ(search("", "Jones"), (std::vector<std::string>{}));
     EXPECT_EQ(search("", "O'Hara"), (std::vector<std::string>{"12 Anne O'Hara KEN "}));
+    // Names compare without regard to case in every script, as stored.
+    ebuEntry(13, "Émile", "Øvre", "SUR");
+    ebuEntry(14, "Zoë", "Иванов", "SUR");
+    EXPECT_EQ(search("ÉMILE", "øvre"), (std::vector<std::string>{"13 Émile Øvre SUR "}));
+    EXPECT_EQ(search("", "ИВАНОВ"), (std::vector<std::string>{"14 Zoë Иванов SUR "}));
+    EXPECT_EQ(search("ZOË", "иванов"), (std::vector<std::string>{"14 Zoë Иванов SUR "}));
+    EXPECT_EQ(search("Emile", "Ovre"), (std::vector<std::string>{}));
     // A search never fails: a missing file answers an empty collection.
     s->setDatabaseFolder("C:\\Nowhere");
     EXPECT_EQ(search("", "Smith").size(), 0u);

@@ -302,8 +302,11 @@ bool FindEBUCandidates(cDatabase& db, const std::string& firstName, const std::s
                        cEBUSuggestions& candidates) {
     try {
         DatabaseLevel level(db);
-        auto rs = db.OpenRecordset("Select * From EBUMembershipList Where FirstName = " + q(firstName) +
-                                   " And LastName = " + q(surname));
+        std::vector<dz::com::Variant> parameters;
+        std::string sql = "Select * From EBUMembershipList Where " +
+                          cDatabase::NameIs("FirstName", firstName, parameters);
+        sql += " And " + cDatabase::NameIs("LastName", surname, parameters);
+        auto rs = db.OpenRecordset(sql, parameters);
         for (; !rs->Eof(); rs->MoveNext())
             candidates.Add(cDatabase::GetNumericField(rs, "EBUNumber", 0),
                            cDatabase::GetTextField(rs, "FirstName", true), cDatabase::GetTextField(rs, "LastName", true),

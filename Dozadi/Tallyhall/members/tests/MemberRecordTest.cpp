@@ -1,8 +1,10 @@
 // Saving a member: new members, refusals with their texts, the gender
 // question, renumbering to a free number and its refusal when other tables
-// refer to the member, a date the dialog does not hold stored as none, and
+// refer to the member, a date the dialog does not hold stored as none, the EBU
+// list searched by names without regard to case in any script, and
 // only the changed columns written when what the dialog showed is known.
 #include "Tallyhall/members/MemberRecord.h"
+#include "Tallyhall/ebu/EBUSuggestions.h"
 #include "Tallyhall/testing/TallyhallTesting.h"
 
 #include "platform/runtime/DateTime.h"
@@ -11,6 +13,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -199,6 +202,33 @@ TEST_F(SaveMemberTest, RenumberingIsRefusedWhileAnotherTableRefersToTheMember) {
         sql(std::string("Delete from ") + c.table);
     }
     EXPECT_EQ(script.pending(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SaveMemberTest, TheEBUListIsSearchedByNamesWithoutRegardToCaseInEveryScript) {
+    sql("Insert into EBUMembershipList (EBUNumber, FirstName, LastName, CountyCode, Location) Values "
+        "(501, 'Émile', 'Øvre', 'KEN', ''), (502, 'Zoë', 'Иванов', 'SUR', ''), (503, 'Emile', 'Ovre', 'KEN', '')");
+    struct Case {
+        const char* first;
+        const char* last;
+        std::vector<std::int32_t> numbers;
+    } cases[] = {
+        {"émile", "ØVRE", {501}},
+        {"ZOË", "иванов", {502}},
+        {"EMILE", "ovre", {503}},
+        {"Zoe", "Иванов", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.last);
+        cEBUSuggestions found;
+        ASSERT_TRUE(FindEBUCandidates(*g_cDatabase, c.first, c.last, found));
+        std::vector<std::int32_t> numbers;
+        for (std::int16_t n = 1; n <= found.count(); ++n) numbers.push_back(found.EBUNumber(n));
+        EXPECT_EQ(numbers, c.numbers);
+    }
 }
 
 } // namespace
