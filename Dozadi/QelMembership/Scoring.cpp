@@ -157,9 +157,14 @@ void MembershipDatabase::InsertMasterPointsRow(std::int32_t competitionId, std::
     auto& conn = db().connection();
     const std::string nonMember = memberNumber == -1 ? cDatabase::SQLString(name) : std::string("''");
     // An award already issued to this competitor for this session stands;
-    // a second, pending one would be issued again.
+    // a second, pending one would be issued again. Only an award from before
+    // the scoring under way counts: one this scoring wrote itself may have
+    // been issued by another program meanwhile, and a further award of the
+    // scoring is then a new one, not a repeat of it.
     std::string who = memberNumber == -1 ? "MembershipNumber < 0 And NonMemberName = " + nonMember
                                          : "MembershipNumber = " + num(memberNumber);
+    const auto began = awardsBeforeScoring_.find(competitionId);
+    if (began != awardsBeforeScoring_.end()) who += " And ID <= " + num(began->second);
     auto issued = conn.OpenRecordset("Select count(*) From MasterPoints Where CompetitionID = " +
                                      num(competitionId) + " And SessionNo = " + num(sessionNo) +
                                      " And IfNull(Status, 0) <> 0 And " + who);

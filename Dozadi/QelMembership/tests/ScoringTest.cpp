@@ -173,6 +173,29 @@ TEST_F(Scoring, AwardsOfAScoringSurviveAnIssueRunThatClearsTheMarksMeanwhile) {
     EXPECT_EQ(awards(id), "-1|John Doe|1|1.0|0|0|1;3||1|4.0|0|0|0;9||1|4.0|0|0|0;12||1|1.0|0|0|1");
 }
 
+// An issue run in the other program may print the awards a scoring has just
+// written, before the scoring writes the competitors' further awards of the
+// same session: those are new awards of this scoring, not a repeat of an
+// issued one, and are written (and reported written) like any other.
+TEST_F(Scoring, AwardsOfAScoringIssuedMeanwhileDoNotStopItsFurtherAwards) {
+    std::int32_t id = setCompetition("Monday Pairs", kMay6, false, false);
+    updateResult(id, 3, "", 9, "", 55, 1);
+    sql("Update MasterPoints Set RecordUpdated = 0;"
+        "Update MasterPoints Set Status = 1, DateCredited = 45500, RecordUpdated = 1");
+    o.call("AddMasterPoints", {i32(id), i16(1), i32(3), Variant(""), i32(9), Variant(""), Variant(6.0), i32(0)});
+    o.call("AddMasterPoints", {i32(id), i16(1), i32(-1), Variant("John Doe"), i32(12), Variant(""), Variant(2.0), i32(0)});
+    o.call("EndResultUpdate", {i32(id)});
+    EXPECT_EQ(awards(id), "-1|John Doe|1|2.0|0|0|1;3||1|1.0|0|1|1;3||1|6.0|0|0|1;9||1|1.0|0|1|1;9||1|6.0|0|0|1;"
+                          "12||1|2.0|0|0|1");
+
+    // Scored again later, the awards issued before it still stand alone.
+    EXPECT_EQ(setCompetition("Monday Pairs", kMay6, false, false), id);
+    sql("Update MasterPoints Set Status = 2 Where Status = 0");
+    o.call("AddMasterPoints", {i32(id), i16(1), i32(3), Variant(""), i32(-1), Variant("John Doe"), Variant(6.0), i32(0)});
+    o.call("EndResultUpdate", {i32(id)});
+    EXPECT_EQ(q("Select count(*) From MasterPoints Where CompetitionID = " + std::to_string(id)), "6");
+}
+
 TEST_F(Scoring, ANameWithEscapedCharactersIsFoundAgain) {
     std::int32_t id = setCompetition(" 50% Pairs ", kMay6, false, false);
     o.call("EndResultUpdate", {i32(id)});

@@ -114,8 +114,11 @@ TEST_P(SharedClubFile, EveryCommittedRowSurvivesAndTheFileStaysWhole) {
             ++competitions;
             EXPECT_EQ(scalar("Select count(*) from Results Where Competition = " + std::to_string(id)), "1") << line;
             // Two awards come with the result, two more were awarded after it.
-            EXPECT_EQ(scalar("Select count(*) from MasterPoints Where CompetitionID = " + std::to_string(id)), "4")
-                << line;
+            const std::string awards = " from MasterPoints Where CompetitionID = " + std::to_string(id);
+            EXPECT_EQ(scalar("Select count(*)" + awards), "4")
+                << line << "; awards (ID:member:session:points:status:mark) "
+                << scalar("Select group_concat(ID || ':' || MembershipNumber || ':' || SessionNo || ':' || "
+                          "MasterPoints || ':' || Status || ':' || RecordUpdated, ' ')" + awards);
         }
     }
     EXPECT_GT(competitions, 0) << "the scoring program recorded nothing meanwhile";
