@@ -14,28 +14,27 @@ using namespace dataimpl;
 std::string cDatabase::NameIs(std::string_view Column, std::string_view Name, std::vector<Variant>& Parameters) {
     const std::string value = SQLText(Name);
     const std::string column(Column);
-    std::string bounds;
     if (dz::rt::isAscii(value)) {
         // Nothing beyond ASCII folds to an ASCII letter: the equals of an
-        // ASCII name are its ASCII case variants, which NOCASE finds alike.
-        bounds = column + " = ? Collate NoCase";
+        // ASCII name are its ASCII case variants, which NOCASE alone finds,
+        // with no second comparison of each row in the fold.
         Parameters.emplace_back(value);
-    } else {
-        // The ASCII beginning, then a character beyond ASCII (a byte from
-        // 0x80 up): in NOCASE order from the beginning lowered and that byte,
-        // to the beginning with its last character one higher.
-        std::size_t n = 0;
-        while (n < value.size() && static_cast<unsigned char>(value[n]) < 0x80) ++n;
-        std::string beginning = value.substr(0, n);
-        for (auto& c : beginning)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        bounds = column + " >= ? Collate NoCase";
-        Parameters.emplace_back(beginning + '\x80');
-        if (n > 0) {
-            beginning.back() = static_cast<char>(beginning.back() + 1);
-            bounds += " And " + column + " < ? Collate NoCase";
-            Parameters.emplace_back(beginning);
-        }
+        return "(" + column + " = ? Collate NoCase)";
+    }
+    // The ASCII beginning, then a character beyond ASCII (a byte from
+    // 0x80 up): in NOCASE order from the beginning lowered and that byte,
+    // to the beginning with its last character one higher.
+    std::size_t n = 0;
+    while (n < value.size() && static_cast<unsigned char>(value[n]) < 0x80) ++n;
+    std::string beginning = value.substr(0, n);
+    for (auto& c : beginning)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string bounds = column + " >= ? Collate NoCase";
+    Parameters.emplace_back(beginning + '\x80');
+    if (n > 0) {
+        beginning.back() = static_cast<char>(beginning.back() + 1);
+        bounds += " And " + column + " < ? Collate NoCase";
+        Parameters.emplace_back(beginning);
     }
     Parameters.emplace_back(value);
     return "(" + bounds + " And " + column + " = ? Collate FoldCase)";
