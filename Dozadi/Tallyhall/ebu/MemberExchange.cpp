@@ -357,14 +357,18 @@ std::string CsvMemberImport::refusalOf(const CsvRecord& record) const {
         if (!map_.selected(f)) continue;
         const std::size_t column = static_cast<std::size_t>(map_.column[static_cast<std::size_t>(f)]);
         if (column >= record.fields.size()) continue;
-        const std::string where = "on line " + std::to_string(record.line) + ", column " +
-                                  std::to_string(column + 1) + " of input file - ";
+        // The place is spelt out only for a record that is refused: every
+        // record of an import passes through here.
+        const auto where = [&] {
+            return "on line " + std::to_string(record.line) + ", column " + std::to_string(column + 1) +
+                   " of input file - ";
+        };
         const std::string value = map_.value(record.fields, f);
         if (record.isCut(column) || dz::rt::Len(value) > kCsvFields[f].limit)
-            return "Field too long " + where + std::string(kCsvFields[f].name) + " takes at most " +
+            return "Field too long " + where() + std::string(kCsvFields[f].name) + " takes at most " +
                    std::to_string(kCsvFields[f].limit) + " characters";
         if (f == csvClubNumber && clubNumberOf(value) < 0)
-            return "Club number too large " + where + "the highest is " +
+            return "Club number too large " + where() + "the highest is " +
                    std::to_string(static_cast<std::int32_t>(kHighestMemberNumber));
     }
     return {};

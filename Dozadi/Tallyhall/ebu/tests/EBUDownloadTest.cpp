@@ -335,3 +335,16 @@ TEST_F(EBUDownloadTest, ThePasswordNeverReachesTheDiagnosticsLog) {
     EXPECT_NE(log->find("EBU"), std::string::npos);
     EXPECT_EQ(log->find("Pa55word"), std::string::npos) << *log;
 }
+
+// Entries of the membership file's name in several folders land on one file
+// by name alone: the last of them is the one loaded, its case no matter.
+TEST_F(EBUDownloadTest, TheLastEntryNamedAsTheMembershipFileIsLoaded) {
+    const std::string earlier = "EBU No,First,Last,County,Location\r\n3003,Old,List,1,Nowhere\r\n";
+    const std::string zip = dz::zip::testing::makeZip(
+        {Item("old/qz_m4trwk7ne.csv", earlier), Item("readme.txt", "x"), Item("new/QZ_M4TRWK7NE.CSV", kCsv)});
+    server.reply("/mpsysfiles/qz_m4trwk7ne.exe",
+                 bytes(dz::zip::testing::selfExtracting(zip, Layout::OffsetsFromZipStart)));
+    EXPECT_TRUE(download());
+    EXPECT_EQ(numbers(), "1001,1002");
+    EXPECT_TRUE(workFiles().empty());
+}

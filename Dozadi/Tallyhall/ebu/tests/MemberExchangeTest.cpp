@@ -182,6 +182,29 @@ TEST_F(ExchangeTest, ClubNumbersAtAndPastTheHighestMemberNumber) {
     EXPECT_EQ(count("LastName = 'Hope'"), "0");
 }
 
+// A full name is measured whole, before it is split: 120 characters (here
+// each of two bytes) are taken, 121 are refused.
+TEST_F(ExchangeTest, AFullNameAtAndPastItsLength) {
+    auto accented = [](std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s += "\xc3\xa9";
+        return s;
+    };
+    CsvMemberImport import(db, policies, mapping({{csvEmail, 0}, {csvFullName, 1}}));
+    DatabaseLevel level(db);
+    CsvRecord record;
+    record.line = 4;
+    record.fields = {"a@x", "Ann " + accented(116)};
+    ASSERT_EQ(import.Store(record), CsvMemberImport::Outcome::Imported);
+    EXPECT_EQ(count("FirstName = 'Ann' AND LastName = '" + accented(116) + "'"), "1");
+
+    record.fields = {"b@x", "Bob " + accented(117)};
+    EXPECT_EQ(import.Store(record), CsvMemberImport::Outcome::Refused);
+    EXPECT_EQ(import.Refusal(),
+              "Field too long on line 4, column 2 of input file - Full Name takes at most 120 characters");
+    EXPECT_EQ(count(), "1");
+}
+
 // A file of one line far longer than the memory the import may take: it is
 // read as a stream, its address is refused, and the next line is stored.
 TEST_F(ExchangeTest, AOneLineFileLargerThanTheMemoryAllowedIsReadWithinIt) {
