@@ -204,8 +204,8 @@ MessageBoxWindow::MessageBoxWindow(const QString& title, const QString& text, in
     std::vector<int> answers = msgBoxAnswers(buttons);
     if (buttons & vbMsgBoxHelpButton) answers.push_back(msgBoxHelpPressed);
     for (int answer : answers) {
+        // Each button is the default while it has the focus: Enter presses it.
         auto* b = new QPushButton(caption(answer), row);
-        b->setAutoDefault(false);
         rowLayout->addWidget(b);
         buttons_.emplace_back(b, answer);
         connect(b, &QPushButton::clicked, this, [this, answer] {

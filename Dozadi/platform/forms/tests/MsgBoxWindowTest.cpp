@@ -241,3 +241,36 @@ TEST_F(MsgBoxWindowTest, ButtonsStandLeftToRightInTheOrderTheMessageNamesThem) {
 }
 
 } // namespace
+
+namespace {
+
+// Enter presses the button that has the focus, as Space does; the default
+// button only while the focus is on none other.
+TEST_F(MsgBoxWindowTest, EnterPressesTheFocusedButton) {
+    struct Case {
+        int buttons;
+        int focused; // 0: the focus stays where the box put it
+        int answer;
+    };
+    const Case cases[] = {
+        {vbYesNo, 0, vbYes},
+        {vbYesNo, vbNo, vbNo},
+        {vbYesNoCancel + vbDefaultButton2, 0, vbNo},
+        {vbYesNoCancel + vbDefaultButton2, vbCancel, vbCancel},
+        {vbAbortRetryIgnore, vbIgnore, vbIgnore},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buttons);
+        MessageBoxWindow box("Members", "Save changes?", c.buttons);
+        BoxAnswer answer([&](MessageBoxWindow* b) {
+            QWidget* target = c.focused ? b->button(c.focused) : b->focusWidget();
+            ASSERT_NE(target, nullptr);
+            target->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(target, Qt::Key_Return);
+        });
+        box.exec();
+        EXPECT_EQ(box.answer(), c.answer);
+    }
+}
+
+} // namespace
