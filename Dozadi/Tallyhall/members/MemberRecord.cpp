@@ -81,14 +81,17 @@ std::vector<ColumnGroup> rowColumns(const MemberEntry& e) {
         {{"Notes", q(e.notes)}},
         {{"Handicap", decimal(e.handicap)}},
         {{"MemberType", q(e.memberType)}},
+        {{"AmountOwing", decimal(e.amount)}},
+        {{"Privacy", e.privacy ? "1" : "0"}},
         {{"DateOfJoining", dateOrNull(e.joinDate)}},
         {{"SubsPaid", dateOrNull(e.paidDate)}},
         {{"SubsDue", dateOrNull(e.dueDate)}},
-        {{"AmountOwing", decimal(e.amount)}},
-        {{"Privacy", e.privacy ? "1" : "0"}},
     };
 }
 constexpr std::size_t kNameGroup = 2;
+// The subscription dates close the row: the insert, which dates every one of
+// them, writes them again as the row holds them.
+constexpr std::size_t kSubscriptionDates = 3;
 
 // The seed with its date, the stratum and the active flag, stored after the
 // member's row.
@@ -202,11 +205,10 @@ SaveOutcome SaveMember(cDatabase& db, const MemberEntry& e, std::int32_t members
                                       e.mobilePhone, e.notes, e.privacy, e.bboName);
                 // The insert dates every subscription column; a date the
                 // dialog does not hold is none.
-                std::string set = assignments(followUpColumns(e, membershipId), nullptr);
-                for (const auto& [column, day] : {std::pair{"DateOfJoining", e.joinDate}, std::pair{"SubsPaid", e.paidDate},
-                                                  std::pair{"SubsDue", e.dueDate}})
-                    if (!day) set += std::string(", ") + column + " = Null";
-                db.Execute("Update Members Set " + set + whereMember(number));
+                std::vector<ColumnGroup> set = followUpColumns(e, membershipId);
+                const std::vector<ColumnGroup> row = rowColumns(e);
+                set.insert(set.end(), row.end() - kSubscriptionDates, row.end());
+                db.Execute("Update Members Set " + assignments(set, nullptr) + whereMember(number));
                 tx.Commit();
             } catch (const dz::com::Error& err) {
                 level.release();
